@@ -1,0 +1,101 @@
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "cli/args.h"
+#include "cli/commands.h"
+#include "cli/record_json.h"
+#include "lin/frame_assembler.h"
+#include "lin/port_settings.h"
+
+namespace tarvek::cli {
+
+namespace {
+struct InputError {
+    std::string message;
+};
+
+// One input line: TIME_US HEX [break|framing|overrun]. False for blank and comment lines.
+bool parse_line(const std::string& line, std::int64_t& time, RxByte& rx) {
+    const std::string text = line.substr(0, line.find('#'));
+    std::istringstream in(text);
+    std::string time_text, hex_text, mark;
+    if (!(in >> time_text)) return false;
+    if (!(in >> hex_text)) throw InputError{"missing byte"};
+    char* end = nullptr;
+    const long long t = std::strtoll(time_text.c_str(), &end, 10);
+    if (*end != '\0' || t < 0) throw InputError{"bad time: " + time_text};
+    const unsigned long b = std::strtoul(hex_text.c_str(), &end, 16);
+    if (*end != '\0' || b > 0xFF || hex_text.empty()) throw InputError{"bad byte: " + hex_text};
+    time = t;
+    rx.byte = static_cast<std::uint8_t>(b);
+    rx.error = line_error::none;
+    while (in >> mark) {
+        if (mark == "break") rx.error |= line_error::brk;
+        else if (mark == "framing") rx.error |= line_error::framing;
+        else if (mark == "overrun") rx.error |= line_error::overrun;
+        else throw InputError{"unknown mark: " + mark};
+    }
+    return true;
+}
+} // namespace
+
+int run_decode(std::vector<std::string> raw, Io io) {
+    Args args(std::move(raw));
+    PortSettings settings;
+    if (auto v = args.option("--timeout"))
+        settings.timeout_ms = static_cast<std::uint32_t>(parse_c_number_in(*v, "--timeout", 1, 3'600'000));
+    if (auto v = args.option("--port"))
+        settings.port_number = static_cast<std::uint8_t>(parse_c_number_in(*v, "--port", 0, 255));
+    const std::vector<std::string> rest = args.positional();
+    if (rest.size() > 1) throw UsageError{"decode: at most one FILE"};
+
+    std::ifstream file;
+    std::istream* in = &io.in;
+    if (!rest.empty() && rest[0] != "-") {
+        file.open(rest[0], std::ios::binary);
+        if (!file) {
+            io.err << "tarvek-cli: cannot read " << rest[0] << '\n';
+            return exit_cannot_run;
+        }
+        in = &file;
+    }
+
+    bool have_first = false;
+    std::int64_t first = 0;
+    // Times are microseconds, so the assembler runs on a 1 MHz counter.
+    FrameAssembler assembler(settings.port_number,
+                             static_cast<std::int64_t>(settings.timeout_ms) * 1000,
+                             [&](const LinFrameRecord& record) {
+                                 io.out << record_json(record, (record.time_stamp - first) / 1e6)
+                                        << '\n';
+                             });
+    std::string line;
+    std::int64_t time = 0;
+    std::size_t number = 0;
+    try {
+        while (std::getline(*in, line)) {
+            ++number;
+            RxByte rx;
+            std::int64_t t = 0;
+            if (!parse_line(line, t, rx)) continue;
+            if (!have_first) {
+                first = t;
+                have_first = true;
+            }
+            // The time-outs fire between bytes as they would on a quiet line.
+            if (t > time) assembler.input(0, true, line_error::idle, t);
+            time = t;
+            assembler.input(rx.byte, false, rx.error, t);
+        }
+    } catch (const InputError& e) {
+        assembler.input(0, true, line_error::closed, time);
+        io.err << "tarvek-cli: line " << number << ": " << e.message << '\n';
+        return exit_input_errors;
+    }
+    assembler.input(0, true, line_error::closed, time);
+    return exit_ok;
+}
+
+} // namespace tarvek::cli

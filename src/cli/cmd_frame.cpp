@@ -1,0 +1,81 @@
+#include <ostream>
+
+#include "cli/args.h"
+#include "cli/commands.h"
+#include "cli/record_json.h"
+#include "lin/transceiver_lin.h"
+#include "serial/scripted_device.h"
+
+namespace tarvek::cli {
+
+namespace {
+ScriptedDevice::Cts cts_for_kind(long kind) {
+    switch (kind) {
+    case 1: return ScriptedDevice::Cts::with_dtr;
+    case 2: return ScriptedDevice::Cts::always;
+    default: return ScriptedDevice::Cts::never;
+    }
+}
+} // namespace
+
+// Runs a real transceiver over a device that records what it is asked to do, and prints
+// that: "brk" for the break made on the line, then the bytes written.
+int run_frame(std::vector<std::string> raw, Io io) {
+    Args args(std::move(raw));
+    PortSettings settings;
+    settings.open_flag = 0;
+    long kind = 0;
+    if (auto v = args.option("--kind")) kind = parse_c_number_in(*v, "--kind", 0, 2);
+    if (auto v = args.option("--break"))
+        settings.break_bits = static_cast<std::uint32_t>(parse_c_number_in(*v, "--break", 0, 1000));
+    if (auto v = args.option("--delimiter"))
+        settings.delimiter_bits =
+            static_cast<std::uint32_t>(parse_c_number_in(*v, "--delimiter", 0, 1000));
+    const bool enhanced = args.flag("--enhanced");
+    const bool wakeup = args.flag("--wakeup");
+    const std::vector<std::string> rest = args.positional();
+
+    std::vector<std::uint8_t> buffer;
+    if (!wakeup) {
+        if (rest.empty()) throw UsageError{"frame: missing identifier"};
+        if (rest.size() > 9) throw UsageError{"frame: at most 8 data bytes"};
+        buffer.push_back(static_cast<std::uint8_t>(parse_c_number_in(rest[0], "identifier", 0, 63)));
+        for (std::size_t i = 1; i < rest.size(); ++i)
+            buffer.push_back(static_cast<std::uint8_t>(parse_c_number_in(rest[i], "data byte", 0, 255)));
+    } else if (!rest.empty()) {
+        throw UsageError{"frame: --wakeup takes no identifier or data"};
+    }
+
+    ScriptedDevice* device = nullptr;
+    ManualClock clock;
+    TransceiverEnvironment env;
+    env.clock = &clock;
+    env.sink = [&io](std::string_view text) { io.err << text << '\n'; };
+    env.opener = [&](const DeviceRequest&, const MessageSink&) {
+        auto owned = std::make_unique<ScriptedDevice>(cts_for_kind(kind));
+        device = owned.get();
+        return owned;
+    };
+    CTransceiver_Lin transceiver(settings, env);
+    const std::size_t before = device->events().size();
+    if (wakeup)
+        transceiver.send_frame(nullptr, -1, 0);
+    else
+        transceiver.send_frame(buffer.data(), static_cast<int>(buffer.size()), enhanced ? 1 : 0);
+
+    std::string line;
+    const auto events = device->events();
+    for (std::size_t i = before; i < events.size(); ++i) {
+        const auto& e = events[i];
+        if (e.kind == ScriptedDevice::Event::Kind::break_on) {
+            line += line.empty() ? "brk" : " brk";
+        } else if (e.kind == ScriptedDevice::Event::Kind::write && !e.bytes.empty()) {
+            if (!line.empty()) line += ' ';
+            line += hex_bytes(e.bytes);
+        }
+    }
+    io.out << line << '\n';
+    return exit_ok;
+}
+
+} // namespace tarvek::cli

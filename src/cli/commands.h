@@ -1,0 +1,36 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvek::cli {
+
+// Exit codes: 0 success, 1 the input has errors, 2 the command could not run.
+inline constexpr int exit_ok = 0;
+inline constexpr int exit_input_errors = 1;
+inline constexpr int exit_cannot_run = 2;
+
+struct Io {
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+struct Command {
+    std::string_view name;
+    std::string_view summary;
+    std::string_view help;
+    int (*run)(std::vector<std::string> args, Io io);
+};
+
+const std::vector<Command>& commands();
+
+// Runs a whole command line (without the program name); what main() calls.
+int run_cli(std::vector<std::string> args, Io io);
+
+int run_frame(std::vector<std::string> args, Io io);
+int run_decode(std::vector<std::string> args, Io io);
+
+} // namespace tarvek::cli

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "lin/lin_frame_record.h"
+
+namespace tarvek {
+
+// State codes of a trace record.
+namespace frame_state {
+inline constexpr std::uint8_t ok = 0;
+inline constexpr std::uint8_t timeout = 1;
+inline constexpr std::uint8_t sync_break = 2;
+inline constexpr std::uint8_t checksum = 3;
+inline constexpr std::uint8_t wrong_frame = 4;
+inline constexpr std::uint8_t second_start_byte = 5;
+inline constexpr std::uint8_t no_answer = 6;
+inline constexpr std::uint8_t wrong_end_byte = 7;
+inline constexpr std::uint8_t sw_break = 8;
+} // namespace frame_state
+
+namespace checksum_model {
+inline constexpr std::uint8_t unknown = 0;
+inline constexpr std::uint8_t classic = 1;
+inline constexpr std::uint8_t enhanced = 2;
+} // namespace checksum_model
+
+inline constexpr std::uint8_t sync_byte = 0x55;
+inline constexpr std::uint8_t wakeup_byte = 0x80;
+
+std::string_view state_text(std::uint8_t state);
+std::string_view checksum_model_text(std::uint8_t model);
+// "COM 1" .. "COM 6"; any other number shows as "COM 1".
+std::string_view port_text(std::uint8_t port);
+
+// Protected identifier of identifier 0..63: parity P0 in bit 6, P1 in bit 7.
+const std::array<std::uint8_t, 64>& protected_id_table();
+inline std::uint8_t protected_id(std::uint8_t id) { return protected_id_table()[id & 0x3F]; }
+
+std::uint8_t classic_checksum(std::span<const std::uint8_t> data);
+std::uint8_t enhanced_checksum(std::uint8_t pid, std::span<const std::uint8_t> data);
+
+// Classic is tried first, so a frame whose two checksums agree counts as classic.
+std::uint8_t detect_checksum_model(std::uint8_t pid, std::span<const std::uint8_t> data,
+                                   std::uint8_t received_checksum);
+
+// Response length coded by the identifier bits 5 and 4 (the LIN 1.x rule): 8, 4 or 2 bytes.
+std::uint8_t lin1x_response_length(std::uint8_t id_or_pid);
+
+} // namespace tarvek

@@ -1,0 +1,38 @@
+#include "lin/record_queue.h"
+
+#include <algorithm>
+
+namespace tarvek {
+
+void RecordQueue::push(const LinFrameRecord& record) {
+    std::lock_guard lock(mutex_);
+    records_.push_back(record);
+}
+
+bool RecordQueue::pop(LinFrameRecord& out) {
+    std::lock_guard lock(mutex_);
+    if (records_.empty()) return false;
+    out = records_.front();
+    records_.pop_front();
+    return true;
+}
+
+std::size_t RecordQueue::pop_batch(std::vector<LinFrameRecord>& out, std::size_t max) {
+    std::lock_guard lock(mutex_);
+    const std::size_t n = std::min(max, records_.size());
+    out.insert(out.end(), records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(n));
+    records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(n));
+    return n;
+}
+
+std::size_t RecordQueue::size() const {
+    std::lock_guard lock(mutex_);
+    return records_.size();
+}
+
+void RecordQueue::clear() {
+    std::lock_guard lock(mutex_);
+    records_.clear();
+}
+
+} // namespace tarvek

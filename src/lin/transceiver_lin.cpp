@@ -1,0 +1,134 @@
+#include "lin/transceiver_lin.h"
+
+#include <algorithm>
+#include <span>
+
+#include "lin/lin_rules.h"
+
+namespace tarvek {
+
+namespace {
+std::int64_t timeout_ticks(const PortSettings& settings, const Clock& clock) {
+    // A time-out of 0 (an unreadable field) would leave the last frame of every burst open
+    // until the next break: use 50 ms instead.
+    const std::uint32_t ms = settings.timeout_ms == 0 ? 50 : settings.timeout_ms;
+    return clock.ticks_from_seconds(ms / 1000.0);
+}
+} // namespace
+
+std::vector<std::uint8_t> frame_wire_bytes(std::uint8_t kind, const HeaderBytes& header,
+                                           const std::uint8_t* buffer, int count, int model) {
+    std::vector<std::uint8_t> bytes;
+    if (count == -1) {
+        bytes.push_back(wakeup_byte);
+        return bytes;
+    }
+    if (count < 1 || buffer == nullptr) return bytes;
+    if (kind == interface_kind::cts_with_dtr) {
+        bytes.push_back(sync_byte);
+        bytes.push_back(0xD5);
+    } else if (kind == interface_kind::cts_at_once) {
+        bytes.insert(bytes.end(), header.bytes.begin(), header.bytes.begin() + header.count);
+    }
+    const std::uint8_t pid = protected_id(buffer[0] & 0x3F);
+    bytes.push_back(sync_byte);
+    bytes.push_back(pid);
+    if (count > 1) {
+        // A LIN data field holds at most eight bytes; a longer count is cut there.
+        const auto data = std::span(buffer + 1, static_cast<std::size_t>(std::min(count - 1, 8)));
+        bytes.insert(bytes.end(), data.begin(), data.end());
+        bytes.push_back(model ? enhanced_checksum(pid, data) : classic_checksum(data));
+    }
+    return bytes;
+}
+
+CTransceiver_Lin::CTransceiver_Lin(const PortSettings& settings,
+                                   TransceiverEnvironment environment)
+    : settings_(settings), env_(std::move(environment)),
+      header_(compute_header_bytes(settings.break_bits, settings.delimiter_bits)),
+      assembler_(settings.port_number, timeout_ticks(settings, *env_.clock),
+                 [this](const LinFrameRecord& record) { queue_.push(record); }) {
+    if (header_.fell_back && env_.sink) env_.sink(header_bytes_error);
+    settings_.break_bits = header_.break_bits;
+    settings_.delimiter_bits = header_.delimiter_bits;
+    rts_mode_ = tarvek::rts_mode(settings_.delimiter_bits);
+
+    if (!env_.opener) return;
+    const DeviceRequest request{settings_.port_name, settings_.device, settings_.line()};
+    device_ = env_.opener(request, env_.sink);
+    if (!device_) return;
+    detect_interface();
+    device_->purge();
+    if (settings_.open_flag == 1) {
+        ReceiveThread::Options options;
+        options.realtime = env_.realtime;
+        thread_ = std::make_unique<ReceiveThread>(
+            *device_, *env_.clock,
+            [this](std::uint8_t byte, bool no_byte, std::uint8_t error, std::int64_t time) {
+                byte_input(byte, no_byte, error, time);
+            },
+            env_.sink, options);
+    }
+}
+
+CTransceiver_Lin::~CTransceiver_Lin() { close(); }
+
+void CTransceiver_Lin::close() {
+    if (thread_) thread_->stop();
+    thread_.reset();
+    device_.reset();
+}
+
+void CTransceiver_Lin::detect_interface() {
+    if (device_->cts()) {
+        kind_ = interface_kind::cts_at_once;
+    } else {
+        device_->set_dtr(true);
+        kind_ = device_->cts() ? interface_kind::cts_with_dtr : interface_kind::plain;
+        device_->set_dtr(false);
+    }
+    device_->set_rts(rts_mode_ == 1);
+    if (kind_ == interface_kind::cts_at_once) {
+        device_->set_dtr(rts_mode_ == 1);
+        dtr_phase_ = rts_mode_;
+    }
+}
+
+bool CTransceiver_Lin::send_frame(const std::uint8_t* buffer, int count, int model) {
+    if (!device_ || lost_.load()) return false;
+    const std::vector<std::uint8_t> bytes = frame_wire_bytes(kind_, header_, buffer, count, model);
+    if (bytes.empty()) return false;
+    if (count == -1) return device_->write(bytes);
+
+    master_response_ = count > 1;
+    if (kind_ == interface_kind::cts_at_once) {
+        device_->set_dtr(rts_mode_ != 1);
+        device_->set_dtr(rts_mode_ == 1);
+    }
+    if (kind_ != interface_kind::plain) {
+        device_->set_dtr(dtr_phase_ == 0);
+        dtr_phase_ ^= 1;
+    } else {
+        Clock& clock = *env_.clock;
+        const double baud = settings_.baud_rate ? settings_.baud_rate : 19200.0;
+        const std::int64_t start = clock.now();
+        const std::int64_t break_end = start + clock.ticks_from_seconds(settings_.break_bits / baud);
+        device_->set_break(true);
+        clock.wait_until(break_end);
+        device_->set_break(false);
+        clock.wait_until(break_end + clock.ticks_from_seconds(settings_.delimiter_bits / baud));
+    }
+    return device_->write(bytes);
+}
+
+void CTransceiver_Lin::byte_input(std::uint8_t byte, bool no_byte, std::uint8_t error,
+                                  std::int64_t time) {
+    assembler_.input(byte, no_byte, error, time);
+    if (no_byte && error == line_error::closed && !lost_.exchange(true) && env_.sink) {
+        const std::string name = device_ ? device_->name() : settings_.port_name;
+        env_.sink("Communication port '" + settings_.port_name + "' lost (" + name +
+                  "): the interface was removed or closed");
+    }
+}
+
+} // namespace tarvek

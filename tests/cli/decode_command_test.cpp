@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "cli_harness.h"
+
+namespace tarvek::cli {
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        out.push_back(text.substr(start, end - start));
+    return out;
+}
+
+TEST(DecodeCommand, RecordsAsJsonLines) {
+    const std::string input =
+        "# an enhanced frame, then a header nobody answers\n"
+        "1000 00 break\n1520 55\n2040 50\n2560 01\n3080 02\n3600 ac\n"
+        "\n"
+        "11000 00 break\n11520 55\n12040 50   # no answer\n";
+    const CliResult r = run({"decode"}, input);
+    EXPECT_EQ(r.code, 0) << r.err;
+    const auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], R"({"seq":1,"time":0.002600,"port":1,"state":0,"state_text":"","model":2,)"
+                      R"("model_text":"enhanced","header":"00 55 50","data":"01 02","checksum":"ac",)"
+                      R"("length":2})");
+    EXPECT_EQ(out[1], R"({"seq":2,"time":0.011040,"port":1,"state":6,"state_text":"NoAnswer",)"
+                      R"("model":0,"model_text":"---","header":"00 55 50","data":"","checksum":null,)"
+                      R"("length":0})");
+}
+
+TEST(DecodeCommand, TimeoutOptionEndsAFrameBetweenBytes) {
+    // 30 ms between the second and third data byte: with a 10 ms time-out the frame ends.
+    const std::string input = "0 00 break\n500 55\n1000 50\n1500 11\n31500 22\n";
+    const auto quick = lines(run({"decode", "--timeout", "10"}, input).out);
+    ASSERT_EQ(quick.size(), 2u);
+    EXPECT_NE(quick[0].find(R"("state":1,"state_text":"Timeout")"), std::string::npos);
+    const auto slow = lines(run({"decode"}, input).out);
+    ASSERT_EQ(slow.size(), 1u);
+}
+
+TEST(DecodeCommand, BadInputLineIsReportedWithItsNumber) {
+    const CliResult r = run({"decode"}, "0 00 break\n10 5g\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("line 2"), std::string::npos);
+    EXPECT_EQ(run({"decode", "/no/such/file"}).code, 2);
+    EXPECT_EQ(run({"decode", "--timeout", "x"}).code, 2);
+}
+
+} // namespace
+} // namespace tarvek::cli

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "lin/lin_rules.h"
+
+namespace tarvek {
+namespace {
+
+TEST(LinFrameRecord, FreshRecordIsZeroButTheLength) {
+    const LinFrameRecord record;
+    unsigned char bytes[sizeof record];
+    std::memcpy(bytes, &record, sizeof record);
+    for (std::size_t i = 0; i < sizeof bytes; ++i) EXPECT_EQ(bytes[i], i == 4 ? 255 : 0) << i;
+}
+
+TEST(LinFrameRecord, CopiesByValue) {
+    LinFrameRecord a;
+    a.header[2] = 0x50;
+    a.data[3] = 0x77;
+    a.time_stamp = -5;
+    LinFrameRecord b = a;
+    a.data[3] = 0;
+    EXPECT_EQ(b.data[3], 0x77);
+    EXPECT_EQ(b.protected_id(), 0x50);
+    EXPECT_EQ(b.time_stamp, -5);
+}
+
+TEST(LinRules, StateTexts) {
+    const std::vector<std::pair<int, std::string_view>> cases = {
+        {0, ""},         {1, "Timeout"},           {2, "SyncBreak"},
+        {3, "Checksum"}, {4, "WrongFrame"},        {5, "Second Start Byte"},
+        {6, "NoAnswer"}, {7, "Wrong End Byte"},    {8, "swBreak"},
+        {9, ""},         {255, ""}};
+    for (auto [code, text] : cases) EXPECT_EQ(state_text(code), text) << code;
+}
+
+TEST(LinRules, ModelAndPortTexts) {
+    EXPECT_EQ(checksum_model_text(0), "---");
+    EXPECT_EQ(checksum_model_text(1), "classic");
+    EXPECT_EQ(checksum_model_text(2), "enhanced");
+    EXPECT_EQ(checksum_model_text(3), "---");
+    const std::vector<std::pair<int, std::string_view>> ports = {
+        {0, "COM 1"}, {1, "COM 1"}, {2, "COM 2"}, {3, "COM 3"}, {4, "COM 4"},
+        {5, "COM 5"}, {6, "COM 6"}, {7, "COM 1"}, {255, "COM 1"}};
+    for (auto [port, text] : ports) EXPECT_EQ(port_text(port), text) << port;
+}
+
+TEST(LinRules, ProtectedIdentifierTableMatchesTheParityFormula) {
+    for (unsigned id = 0; id < 64; ++id) {
+        auto bit = [id](int n) { return (id >> n) & 1u; };
+        const unsigned p0 = bit(0) ^ bit(1) ^ bit(2) ^ bit(4);
+        const unsigned p1 = 1u ^ bit(1) ^ bit(3) ^ bit(4) ^ bit(5);
+        EXPECT_EQ(protected_id(id), id | p0 << 6 | p1 << 7) << id;
+    }
+    const std::vector<std::pair<int, int>> known = {
+        {0, 0x80}, {1, 0xC1}, {2, 0x42}, {3, 0x03}, {0x10, 0x50},
+        {0x3C, 0x3C}, {0x3D, 0x7D}, {63, 0xBF}};
+    for (auto [id, pid] : known) EXPECT_EQ(protected_id(id), pid) << id;
+}
+
+struct ChecksumCase {
+    std::vector<std::uint8_t> data;
+    std::uint8_t pid;
+    std::uint8_t classic;
+    std::uint8_t enhanced;
+};
+
+TEST(LinRules, Checksums) {
+    const std::vector<ChecksumCase> cases = {
+        {{}, 0x80, 0xFF, 0x7F},
+        {{0xFF}, 0x80, 0x00, 0x7F},       // 0x80 + 0xFF wraps to 0x7F, carry makes 0x80
+        {{0xFF, 0x01}, 0x80, 0xFE, 0x7E}, // 0xFF + 0x01 wraps to 0x00, carry makes 0x01
+        {{0x01, 0x02}, 0x50, 0xFC, 0xAC},
+        {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 0x3C, 0xFF, 0xC3},
+        {{0x4A, 0x55, 0x93, 0xE5}, 0xE2, 0xE6, 0x04}, // the sum wraps twice
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(classic_checksum(c.data), c.classic);
+        EXPECT_EQ(enhanced_checksum(c.pid, c.data), c.enhanced);
+    }
+}
+
+TEST(LinRules, ModelDetectionTriesClassicFirst) {
+    const std::vector<std::uint8_t> data = {0x01, 0x02};
+    EXPECT_EQ(detect_checksum_model(0x50, data, 0xFC), checksum_model::classic);
+    EXPECT_EQ(detect_checksum_model(0x50, data, 0xAC), checksum_model::enhanced);
+    EXPECT_EQ(detect_checksum_model(0x50, data, 0x00), checksum_model::unknown);
+    // A protected identifier of 0 makes both sums equal: classic wins.
+    EXPECT_EQ(detect_checksum_model(0x00, data, 0xFC), checksum_model::classic);
+}
+
+TEST(LinRules, Lin1xResponseLength) {
+    for (unsigned id = 0; id < 64; ++id) {
+        const int expected = id >= 0x30 ? 8 : id >= 0x20 ? 4 : 2;
+        EXPECT_EQ(lin1x_response_length(id), expected) << id;
+        EXPECT_EQ(lin1x_response_length(protected_id(id)), expected) << id;
+    }
+}
+
+} // namespace
+} // namespace tarvek

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "lin/record_queue.h"
+
+namespace tarvek {
+namespace {
+
+TEST(RecordQueue, FirstInFirstOutAndEmptyPop) {
+    RecordQueue queue;
+    LinFrameRecord out;
+    EXPECT_FALSE(queue.pop(out));
+    for (int i = 0; i < 5; ++i) {
+        LinFrameRecord r;
+        r.sequence = static_cast<std::uint8_t>(i);
+        queue.push(r);
+    }
+    ASSERT_TRUE(queue.pop(out));
+    EXPECT_EQ(out.sequence, 0);
+    std::vector<LinFrameRecord> batch;
+    EXPECT_EQ(queue.pop_batch(batch, 3), 3u);
+    EXPECT_EQ(batch[0].sequence, 1);
+    EXPECT_EQ(batch[2].sequence, 3);
+    EXPECT_EQ(queue.pop_batch(batch, 10), 1u);
+    EXPECT_EQ(batch.back().sequence, 4);
+    EXPECT_FALSE(queue.pop(out));
+}
+
+TEST(RecordQueue, ProducerAndConsumerOnTwoThreadsLoseNothing) {
+    RecordQueue queue;
+    constexpr int count = 20000;
+    std::thread producer([&] {
+        for (int i = 0; i < count; ++i) {
+            LinFrameRecord r;
+            r.time_stamp = i;
+            queue.push(r);
+        }
+    });
+    std::vector<LinFrameRecord> got;
+    while (got.size() < count) queue.pop_batch(got, 64);
+    producer.join();
+    for (int i = 0; i < count; ++i) ASSERT_EQ(got[i].time_stamp, i);
+}
+
+} // namespace
+} // namespace tarvek

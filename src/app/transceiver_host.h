@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "app/profile.h"
+#include "lin/port_settings.h"
+#include "lin/transceiver_lin.h"
+
+namespace tarvek {
+
+// What the dialogs need of the main window: its transceiver, a way to replace it, a way to
+// build one with the program's device opener, clock and message sink, and the profile.
+class TransceiverHost {
+public:
+    virtual ~TransceiverHost() = default;
+
+    // Null while another dialog has taken the bus.
+    virtual CTransceiver_Lin* transceiver() = 0;
+    // Destroys the current transceiver (its thread ended, its port closed) before taking
+    // the new one, which may be null.
+    virtual void set_transceiver(std::unique_ptr<CTransceiver_Lin> transceiver) = 0;
+    virtual std::unique_ptr<CTransceiver_Lin> make_transceiver(const PortSettings& settings) = 0;
+    // The settings the main window builds its own transceiver from (to restore it).
+    virtual const PortSettings& main_settings() const = 0;
+    virtual Profile& profile() = 0;
+};
+
+} // namespace tarvek

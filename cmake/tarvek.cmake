@@ -33,3 +33,10 @@ function(tarvek_test name)
   # LABELS: "threaded" for programs whose tests run threads (CI runs those under TSan).
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
+
+# Fuzz builds instrument every library for coverage and memory errors; the fuzz targets
+# themselves link the libFuzzer driver (fuzz/CMakeLists.txt).
+if(TARVEK_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

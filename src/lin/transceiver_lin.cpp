@@ -121,8 +121,26 @@ bool CTransceiver_Lin::send_frame(const std::uint8_t* buffer, int count, int mod
     return device_->write(bytes);
 }
 
+void CTransceiver_Lin::set_raw_capture(bool on) {
+    std::lock_guard lock(raw_mutex_);
+    capture_.store(on);
+    raw_.clear();
+}
+
+std::size_t CTransceiver_Lin::take_raw_bytes(std::vector<RxByte>& out) {
+    std::lock_guard lock(raw_mutex_);
+    const std::size_t n = raw_.size();
+    out.insert(out.end(), raw_.begin(), raw_.end());
+    raw_.clear();
+    return n;
+}
+
 void CTransceiver_Lin::byte_input(std::uint8_t byte, bool no_byte, std::uint8_t error,
                                   std::int64_t time) {
+    if (!no_byte && capture_.load()) {
+        std::lock_guard lock(raw_mutex_);
+        raw_.push_back({byte, error});
+    }
     assembler_.input(byte, no_byte, error, time);
     if (no_byte && error == line_error::closed && !lost_.exchange(true) && env_.sink) {
         const std::string name = device_ ? device_->name() : settings_.port_name;

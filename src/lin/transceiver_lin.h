@@ -68,6 +68,12 @@ public:
 
     RecordQueue& queue() { return queue_; }
 
+    // The schedule run evaluates answers from the raw bytes: while capture is on, every
+    // received byte is also kept, with its line-error code, until taken.
+    void set_raw_capture(bool on);
+    // Moves the bytes kept so far into `out` (appended); returns how many.
+    std::size_t take_raw_bytes(std::vector<RxByte>& out);
+
     // Set by the dialogs before a send: the expected response length (0 = the length coded
     // by the identifier) and the send-twice flag. The flag is held for the caller to read;
     // the dialog sends the second copy itself and each copy becomes a record of its own.
@@ -93,6 +99,9 @@ private:
     std::atomic<bool> lost_{false};
 
     RecordQueue queue_;
+    std::atomic<bool> capture_{false};
+    std::mutex raw_mutex_;
+    std::vector<RxByte> raw_;
     FrameAssembler assembler_;
     std::unique_ptr<Device> device_;
     std::unique_ptr<ReceiveThread> thread_;

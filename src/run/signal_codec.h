@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "run/runtime_tables.h"
+
+namespace tarvek {
+
+// LIN bit order: a signal's bit 0 sits at its offset counted from bit 0 of data byte 0,
+// and its higher bits follow upwards, little-endian across the bytes.
+void pack_bits(std::span<std::uint8_t> data, unsigned offset, unsigned size, std::uint32_t value);
+std::uint32_t unpack_bits(std::span<const std::uint8_t> data, unsigned offset, unsigned size);
+
+// A signal's value as the run holds it: one element for a scalar, one per byte for an array.
+using SignalValue = std::vector<std::uint16_t>;
+
+void pack_signal(std::span<std::uint8_t> data, const RtSignal& signal, unsigned offset,
+                 const SignalValue& value);
+SignalValue unpack_signal(std::span<const std::uint8_t> data, const RtSignal& signal,
+                          unsigned offset);
+
+// Whether a signal of this size lies wholly inside a frame of `length` bytes.
+bool signal_fits(const RtSignal& signal, unsigned offset, int length);
+
+// The value column and the unit ("DIM") column of a signal row.
+struct DisplayValue {
+    std::string value;
+    std::string unit;
+};
+
+// Through the encoding: a logical value's text when one matches, else the physical value
+// scale x raw + offset of the first range that holds the raw value, with its unit; without
+// a match the raw value in decimal. A byte array shows its bytes in hex.
+DisplayValue display_value(const RtSignal& signal, const RtEncoding* encoding,
+                           const SignalValue& value);
+
+// Reads a value typed by the user for a signal: a logical text of its encoding, a physical
+// value with or without its unit (turned back into the raw value), a raw number as C reads
+// it, or for an array bytes in hex separated by blanks. False when nothing fits.
+bool parse_signal_value(const RtSignal& signal, const RtEncoding* encoding,
+                        const std::string& text, SignalValue& out);
+
+} // namespace tarvek

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "lin/lin_rules.h"
+#include "run/schedule_run.h"
+#include "serial/scripted_device.h"
+
+namespace tarvek {
+namespace {
+
+// A schedule of a master frame (10 ms) and a slave frame nobody answers (20 ms), run over a
+// scripted device that echoes what is written, as a single-wire bus does.
+struct RunRig {
+    RunRig() {
+        tables.signals = {{"Speed", 16, false, {0x1234}, "Master", -1}};
+        tables.frames = {{"Cmd", 0x10, 2, "Master", false, 2, {{0, 0}}},
+                         {"Status", 0x21, 2, "Slave1", true, 2, {}}};
+        RtSchedule s{"Normal", {}};
+        RtEntry a;
+        a.frame = 0;
+        a.delay_ms = 10;
+        RtEntry b;
+        b.frame = 1;
+        b.delay_ms = 20;
+        s.entries = {a, b};
+        tables.schedules = {s};
+        TransceiverEnvironment env;
+        env.realtime = false;
+        env.opener = [this](const DeviceRequest&, const MessageSink&) {
+            auto d = std::make_unique<ScriptedDevice>();
+            d->set_echo(true);
+            device = d.get();
+            return d;
+        };
+        transceiver = std::make_unique<CTransceiver_Lin>(PortSettings{}, env);
+        run = std::make_unique<ScheduleRun>(tables, *transceiver, SteadyClock::instance(), false);
+    }
+    ~RunRig() { run.reset(); }
+
+    std::vector<std::uint8_t> identifiers_written() const {
+        std::vector<std::uint8_t> ids;
+        for (const auto& e : device->events())
+            if (e.kind == ScriptedDevice::Event::Kind::write && e.bytes.size() >= 2) ids.push_back(e.bytes[1]);
+        return ids;
+    }
+
+    RuntimeTables tables;
+    ScriptedDevice* device = nullptr;
+    std::unique_ptr<CTransceiver_Lin> transceiver;
+    std::unique_ptr<ScheduleRun> run;
+};
+
+TEST(ScheduleRun, OneTurnSendsEveryEntryInOrderAndStops) {
+    RunRig rig;
+    rig.run->set_one_turn(true);
+    rig.run->start();
+    for (int i = 0; i < 5000 && rig.run->running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(rig.run->running());
+    EXPECT_EQ(rig.identifiers_written(), (std::vector<std::uint8_t>{protected_id(0x10), protected_id(0x21)}));
+    EXPECT_EQ(rig.run->next_entry(), 0);
+    const auto outcomes = rig.run->take_outcomes();
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].frame, 0);
+    EXPECT_EQ(outcomes[0].evaluation.state_text, "ok"); // the echo of the master's own frame
+    EXPECT_EQ(outcomes[0].evaluation.data, (std::vector<std::uint8_t>{0x34, 0x12}));
+    EXPECT_EQ(outcomes[1].frame, 1);
+    EXPECT_EQ(outcomes[1].evaluation.state_text, "No_Answer");
+    EXPECT_EQ(outcomes[1].evaluation.record.state, 6);
+    // The second slot starts 10 ms after the first (the first entry's delay), and each slot
+    // is measured against an absolute deadline.
+    EXPECT_GE(outcomes[1].ms_since_start, outcomes[0].ms_since_start);
+    EXPECT_EQ(rig.run->lateness().size(), 2u);
+}
+
+TEST(ScheduleRun, RunsUntilStoppedAndResumesWithTheNextEntry) {
+    RunRig rig;
+    rig.run->start();
+    for (int i = 0; i < 5000 && rig.identifiers_written().size() < 5; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    rig.run->stop();
+    const auto ids = rig.identifiers_written();
+    ASSERT_GE(ids.size(), 5u);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(ids[i], protected_id(i % 2 ? 0x21 : 0x10)) << i;
+    // Every slot sent is evaluated, the last one when stopping.
+    EXPECT_EQ(rig.run->take_outcomes().size(), ids.size());
+    const int next = rig.run->next_entry();
+    rig.run->set_one_turn(true);
+    rig.run->start();
+    for (int i = 0; i < 5000 && rig.run->running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto after = rig.identifiers_written();
+    ASSERT_GT(after.size(), ids.size());
+    EXPECT_EQ(after[ids.size()], protected_id(next == 0 ? 0x10 : 0x21));
+}
+
+TEST(ScheduleRun, EditedValueGoesOutFromTheNextSlot) {
+    RunRig rig;
+    rig.run->set_value(0, {0xBEEF});
+    rig.run->set_one_turn(true);
+    rig.run->start();
+    for (int i = 0; i < 5000 && rig.run->running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto outcomes = rig.run->take_outcomes();
+    ASSERT_FALSE(outcomes.empty());
+    EXPECT_EQ(outcomes[0].evaluation.data, (std::vector<std::uint8_t>{0xEF, 0xBE}));
+}
+
+TEST(ScheduleRun, SelectingATableStopsAndRewinds) {
+    RunRig rig;
+    rig.run->start();
+    for (int i = 0; i < 5000 && rig.identifiers_written().size() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    rig.run->select_schedule(0);
+    EXPECT_FALSE(rig.run->running());
+    EXPECT_EQ(rig.run->next_entry(), 0);
+}
+
+} // namespace
+} // namespace tarvek

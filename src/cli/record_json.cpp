@@ -6,16 +6,6 @@
 
 namespace tarvek::cli {
 
-std::string hex_bytes(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    char buf[4];
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(buf, sizeof buf, i ? " %02x" : "%02x", bytes[i]);
-        out += buf;
-    }
-    return out;
-}
-
 std::string json_string(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {

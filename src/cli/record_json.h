@@ -4,11 +4,11 @@
 #include <string>
 
 #include "lin/lin_frame_record.h"
+#include "lin/lin_rules.h"
 
 namespace tarvek::cli {
 
-// "00 55 50": lower-case hex bytes separated by blanks.
-std::string hex_bytes(std::span<const std::uint8_t> bytes);
+using tarvek::hex_bytes;
 
 // One trace record as one line of JSON (seq, time, port, state, state_text, model,
 // model_text, header, data, checksum, length); `seconds` is the time shown.

@@ -1,5 +1,7 @@
 #include "lin/lin_rules.h"
 
+#include <cstdio>
+
 namespace tarvek {
 
 std::string_view state_text(std::uint8_t state) {
@@ -72,6 +74,17 @@ std::uint8_t lin1x_response_length(std::uint8_t id_or_pid) {
     if (bit5 && bit4) return 8;
     if (bit5) return 4;
     return 2;
+}
+
+std::string hex_bytes(std::span<const std::uint8_t> bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 3);
+    char buf[4];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(buf, sizeof buf, i ? " %02x" : "%02x", bytes[i]);
+        out += buf;
+    }
+    return out;
 }
 
 } // namespace tarvek

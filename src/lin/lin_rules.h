@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "lin/lin_frame_record.h"
@@ -46,6 +47,9 @@ std::uint8_t enhanced_checksum(std::uint8_t pid, std::span<const std::uint8_t> d
 // Classic is tried first, so a frame whose two checksums agree counts as classic.
 std::uint8_t detect_checksum_model(std::uint8_t pid, std::span<const std::uint8_t> data,
                                    std::uint8_t received_checksum);
+
+// "00 55 50": lower-case hex bytes separated by blanks, as every view of the tool shows them.
+std::string hex_bytes(std::span<const std::uint8_t> bytes);
 
 // Response length coded by the identifier bits 5 and 4 (the LIN 1.x rule): 8, 4 or 2 bytes.
 std::uint8_t lin1x_response_length(std::uint8_t id_or_pid);

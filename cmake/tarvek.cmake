@@ -21,9 +21,10 @@ function(tarvek_library name)
   tarvek_warnings(${name})
 endfunction()
 
-# tarvek_test(NAME SOURCES... DEPS libs...): one GoogleTest program per test folder.
+# tarvek_test(NAME SOURCES... DEPS libs... [LABELS label] [ENVIRONMENT VAR=value]): one
+# GoogleTest program per test folder.
 function(tarvek_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ENVIRONMENT" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -31,7 +32,12 @@ function(tarvek_test name)
                                               TARVEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   tarvek_warnings(${name})
   # LABELS: "threaded" for programs whose tests run threads (CI runs those under TSan).
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  if(ARG_ENVIRONMENT)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
 endfunction()
 
 # Fuzz builds instrument every library for coverage and memory errors; the fuzz targets

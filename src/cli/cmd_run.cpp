@@ -1,0 +1,115 @@
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <ostream>
+#include <thread>
+
+#include "cli/args.h"
+#include "cli/commands.h"
+#include "cli/device_args.h"
+#include "cli/record_json.h"
+#include "ldf/ldf.h"
+#include "lin/transceiver_lin.h"
+#include "run/ldf_convert.h"
+#include "run/schedule_run.h"
+
+namespace tarvek::cli {
+
+namespace {
+std::atomic<bool> interrupted{false};
+extern "C" void on_interrupt(int) { interrupted.store(true); }
+
+// One evaluated slot as a line of JSON.
+std::string outcome_json(const RuntimeTables& tables, const ScheduleRun& run, const SlotOutcome& o) {
+    const RtFrame* frame = o.frame >= 0 ? &tables.frames[static_cast<std::size_t>(o.frame)] : nullptr;
+    char ms[32];
+    std::snprintf(ms, sizeof ms, "%.2f", o.ms_since_previous);
+    std::string out = "{\"frame\":" + json_string(frame ? frame->name : "");
+    out += ",\"id\":" + std::to_string(frame ? frame->id : -1);
+    out += ",\"state\":" + json_string(o.evaluation.state_text);
+    out += ",\"data\":" + json_string(hex_bytes(o.evaluation.data));
+    out += ",\"time_ms\":";
+    out += ms;
+    out += ",\"signals\":{";
+    if (frame) {
+        bool first = true;
+        for (const RtPlacement& p : frame->signals) {
+            const RtSignal& s = tables.signals[static_cast<std::size_t>(p.signal)];
+            const RtEncoding* enc =
+                s.encoding >= 0 ? &tables.encodings[static_cast<std::size_t>(s.encoding)] : nullptr;
+            const DisplayValue v = display_value(s, enc, run.value(p.signal));
+            if (!first) out += ',';
+            first = false;
+            out += json_string(s.name) + ":" +
+                   json_string(v.unit.empty() ? v.value : v.value + " " + v.unit);
+        }
+    }
+    return out + "}}";
+}
+} // namespace
+
+int run_run(std::vector<std::string> raw, Io io) {
+    Args args(std::move(raw));
+    const std::optional<std::string> schedule_name = args.option("--schedule");
+    long turns = 0;
+    if (auto v = args.option("--turns")) turns = parse_c_number_in(*v, "--turns", 1, 1'000'000);
+    const std::vector<std::string> rest = args.positional();
+    if (rest.size() != 2) throw UsageError{"run: needs FILE.ldf and DEVICE"};
+
+    const ldf::LDF file(rest[0], false);
+    if (!file.file_read) {
+        io.err << "tarvek-cli: cannot read " << rest[0] << ": "
+               << (file.errors.empty() ? "" : file.errors.front()->message) << '\n';
+        return exit_cannot_run;
+    }
+    const RuntimeTables tables = convert_ldf(file);
+    if (tables.refused()) {
+        io.err << "Errors - no 'description-file' running\n";
+        for (const std::string& e : tables.schedule_errors) io.err << "  " << e << '\n';
+        for (const auto& e : file.errors)
+            if (!e->is_hint()) io.err << "  " << rest[0] << ":" << e->line << ": " << e->message << '\n';
+        return exit_input_errors;
+    }
+    int schedule = 0;
+    if (schedule_name) {
+        schedule = -1;
+        for (std::size_t i = 0; i < tables.schedules.size(); ++i)
+            if (tables.schedules[i].name == *schedule_name) schedule = static_cast<int>(i);
+        if (schedule < 0) throw UsageError{"run: no schedule table '" + *schedule_name + "'"};
+    }
+
+    PortSettings settings = port_settings_for(rest[1]);
+    settings.baud_rate = tables.baud_rate();
+    bool open_failed = false;
+    auto transceiver = open_transceiver(settings, io, open_failed);
+    if (open_failed) {
+        io.err << "baudrate not possible with this computer\nno 'description-file' running\n";
+        return exit_cannot_run;
+    }
+
+    interrupted.store(false);
+    std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
+    ScheduleRun run(tables, *transceiver, SteadyClock::instance());
+    run.select_schedule(schedule);
+    auto drain = [&] {
+        for (const SlotOutcome& o : run.take_outcomes()) io.out << outcome_json(tables, run, o) << '\n';
+        io.out.flush();
+    };
+    const long total = turns > 0 ? turns : 1;
+    run.set_one_turn(turns > 0);
+    for (long turn = 0; turn < total && !interrupted.load(); ++turn) {
+        run.start();
+        while (run.running() && !interrupted.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            drain();
+        }
+    }
+    run.stop();
+    drain();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    return transceiver->device_lost() ? exit_input_errors : exit_ok;
+}
+
+} // namespace tarvek::cli

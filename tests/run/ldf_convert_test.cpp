@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "lin/lin_rules.h"
+#include "run/ldf_convert.h"
+#include "run/sim_tables.h"
+
+namespace tarvek {
+namespace {
+
+const std::string header = R"(LIN_description_file;
+LIN_protocol_version = "2.0";
+LIN_language_version = "2.0";
+LIN_speed = 19.2 kbps;
+Nodes { Master: M, 10 ms, 0.1 ms; Slaves: S1; }
+Signals {
+  A: 8, 5, M, S1;
+  B: 4, 1, S1, M;
+}
+)";
+
+RuntimeTables convert_text(const std::string& text) {
+    const auto file = ldf::LDF::from_text(text, "test.ldf");
+    return convert_ldf(*file);
+}
+
+TEST(LdfConvert, DemoClusterConvertsWithoutRefusal) {
+    const ldf::LDF file(TARVEK_SOURCE_DIR "/examples/demo.ldf", false);
+    ASSERT_TRUE(file.file_read);
+    for (const auto& e : file.errors) ADD_FAILURE() << e->describe();
+    const RuntimeTables t = convert_ldf(file);
+    EXPECT_FALSE(t.refused());
+    EXPECT_EQ(t.error_bits, 0u) << (t.schedule_errors.empty() ? "" : t.schedule_errors[0]);
+    EXPECT_EQ(t.baud_rate(), 19200u);
+    ASSERT_EQ(t.schedules.size(), 2u);
+    EXPECT_EQ(t.schedules[0].name, "Normal");
+    ASSERT_EQ(t.schedules[0].entries.size(), 4u);
+    EXPECT_EQ(t.schedules[0].entries[3].delay_ms, 20);
+
+    const RtFrame& cmd = t.frames[static_cast<std::size_t>(t.find_frame("BCM_Command"))];
+    EXPECT_FALSE(cmd.slave_published);
+    EXPECT_EQ(cmd.checksum_model, checksum_model::enhanced);
+    EXPECT_EQ(cmd.signals.size(), 5u);
+    const RtFrame& door = t.frames[static_cast<std::size_t>(t.find_frame("DoorLeft_Status"))];
+    EXPECT_TRUE(door.slave_published);
+    const int req = t.find_frame_by_id(0x3C);
+    ASSERT_GE(req, 0);
+    EXPECT_EQ(t.frames[static_cast<std::size_t>(req)].checksum_model, checksum_model::classic);
+
+    // AssignFrameId { DoorLeft, DoorLeft_Status }: NAD 0x11, supplier 0x0A5E, message id 0x0011.
+    const RtEntry& assign = t.schedules[1].entries[0];
+    EXPECT_EQ(assign.kind, RtEntry::Kind::command);
+    EXPECT_EQ(assign.frame, req);
+    EXPECT_EQ(assign.data, (std::array<std::uint8_t, 8>{0x11, 0x06, 0xB1, 0x5E, 0x0A, 0x11, 0x00,
+                                                        protected_id(0x20)}));
+    EXPECT_EQ(t.schedules[1].entries[2].data,
+              (std::array<std::uint8_t, 8>{0x20, 0x06, 0xB2, 0x00, 0x5E, 0x0A, 0x01, 0x02}));
+    EXPECT_EQ(t.schedules[1].entries[3].kind, RtEntry::Kind::slave_response);
+
+    const int pos = t.find_signal("WindowPosLeft");
+    ASSERT_GE(pos, 0);
+    EXPECT_EQ(t.encodings[static_cast<std::size_t>(t.signals[static_cast<std::size_t>(pos)].encoding)].name,
+              "WindowPosition");
+}
+
+TEST(LdfConvert, BusTablesAnswerTheSlaveFramesWithCounters) {
+    const ldf::LDF file(TARVEK_SOURCE_DIR "/examples/demo.ldf", false);
+    const RuntimeTables t = convert_ldf(file);
+    const BusTables slaves_only = bus_tables_from(t, false);
+    EXPECT_EQ(slaves_only.slaves.size(), 3u);
+    EXPECT_TRUE(slaves_only.schedule.empty());
+    for (const SimSlave& s : slaves_only.slaves)
+        if (s.id == 0x20) {
+            // WindowPosLeft 0, DoorLockLeft 1 at bit 8, the rest of byte 1 recessive, counter byte.
+            EXPECT_EQ(s.data, (std::vector<std::uint8_t>{0x00, 0xFD, 0x00}));
+            EXPECT_EQ(s.counter, std::optional<std::uint8_t>(2));
+        }
+    const BusTables live = bus_tables_from(t, true);
+    EXPECT_EQ(live.slaves.size(), 4u); // the master's own frame too
+    ASSERT_EQ(live.schedule.size(), 4u);
+    EXPECT_EQ(live.schedule[0].id, 0x10);
+    EXPECT_EQ(live.schedule[3].delay_us, 20'000u);
+}
+
+TEST(LdfConvert, ChecksumModelFollowsTheProtocolVersion) {
+    std::string text = header + R"(Frames { F: 0x10, M, 1 { A, 0; } }
+Schedule_tables { T { F delay 10 ms; } })";
+    EXPECT_EQ(convert_text(text).frames[0].checksum_model, checksum_model::enhanced);
+    const auto pos = text.find("\"2.0\"");
+    text.replace(pos, 5, "\"1.3\"");
+    EXPECT_EQ(convert_text(text).frames[0].checksum_model, checksum_model::classic);
+}
+
+TEST(LdfConvert, WhatRefusesARunAndWhatDoesNot) {
+    struct Case {
+        std::string body;
+        std::uint32_t bit;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {R"(Frames { F: 0x10, M, 1 { A, 0; } })", rt_error::no_schedule, true},
+        {R"(Frames { F: 0x10, M, 1 { A, 0; } }
+Schedule_tables { T { G delay 10 ms; } })", rt_error::unknown_frame, true},
+        {R"(Frames { F: 0x10, M, 1 { A, 0; } }
+Schedule_tables { T { F delay 10 ms; } E { } })", rt_error::empty_schedule, false},
+        {R"(Frames { F: 0x10, M, 1 { A, 0; X, 8; } }
+Schedule_tables { T { F delay 10 ms; } })", rt_error::unknown_signal, false},
+        {R"(Frames { F: 0x10, M, 1 { A, 4; } }
+Schedule_tables { T { F delay 10 ms; } })", rt_error::signal_misplaced, false},
+        {R"(Frames { F: 0x10, M, 1 { A, 0; } }
+Schedule_tables { T { F delay 10 ms; AssignFrameId { S1, F } delay 10 ms; } })", rt_error::bad_command, false},
+    };
+    for (const auto& c : cases) {
+        const RuntimeTables t = convert_text(header + c.body);
+        EXPECT_TRUE(t.error_bits & c.bit) << c.body;
+        EXPECT_EQ(t.refused(), c.refused) << c.body;
+        EXPECT_FALSE(t.schedule_errors.empty()) << c.body;
+    }
+}
+
+TEST(LdfConvert, UnreadableFileIsRefused) {
+    const ldf::LDF file("/no/such/file.ldf", false);
+    const RuntimeTables t = convert_ldf(file);
+    EXPECT_TRUE(t.error_bits & rt_error::no_file);
+    EXPECT_TRUE(t.refused());
+}
+
+} // namespace
+} // namespace tarvek

@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/record_json.h"
 #include "lin/transceiver_lin.h"
+#include "sender/test_sender.h"
 #include "serial/scripted_device.h"
 
 namespace tarvek::cli {
@@ -33,17 +34,43 @@ int run_frame(std::vector<std::string> raw, Io io) {
             static_cast<std::uint32_t>(parse_c_number_in(*v, "--delimiter", 0, 1000));
     const bool enhanced = args.flag("--enhanced");
     const bool wakeup = args.flag("--wakeup");
+    const bool testframe = args.flag("--testframe");
+    const bool sleep = args.flag("--sleep");
+    const std::optional<std::string> data = args.option("--data");
+    const std::optional<std::string> format_name = args.option("--format");
     const std::vector<std::string> rest = args.positional();
 
+    const int fixed = int{wakeup} + int{testframe} + int{sleep};
+    if (fixed > 1) throw UsageError{"frame: one of --wakeup, --testframe and --sleep"};
+    if (format_name && !data) throw UsageError{"frame: --format goes with --data"};
+    DataFormat format = DataFormat::hex_byte;
+    if (format_name) {
+        const auto f = data_format_from_name(*format_name);
+        if (!f) throw UsageError{"--format must be hex, byte or int: " + *format_name};
+        format = *f;
+    }
+
     std::vector<std::uint8_t> buffer;
-    if (!wakeup) {
+    int code = exit_ok;
+    if (fixed == 0) {
         if (rest.empty()) throw UsageError{"frame: missing identifier"};
         if (rest.size() > 9) throw UsageError{"frame: at most 8 data bytes"};
+        if (data && rest.size() > 1) throw UsageError{"frame: data bytes or --data, not both"};
         buffer.push_back(static_cast<std::uint8_t>(parse_c_number_in(rest[0], "identifier", 0, 63)));
         for (std::size_t i = 1; i < rest.size(); ++i)
             buffer.push_back(static_cast<std::uint8_t>(parse_c_number_in(rest[i], "data byte", 0, 255)));
-    } else if (!rest.empty()) {
-        throw UsageError{"frame: --wakeup takes no identifier or data"};
+        if (data) {
+            // Read as the test dialog reads its master data; the frame is what was read.
+            std::array<std::uint8_t, 8> bytes{};
+            const MasterDataRead read = read_master_data(*data, format, bytes);
+            buffer.insert(buffer.end(), bytes.begin(), bytes.begin() + read.length);
+            if (const std::string note = master_data_note(read); !note.empty()) {
+                io.err << "tarvek-cli frame: --data: " << note << '\n';
+                code = exit_input_errors;
+            }
+        }
+    } else if (!rest.empty() || data) {
+        throw UsageError{"frame: a fixed frame takes no identifier or data"};
     }
 
     ScriptedDevice* device = nullptr;
@@ -58,8 +85,13 @@ int run_frame(std::vector<std::string> raw, Io io) {
     };
     CTransceiver_Lin transceiver(settings, env);
     const std::size_t before = device->events().size();
+    TestSender sender;
     if (wakeup)
-        transceiver.send_frame(nullptr, -1, 0);
+        sender.send_wakeup(&transceiver);
+    else if (testframe)
+        sender.send_testframe(&transceiver, enhanced ? enhanced_model : classic_model);
+    else if (sleep)
+        sender.send_sleep(&transceiver);
     else
         transceiver.send_frame(buffer.data(), static_cast<int>(buffer.size()), enhanced ? 1 : 0);
 
@@ -75,7 +107,7 @@ int run_frame(std::vector<std::string> raw, Io io) {
         }
     }
     io.out << line << '\n';
-    return exit_ok;
+    return code;
 }
 
 } // namespace tarvek::cli

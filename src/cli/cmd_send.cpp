@@ -1,0 +1,134 @@
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ostream>
+#include <thread>
+
+#include "cli/args.h"
+#include "cli/commands.h"
+#include "cli/device_args.h"
+#include "cli/record_json.h"
+#include "sender/test_sender.h"
+
+namespace tarvek::cli {
+
+namespace {
+
+// The records that come back after a send are printed until the bus has been quiet this
+// long; a slave answers within a few milliseconds, a time-out ends a frame after 200 ms.
+constexpr long default_quiet_ms = 300;
+// A bus with a master of its own is never quiet: the command ends this long after the send.
+constexpr double longest_wait_s = 2.0;
+
+std::string_view outcome_error(TestSender::Outcome outcome) {
+    return outcome == TestSender::Outcome::sent ? std::string_view{}
+                                                : TestSender::outcome_text(outcome);
+}
+
+} // namespace
+
+// Sends as the test dialog's buttons do and prints what the receive path makes of the bus.
+int run_send(std::vector<std::string> raw, Io io) {
+    Args args(std::move(raw));
+    const bool enhanced = args.flag("--enhanced");
+    const bool twice = args.flag("--twice");
+    const bool testframe = args.flag("--testframe");
+    const bool wakeup = args.flag("--wakeup");
+    const bool sleep = args.flag("--sleep");
+    const std::optional<std::string> data = args.option("--data");
+    const std::optional<std::string> format_name = args.option("--format");
+    std::uint32_t baud = 19200;
+    if (auto v = args.option("--baud"))
+        baud = static_cast<std::uint32_t>(parse_c_number_in(*v, "--baud", 50, 4'000'000));
+    long quiet_ms = default_quiet_ms;
+    if (auto v = args.option("--quiet")) quiet_ms = parse_c_number_in(*v, "--quiet", 1, 60'000);
+    const std::vector<std::string> rest = args.positional();
+
+    const int fixed = int{testframe} + int{wakeup} + int{sleep};
+    if (fixed > 1) throw UsageError{"send: one of --testframe, --wakeup and --sleep"};
+    DataFormat format = DataFormat::hex_byte;
+    if (format_name) {
+        const auto f = data_format_from_name(*format_name);
+        if (!f) throw UsageError{"--format must be hex, byte or int: " + *format_name};
+        format = *f;
+    }
+    if (fixed == 1 && (data || format_name || twice))
+        throw UsageError{"send: --data, --format and --twice go with an identifier"};
+    if (rest.empty()) throw UsageError{"send: missing DEVICE"};
+    if (fixed == 1 ? rest.size() != 1 : rest.size() != 2)
+        throw UsageError{fixed == 1 ? "send: only DEVICE with a fixed frame"
+                                    : "send: DEVICE and ID (use --data for the data bytes)"};
+
+    TestSender sender;
+    std::string identifier_text;
+    unsigned length = 0;
+    if (fixed == 0) {
+        const long id = parse_c_number_in(rest[1], "identifier", 0, 63);
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02lx", id);
+        identifier_text = hex;
+        if (data) {
+            const MasterDataRead read = sender.read_master_data(*data, format);
+            if (read.end == MasterDataRead::End::stopped ||
+                read.end == MasterDataRead::End::too_many) {
+                io.err << "tarvek-cli send: --data: " << master_data_note(read) << '\n';
+                return exit_input_errors;
+            }
+            length = static_cast<unsigned>(read.length);
+        }
+    }
+
+    PortSettings settings = port_settings_for(rest[0]);
+    settings.baud_rate = baud;
+    bool failed = false;
+    const std::unique_ptr<CTransceiver_Lin> transceiver = open_transceiver(settings, io, failed);
+    if (failed || !transceiver) return exit_cannot_run;
+
+    Clock& clock = SteadyClock::instance();
+    const std::int64_t start = clock.now();
+    TestSender::Outcome outcome = TestSender::Outcome::sent;
+    if (testframe) {
+        outcome = sender.send_testframe(transceiver.get(), enhanced ? enhanced_model : classic_model);
+    } else if (wakeup) {
+        outcome = sender.send_wakeup(transceiver.get());
+    } else if (sleep) {
+        outcome = sender.send_sleep(transceiver.get());
+    } else {
+        outcome = sender.send(transceiver.get(),
+                              {identifier_text, length, enhanced ? enhanced_model : classic_model,
+                               twice});
+        if (outcome == TestSender::Outcome::sent && sender.second_copy_pending()) {
+            // The dialog's one-shot timer: the copy follows 20 ms after the first.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            outcome = sender.send_second_copy(transceiver.get());
+        }
+    }
+    if (outcome != TestSender::Outcome::sent) {
+        io.err << "tarvek-cli send: " << outcome_error(outcome) << '\n';
+        return exit_cannot_run;
+    }
+
+    // A frame shorter than the length expected ends only with the inter-byte time-out: the
+    // quiet time never ends before that could have happened.
+    const long floor_ms = static_cast<long>(settings.timeout_ms) + 100;
+    const std::int64_t quiet =
+        clock.ticks_from_seconds(static_cast<double>(std::max(quiet_ms, floor_ms)) / 1000.0);
+    std::int64_t last = clock.now();
+    std::vector<LinFrameRecord> batch;
+    const std::int64_t give_up = start + clock.ticks_from_seconds(longest_wait_s);
+    while (clock.now() - last < quiet && clock.now() < give_up && !transceiver->device_lost()) {
+        batch.clear();
+        if (transceiver->queue().pop_batch(batch, 64) > 0) last = clock.now();
+        for (const LinFrameRecord& record : batch)
+            io.out << record_json(record, clock.seconds(record.time_stamp - start)) << '\n';
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    transceiver->close();
+    batch.clear();
+    transceiver->queue().pop_batch(batch, 1024);
+    for (const LinFrameRecord& record : batch)
+        io.out << record_json(record, clock.seconds(record.time_stamp - start)) << '\n';
+    return transceiver->device_lost() ? exit_input_errors : exit_ok;
+}
+
+} // namespace tarvek::cli

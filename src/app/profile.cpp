@@ -27,9 +27,11 @@ Profile::Profile(std::string path, MessageSink sink) : impl_(new Impl), path_(st
     impl_->ini.SetSpaces(false);
     std::error_code ec;
     if (!std::filesystem::exists(path_, ec)) return;
+    // A directory opens as a stream on Linux but reads as garbage: refuse it first.
+    const bool directory = std::filesystem::is_directory(path_, ec);
     std::ifstream probe(path_, std::ios::binary);
-    const SI_Error rc = probe ? impl_->ini.LoadFile(path_.c_str()) : SI_FILE;
-    if (rc < 0 || std::filesystem::is_directory(path_, ec)) {
+    const SI_Error rc = !directory && probe ? impl_->ini.LoadFile(path_.c_str()) : SI_FILE;
+    if (rc < 0) {
         impl_->ini.Reset();
         impl_->writable = false;
         if (impl_->sink)

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvek {
+
+// The command line of the tarvek program.
+struct AppOptions {
+    std::optional<std::string> profile; // --profile FILE
+    bool demo = false;                  // --demo: own profile, COM1 on the virtual bus
+    bool help = false;
+    std::string error; // set when the command line is not understood
+};
+
+// Takes the arguments after the program name; options Qt itself takes (-style, ...) are
+// removed from them by QApplication before.
+AppOptions parse_app_options(const std::vector<std::string>& args);
+
+inline constexpr const char* app_usage =
+    "usage: tarvek [--profile FILE] [--demo]\n"
+    "  --profile FILE  the settings file (default $XDG_CONFIG_HOME/tarvek/tarvek.ini)\n"
+    "  --demo          start on a profile of its own with COM1 on the virtual bus\n";
+
+} // namespace tarvek

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/profile.h"
+#include "lin/lin_frame_record.h"
+#include "lin/port_settings.h"
+
+namespace tarvek {
+
+// Defaults of the profile keys, used when a key is missing or reads as 0.
+namespace setting_default {
+inline constexpr const char* port = "COM1";
+inline constexpr int baudrate = 19200;
+inline constexpr int break_bits = 13;
+inline constexpr int delimiter_bits = 1;
+} // namespace setting_default
+
+// What the main window starts with: the completed port settings record, the identifier
+// filter text and the welcome flag.
+struct StartupSettings {
+    PortSettings port;
+    std::string id_filter;
+    int welcome_flag = 0; // 1: the About dialog stays away at start-up
+
+    bool show_about() const { return welcome_flag == 0; }
+};
+
+// "COM1" .. "COM6" (exact text) give 1 .. 6; any other name gives nothing.
+std::optional<std::uint8_t> com_port_number(std::string_view port_name);
+
+// An integer key of the profile section: a missing key, 0, or a negative number (which no
+// key can hold sensibly) gives `fallback`, and a missing or 0 value is written back.
+int read_int_setting(Profile& profile, const char* key, int fallback);
+
+// Reads every key with its default, applies the COM1..COM6 rule (another name becomes COM1
+// at 19200 baud), takes the device the port maps to from the device section, and completes
+// the record: open flag 1, 8 data bits, one stop bit, no parity, 200 ms reply time-out.
+StartupSettings read_startup_settings(Profile& profile);
+
+// The device a COM port maps to in the device section; empty means the port's default.
+std::string port_device(const Profile& profile, std::string_view port_name);
+
+// Every trace record carries the port it was seen on.
+void stamp_port(std::span<LinFrameRecord> records, std::uint8_t port_number);
+
+} // namespace tarvek

@@ -1,0 +1,68 @@
+#include "export/csv_writer.h"
+
+#include "monitor/row_texts.h"
+
+namespace tarvek {
+
+namespace {
+// The views pad the time to eight places and end every hex byte with a blank; a CSV field
+// carries the value alone.
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+} // namespace
+
+std::string csv_field(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted.push_back('"');
+        quoted.push_back(c);
+    }
+    quoted.push_back('"');
+    return quoted;
+}
+
+CsvWriter::CsvWriter(std::FILE* file) : file_(file) {
+    std::string line;
+    for (int c = 0; c < column::count; ++c) {
+        if (c) line.push_back(',');
+        line += csv_field(column_name(c));
+    }
+    line += "\r\n";
+    put(line);
+}
+
+CsvWriter::~CsvWriter() {
+    if (file_) std::fclose(file_);
+}
+
+bool CsvWriter::put(std::string_view text) {
+    if (!file_) return false;
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) ok_ = false;
+    return ok_;
+}
+
+bool CsvWriter::write(const LinFrameRecord& record, double seconds) {
+    std::string line;
+    for (int c = 0; c < column::count; ++c) {
+        if (c) line.push_back(',');
+        line += csv_field(trimmed(cell_text(record, c, rows_, seconds)));
+    }
+    line += "\r\n";
+    ++rows_;
+    return put(line);
+}
+
+bool CsvWriter::finish() {
+    if (!file_) return ok_;
+    if (std::fflush(file_) != 0) ok_ = false;
+    if (std::fclose(file_) != 0) ok_ = false;
+    file_ = nullptr;
+    return ok_;
+}
+
+} // namespace tarvek

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "export/record_writer.h"
+
+namespace tarvek {
+
+// Quotes a field as RFC 4180 asks: in double quotes, with inner quotes doubled, when it holds
+// a comma, a quote or a line break; otherwise as it stands.
+std::string csv_field(std::string_view text);
+
+// One header line with the log's column names, then one line per record with the texts the
+// log shows (without the padding blanks), lines ended by CR LF, UTF-8.
+class CsvWriter final : public RecordWriter {
+  public:
+    // Takes ownership of an open file.
+    explicit CsvWriter(std::FILE* file);
+    ~CsvWriter() override;
+    bool write(const LinFrameRecord& record, double seconds) override;
+    bool finish() override;
+
+  private:
+    bool put(std::string_view text);
+
+    std::FILE* file_;
+    std::size_t rows_ = 0;
+    bool ok_ = true;
+};
+
+} // namespace tarvek

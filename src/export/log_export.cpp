@@ -1,0 +1,43 @@
+#include "export/log_export.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "export/record_writer.h"
+
+namespace tarvek {
+
+namespace {
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+bool ends_with(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+} // namespace
+
+std::string export_path(const std::string& path, ExportType chosen) {
+    const std::string name = lower(path);
+    for (const char* known : {".csv", ".pcapng", ".pcap"})
+        if (ends_with(name, known)) return path;
+    return path + (chosen == ExportType::pcapng ? ".pcapng" : ".csv");
+}
+
+bool write_log(const LogStore& log, std::optional<std::int64_t> start_unix_us,
+               const std::string& path, std::string& error) {
+    auto writer = open_record_writer(path, error, start_unix_us);
+    if (!writer) return false;
+    for (std::size_t row = 0; row < log.size(); ++row) {
+        if (!writer->write(log.record(row), log.seconds(row))) break;
+    }
+    if (!writer->finish()) {
+        error = "writing '" + path + "' failed (disk full?)";
+        return false;
+    }
+    return true;
+}
+
+} // namespace tarvek

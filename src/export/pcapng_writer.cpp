@@ -1,0 +1,148 @@
+#include "export/pcapng_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "lin/lin_rules.h"
+
+namespace tarvek {
+
+namespace {
+void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void pad4(std::vector<std::uint8_t>& out) {
+    while (out.size() % 4)
+        out.push_back(0);
+}
+// Every block: type, total length, body, total length again.
+std::vector<std::uint8_t> block(std::uint32_t type, const std::vector<std::uint8_t>& body) {
+    std::vector<std::uint8_t> out;
+    const auto total = static_cast<std::uint32_t>(12 + body.size());
+    put_u32(out, type);
+    put_u32(out, total);
+    out.insert(out.end(), body.begin(), body.end());
+    put_u32(out, total);
+    return out;
+}
+
+constexpr std::uint32_t section_header_type = 0x0A0D0D0A;
+constexpr std::uint32_t interface_description_type = 1;
+constexpr std::uint32_t enhanced_packet_type = 6;
+
+namespace lin_error {
+constexpr std::uint8_t no_slave_response = 0x01;
+constexpr std::uint8_t framing = 0x02;
+constexpr std::uint8_t parity = 0x04;
+constexpr std::uint8_t checksum = 0x08;
+constexpr std::uint8_t invalid_id = 0x10;
+} // namespace lin_error
+} // namespace
+
+std::uint8_t lin_error_bits(const LinFrameRecord& record) {
+    std::uint8_t bits = 0;
+    switch (record.state) {
+    case frame_state::timeout:
+    case frame_state::no_answer:
+        bits |= lin_error::no_slave_response;
+        break;
+    case frame_state::sync_break:
+    case frame_state::second_start_byte:
+    case frame_state::wrong_end_byte:
+        bits |= lin_error::framing;
+        break;
+    case frame_state::checksum:
+        bits |= lin_error::checksum;
+        break;
+    case frame_state::wrong_frame:
+        bits |= lin_error::invalid_id;
+        break;
+    default:
+        break;
+    }
+    // The parity bits of the identifier byte, as received, against those it should carry.
+    const std::uint8_t pid = record.protected_id();
+    if (record.state != frame_state::sync_break && protected_id(pid & 0x3F) != pid)
+        bits |= lin_error::parity;
+    return bits;
+}
+
+std::vector<std::uint8_t> lin_packet(const LinFrameRecord& record) {
+    const std::size_t length = record.data_length <= 8 ? record.data_length : 0;
+    std::uint8_t checksum_type = 0;
+    if (record.checksum_model == checksum_model::classic) checksum_type = 1;
+    if (record.checksum_model == checksum_model::enhanced) checksum_type = 2;
+    std::array<std::uint8_t, 16> packet = {
+        1,
+        0,
+        0,
+        0,
+        static_cast<std::uint8_t>((length << 4) | checksum_type), // message type 0: a frame
+        record.protected_id(),
+        record.checksum(),
+        lin_error_bits(record)};
+    std::copy(record.data, record.data + length, packet.begin() + 8);
+    return {packet.begin(), packet.begin() + 8 + static_cast<long>(length)};
+}
+
+PcapngWriter::PcapngWriter(std::FILE* file, std::int64_t start_unix_us)
+    : file_(file), start_us_(start_unix_us) {
+    std::vector<std::uint8_t> shb;
+    put_u32(shb, 0x1A2B3C4D); // byte-order magic
+    put_u16(shb, 1);
+    put_u16(shb, 0);
+    put_u32(shb, 0xFFFFFFFF); // section length unknown (-1 as 64 bits)
+    put_u32(shb, 0xFFFFFFFF);
+    put(block(section_header_type, shb));
+
+    std::vector<std::uint8_t> idb;
+    put_u16(idb, linktype_lin);
+    put_u16(idb, 0);
+    put_u32(idb, 0); // no snapshot limit
+    put_u16(idb, 9); // if_tsresol: 10^-6 s
+    put_u16(idb, 1);
+    idb.push_back(6);
+    pad4(idb);
+    put_u32(idb, 0); // opt_endofopt
+    put(block(interface_description_type, idb));
+}
+
+PcapngWriter::~PcapngWriter() {
+    if (file_) std::fclose(file_);
+}
+
+bool PcapngWriter::put(const std::vector<std::uint8_t>& data) {
+    if (!file_) return false;
+    if (std::fwrite(data.data(), 1, data.size(), file_) != data.size()) ok_ = false;
+    return ok_;
+}
+
+bool PcapngWriter::write(const LinFrameRecord& record, double seconds) {
+    const std::vector<std::uint8_t> packet = lin_packet(record);
+    const auto stamp = static_cast<std::uint64_t>(start_us_ + std::llround(seconds * 1e6));
+    std::vector<std::uint8_t> epb;
+    put_u32(epb, 0); // interface 0
+    put_u32(epb, static_cast<std::uint32_t>(stamp >> 32));
+    put_u32(epb, static_cast<std::uint32_t>(stamp));
+    put_u32(epb, static_cast<std::uint32_t>(packet.size()));
+    put_u32(epb, static_cast<std::uint32_t>(packet.size()));
+    epb.insert(epb.end(), packet.begin(), packet.end());
+    pad4(epb);
+    return put(block(enhanced_packet_type, epb));
+}
+
+bool PcapngWriter::finish() {
+    if (!file_) return ok_;
+    if (std::fflush(file_) != 0) ok_ = false;
+    if (std::fclose(file_) != 0) ok_ = false;
+    file_ = nullptr;
+    return ok_;
+}
+
+} // namespace tarvek

@@ -1,0 +1,49 @@
+#include "export/record_writer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "export/csv_writer.h"
+#include "export/pcapng_writer.h"
+
+namespace tarvek {
+
+RecordWriter::~RecordWriter() = default;
+
+namespace {
+bool ends_with_nocase(const std::string& text, std::string_view suffix) {
+    if (text.size() < suffix.size()) return false;
+    return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<long>(suffix.size()),
+                      [](char a, char b) {
+                          return std::tolower(static_cast<unsigned char>(a)) ==
+                                 std::tolower(static_cast<unsigned char>(b));
+                      });
+}
+
+std::int64_t unix_now_us() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+std::unique_ptr<RecordWriter> open_record_writer(const std::string& path, std::string& error) {
+    return open_record_writer(path, error, std::nullopt);
+}
+
+std::unique_ptr<RecordWriter> open_record_writer(const std::string& path, std::string& error,
+                                                 std::optional<std::int64_t> start_unix_us) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        error = "cannot write '" + path + "': " + std::strerror(errno);
+        return nullptr;
+    }
+    error.clear();
+    if (ends_with_nocase(path, ".pcapng") || ends_with_nocase(path, ".pcap"))
+        return std::make_unique<PcapngWriter>(file, start_unix_us.value_or(unix_now_us()));
+    return std::make_unique<CsvWriter>(file);
+}
+
+} // namespace tarvek

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "lin/lin_frame_record.h"
+
+namespace tarvek {
+
+// Writes trace records to a file as they come: the log's Save As and the command line's
+// recording share it.
+class RecordWriter {
+  public:
+    virtual ~RecordWriter();
+    // `seconds` is the record's time relative to the first record (the log view's time).
+    virtual bool write(const LinFrameRecord& record, double seconds) = 0;
+    // Flushes and closes; false when the file could not be written completely.
+    virtual bool finish() = 0;
+};
+
+// Opens `path` for writing: pcapng for ".pcapng" and ".pcap", CSV for anything else. On
+// failure returns null with the reason in `error`.
+std::unique_ptr<RecordWriter> open_record_writer(const std::string& path, std::string& error);
+
+// The same, with the wall-clock time of the first record (microseconds since 1970) for the
+// pcapng time stamps; without it the time the file was opened is used.
+std::unique_ptr<RecordWriter> open_record_writer(const std::string& path, std::string& error,
+                                                 std::optional<std::int64_t> start_unix_us);
+
+} // namespace tarvek

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/id_filter_text.h"
+#include "app/startup_settings.h"
+#include "app/transceiver_host.h"
+#include "monitor/monitor_views.h"
+
+class QAction;
+class QLabel;
+class MonitorLogModel;
+class MonitorTableModel;
+class MonitorModelsObserver;
+class monitor_List_box;
+class MessageRelay;
+
+// The main window: the log and the table of the bus traffic, the menu, and the one
+// transceiver the dialogs share through TransceiverHost.
+//
+// Identifier filter: the profile's "ID-Filter" (hex identifiers and ranges, see
+// app/id_filter_text.h) limits both views to those frames; the status bar then names the
+// identifiers and counts the frames held back, so a quiet view is never mistaken for a
+// quiet bus.
+//
+// Trace records: the schedule run fills trace_records() and, when it closes, calls
+// show_trace_records(), which stamps them with the port, appends them to the log and the
+// table like received frames (time relative to the log's first row; the run's transceiver
+// stamps with the same clock) and empties the list; the status bar says how many came.
+class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
+    Q_OBJECT
+  public:
+    static constexpr int monitor_period_ms = 5;
+
+    CTarvekDlg(tarvek::Profile& profile, tarvek::DeviceOpener opener,
+               tarvek::Clock& clock = tarvek::SteadyClock::instance(), QWidget* parent = nullptr);
+    ~CTarvekDlg() override;
+
+    // Start-up: settings from the profile, boot loader, transceiver, monitor timer, and the
+    // About dialog when the welcome flag asks for it (after the window is up).
+    void initialise();
+
+    // TransceiverHost
+    tarvek::CTransceiver_Lin* transceiver() override { return transceiver_.get(); }
+    void set_transceiver(std::unique_ptr<tarvek::CTransceiver_Lin> transceiver) override;
+    std::unique_ptr<tarvek::CTransceiver_Lin>
+    make_transceiver(const tarvek::PortSettings& settings) override;
+    const tarvek::PortSettings& main_settings() const override { return settings_.port; }
+    tarvek::Profile& profile() override { return profile_; }
+
+    // Where the core's texts go: a message box, handed to the window's thread when called
+    // from another (a transceiver calls it from its receive thread).
+    tarvek::MessageSink message_sink();
+    // Replaces the message box (tests capture the texts instead).
+    void set_message_presenter(std::function<void(const QString&)> presenter);
+
+    // Opens the About dialog modally; a test may put something else in its place.
+    void open_about();
+    void set_about_opener(std::function<void()> opener) { about_opener_ = std::move(opener); }
+
+    // The monitor tick: takes every waiting record into the views, in bounded batches.
+    void drain_queue();
+    void clear_window();
+    void set_table_shown(bool shown);
+    bool table_shown() const;
+    // "Save As" after the file dialog: CSV or pcapng by the file's extension.
+    bool save_log(const QString& path);
+
+    std::vector<tarvek::LinFrameRecord>& trace_records() { return trace_records_; }
+    void show_trace_records();
+
+    const tarvek::MonitorViews& monitor() const { return views_; }
+    monitor_List_box* log_view() const { return log_view_; }
+    monitor_List_box* table_view() const { return table_view_; }
+    MonitorLogModel* log_model() const { return log_model_; }
+    MonitorTableModel* table_model() const { return table_model_; }
+    bool monitor_running() const { return timer_.isActive(); }
+
+    // The commands whose dialogs are wired by their owners.
+    QAction* setup_port_action() const { return setup_port_action_; }
+    QAction* test_action() const { return test_action_; }
+    QAction* run_action() const { return run_action_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void build_menu();
+    void save_as();
+    void shut_down();
+    void update_status();
+    void present(const QString& text);
+
+    tarvek::Profile& profile_;
+    tarvek::DeviceOpener opener_;
+    tarvek::Clock& clock_;
+    tarvek::StartupSettings settings_;
+    tarvek::MonitorViews views_;
+    std::unique_ptr<tarvek::CTransceiver_Lin> transceiver_;
+    std::vector<tarvek::LinFrameRecord> trace_records_;
+    std::vector<tarvek::LinFrameRecord> batch_;
+    QTimer timer_;
+
+    MonitorLogModel* log_model_ = nullptr;
+    MonitorTableModel* table_model_ = nullptr;
+    std::unique_ptr<MonitorModelsObserver> observer_;
+    monitor_List_box* log_view_ = nullptr;
+    monitor_List_box* table_view_ = nullptr;
+    QLabel* port_label_ = nullptr;
+    QLabel* filter_label_ = nullptr;
+    QAction* table_action_ = nullptr;
+    QAction* setup_port_action_ = nullptr;
+    QAction* test_action_ = nullptr;
+    QAction* run_action_ = nullptr;
+    MessageRelay* relay_ = nullptr;
+    std::function<void(const QString&)> presenter_;
+    std::function<void()> about_opener_;
+};

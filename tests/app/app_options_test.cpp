@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include "app/app_options.h"
+
+namespace tarvek {
+namespace {
+
+TEST(AppOptions, CommandLines) {
+    const struct {
+        std::vector<std::string> args;
+        std::optional<std::string> profile;
+        bool demo;
+        bool error;
+    } cases[] = {
+        {{}, std::nullopt, false, false},
+        {{"--profile", "/tmp/a.ini"}, "/tmp/a.ini", false, false},
+        {{"--profile=/tmp/b.ini"}, "/tmp/b.ini", false, false},
+        {{"--demo"}, std::nullopt, true, false},
+        {{"--profile"}, std::nullopt, false, true},
+        {{"--profile="}, std::nullopt, false, true},
+        {{"--demo", "--profile", "x.ini"}, "x.ini", true, true},
+        {{"--frobnicate"}, std::nullopt, false, true},
+    };
+    for (const auto& c : cases) {
+        const AppOptions o = parse_app_options(c.args);
+        const std::string line = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(o.profile, c.profile) << line;
+        EXPECT_EQ(o.demo, c.demo) << line;
+        EXPECT_EQ(!o.error.empty(), c.error) << line << ": " << o.error;
+    }
+}
+
+} // namespace
+} // namespace tarvek

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "export/csv_writer.h"
+#include "export/pcapng_writer.h"
+#include "export/record_writer.h"
+#include "lin/lin_rules.h"
+
+namespace tarvek {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+    TempDir() {
+        path = fs::temp_directory_path() /
+               ("tarvek-export-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    fs::path path;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A frame as the transceiver finishes it: break, sync, protected id, data, checksum.
+LinFrameRecord frame(std::uint8_t id, std::vector<std::uint8_t> data, bool enhanced,
+                     std::uint8_t state = frame_state::ok) {
+    LinFrameRecord r;
+    r.port = 2;
+    r.header[0] = 0;
+    r.header[1] = 0x55;
+    r.header[2] = protected_id(id);
+    r.data_length = static_cast<std::uint8_t>(data.size());
+    std::copy(data.begin(), data.end(), r.data);
+    r.data[data.size()] = enhanced ? enhanced_checksum(r.header[2], data) : classic_checksum(data);
+    r.checksum_model = enhanced ? checksum_model::enhanced : checksum_model::classic;
+    r.state = state;
+    return r;
+}
+
+TEST(CsvField, QuotesOnlyWhatRfc4180Asks) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"", ""},
+        {"Second Start Byte", "Second Start Byte"},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"\xc3\xbc", "\xc3\xbc"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(csv_field(c.in), c.out) << c.in;
+}
+
+TEST(CsvWriter, WritesHeaderAndOneRowPerRecordAsTheLogShowsThem) {
+    TempDir dir;
+    const fs::path file = dir.path / "log.csv";
+    std::string error;
+    auto writer = open_record_writer(file.string(), error);
+    ASSERT_TRUE(writer) << error;
+    LinFrameRecord no_answer = frame(0x10, {}, false, frame_state::no_answer);
+    no_answer.checksum_model = checksum_model::unknown;
+    no_answer.data[0] = 0; // nothing followed the header
+    EXPECT_TRUE(writer->write(frame(0x01, {0x11, 0x22}, true), 0.0));
+    EXPECT_TRUE(writer->write(no_answer, 12.3456));
+    EXPECT_TRUE(writer->finish());
+    const std::uint8_t ck = enhanced_checksum(0xC1, std::vector<std::uint8_t>{0x11, 0x22});
+    char ck_text[3];
+    std::snprintf(ck_text, sizeof ck_text, "%02x", ck);
+    EXPECT_EQ(slurp(file), "No.,Time,Port,State,Checksum model,Header,Data,Checksum\r\n"
+                           "0,0.000,COM 2,,enhanced,00 55 c1,11 22," +
+                               std::string(ck_text) +
+                               "\r\n"
+                               "1,12.346,COM 2,NoAnswer,---,00 55 50,,00\r\n");
+}
+
+TEST(RecordWriter, UnwritablePathGivesTheReasonAndNoWriter) {
+    TempDir dir;
+    std::string error;
+    EXPECT_FALSE(open_record_writer((dir.path / "missing" / "log.csv").string(), error));
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+    EXPECT_FALSE(open_record_writer(dir.path.string(), error)); // a directory
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(LinPacket, PseudoHeaderCarriesLengthTypePidChecksumAndErrors) {
+    const LinFrameRecord ok = frame(0x3C, {1, 2, 3, 4, 5, 6, 7, 8}, false);
+    const std::vector<std::uint8_t> packet = lin_packet(ok);
+    ASSERT_EQ(packet.size(), 16u);
+    EXPECT_EQ(std::vector<std::uint8_t>(packet.begin(), packet.begin() + 8),
+              (std::vector<std::uint8_t>{1, 0, 0, 0, 0x81, 0x3C, ok.data[8], 0}));
+    EXPECT_EQ(packet[8], 1);
+    EXPECT_EQ(packet[15], 8);
+
+    const struct {
+        std::uint8_t state;
+        std::uint8_t bits;
+    } states[] = {
+        {frame_state::ok, 0x00},          {frame_state::timeout, 0x01},
+        {frame_state::sync_break, 0x02},  {frame_state::checksum, 0x08},
+        {frame_state::wrong_frame, 0x10}, {frame_state::no_answer, 0x01},
+        {frame_state::sw_break, 0x00},
+    };
+    for (const auto& s : states) {
+        LinFrameRecord r = ok;
+        r.state = s.state;
+        EXPECT_EQ(lin_error_bits(r), s.bits) << int(s.state);
+    }
+    LinFrameRecord bad_parity = ok;
+    bad_parity.header[2] = 0x3C ^ 0x40;
+    EXPECT_EQ(lin_error_bits(bad_parity), 0x04);
+}
+
+TEST(PcapngWriter, TsharkReadsIdentifiersChecksumsAndTimes) {
+    if (std::system("tshark --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "tshark is not installed";
+    TempDir dir;
+    const fs::path file = dir.path / "log.pcapng";
+    std::string error;
+    auto writer = open_record_writer(file.string(), error, 1'700'000'000'000'000);
+    ASSERT_TRUE(writer) << error;
+    const LinFrameRecord a = frame(0x01, {0x11, 0x22}, true);
+    LinFrameRecord b = frame(0x3C, {0, 0, 0, 0, 0, 0, 0, 0}, false);
+    b.data[8] ^= 1;
+    b.state = frame_state::checksum;
+    b.checksum_model = checksum_model::unknown;
+    ASSERT_TRUE(writer->write(a, 0.0));
+    ASSERT_TRUE(writer->write(b, 1.25));
+    ASSERT_TRUE(writer->finish());
+
+    const std::string out = (dir.path / "fields.txt").string();
+    const std::string command =
+        "tshark -r '" + file.string() +
+        "' -T fields -E separator=, -e frame.time_epoch -e lin.frame_id "
+        "-e lin.checksum -e lin.checksum_type -e lin.errors.checksum_error > '" +
+        out + "' 2> '" + out + ".err'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << slurp(out + ".err");
+    std::istringstream lines(slurp(out));
+    std::string first, second;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    char ck[8];
+    std::snprintf(ck, sizeof ck, "0x%02x", a.data[2]);
+    EXPECT_EQ(first, "1700000000.000000000,0x01," + std::string(ck) + ",2,0") << first;
+    std::snprintf(ck, sizeof ck, "0x%02x", b.data[8]);
+    EXPECT_EQ(second, "1700000001.250000000,0x3c," + std::string(ck) + ",0,1") << second;
+}
+
+} // namespace
+} // namespace tarvek

@@ -1,0 +1,408 @@
+#include "gui/tarvek_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/ldf_run_flag.h"
+#include "gui/monitor_list_box.h"
+#include "gui/monitor_models.h"
+#include "lin/lin_rules.h"
+#include "serial/scripted_device.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tarvek::LinFrameRecord;
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "tarvek_gui_tests";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Left alive to the end: tearing Qt down among static destructors is not safe.
+    static auto* instance = new QApplication(argc, argv);
+    return *instance;
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void put(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// The device a port opens, kept visible to the test after the transceiver took it.
+struct Devices {
+    std::vector<tarvek::DeviceRequest> requests;
+    tarvek::ScriptedDevice* last = nullptr;
+    int destroyed = 0;
+};
+
+class TrackedDevice final : public tarvek::Device {
+  public:
+    explicit TrackedDevice(Devices& devices) : devices_(devices) { devices.last = &inner_; }
+    ~TrackedDevice() override {
+        ++devices_.destroyed;
+        devices_.last = nullptr;
+    }
+    tarvek::ReadStatus read(std::vector<tarvek::RxByte>& out, int ms) override {
+        return inner_.read(out, ms);
+    }
+    bool write(std::span<const std::uint8_t> bytes) override { return inner_.write(bytes); }
+    void set_break(bool on) override { inner_.set_break(on); }
+    bool has_modem_lines() const override { return inner_.has_modem_lines(); }
+    bool cts() override { return inner_.cts(); }
+    void set_dtr(bool on) override { inner_.set_dtr(on); }
+    void set_rts(bool on) override { inner_.set_rts(on); }
+    void purge() override { inner_.purge(); }
+    tarvek::LineSettings line_settings() const override { return inner_.line_settings(); }
+    std::string name() const override { return "tracked"; }
+
+  private:
+    Devices& devices_;
+    tarvek::ScriptedDevice inner_;
+};
+
+LinFrameRecord frame(std::uint8_t id, std::vector<std::uint8_t> data, std::int64_t stamp) {
+    LinFrameRecord r;
+    r.port = 1;
+    r.header[1] = 0x55;
+    r.header[2] = tarvek::protected_id(id);
+    r.data_length = static_cast<std::uint8_t>(data.size());
+    std::copy(data.begin(), data.end(), r.data);
+    r.data[data.size()] = tarvek::classic_checksum(data);
+    r.checksum_model = tarvek::checksum_model::classic;
+    r.time_stamp = stamp;
+    return r;
+}
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        app();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() /
+              ("tarvek-gui-" + std::to_string(::getpid()) + "-" + info->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        old_cwd = fs::current_path();
+        fs::current_path(dir); // the boot loader is looked for here
+        tarvek::ldf_run_flag() = false;
+    }
+    void TearDown() override {
+        window.reset();
+        profile.reset();
+        fs::current_path(old_cwd);
+        fs::remove_all(dir);
+        tarvek::ldf_run_flag() = false;
+    }
+
+    // Starts the window on a profile with `ini` as its text; the About dialog and message
+    // boxes are replaced by counters so nothing modal opens.
+    CTarvekDlg& start(const std::string& ini = "") {
+        if (!ini.empty()) put(dir / "tarvek.ini", ini);
+        profile = std::make_unique<tarvek::Profile>((dir / "tarvek.ini").string());
+        window = std::make_unique<CTarvekDlg>(
+            *profile, [this](const tarvek::DeviceRequest& request, const tarvek::MessageSink&) {
+                devices.requests.push_back(request);
+                return std::make_unique<TrackedDevice>(devices);
+            });
+        window->set_message_presenter([this](const QString& text) { messages << text; });
+        window->set_about_opener([this] { ++about_opened; });
+        window->initialise();
+        QCoreApplication::processEvents();
+        return *window;
+    }
+
+    QString log_text(int row, int column) const {
+        return window->log_model()->index(row, column).data().toString();
+    }
+    QAction* action(const char* name) const { return window->findChild<QAction*>(name); }
+
+    fs::path dir;
+    fs::path old_cwd;
+    Devices devices;
+    std::unique_ptr<tarvek::Profile> profile;
+    std::unique_ptr<CTarvekDlg> window;
+    QStringList messages;
+    int about_opened = 0;
+};
+
+TEST_F(MainWindowTest, EmptyProfileStartsOnTheDefaultsWritesThemAndShowsAbout) {
+    CTarvekDlg& w = start();
+    EXPECT_EQ(w.windowTitle(), "Tarvek");
+    const tarvek::PortSettings& s = w.main_settings();
+    EXPECT_EQ(s.port_name, "COM1");
+    EXPECT_EQ(s.baud_rate, 19200u);
+    EXPECT_EQ(s.break_bits, 13u);
+    EXPECT_EQ(s.delimiter_bits, 1u);
+    ASSERT_EQ(devices.requests.size(), 1u);
+    EXPECT_EQ(devices.requests[0].port_name, "COM1");
+    EXPECT_EQ(devices.requests[0].line.baud_rate, 19200u);
+    ASSERT_TRUE(w.transceiver());
+    EXPECT_TRUE(w.transceiver()->port_open());
+    EXPECT_TRUE(w.monitor_running());
+    EXPECT_EQ(about_opened, 1); // welcome flag 0
+    const std::string ini = slurp(dir / "tarvek.ini");
+    for (const char* line : {"Port=COM1\n", "Baudrate=19200\n", "Length in Bit of SyncBreak=13\n",
+                             "Length in Bit of SyncBreakDelimiter=1\n"})
+        EXPECT_NE(ini.find(line), std::string::npos) << ini;
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(MainWindowTest, SeventhPortFallsBackToCom1At19200AndTheWelcomeFlagKeepsAboutAway) {
+    CTarvekDlg& w = start("[Port parameters]\nPort=COM7\nBaudrate=9600\n"
+                          "Show welcome dialog on start up=1\n");
+    EXPECT_EQ(w.main_settings().port_name, "COM1");
+    EXPECT_EQ(w.main_settings().port_number, 1);
+    ASSERT_EQ(devices.requests.size(), 1u);
+    EXPECT_EQ(devices.requests[0].port_name, "COM1");
+    EXPECT_EQ(devices.requests[0].line.baud_rate, 19200u);
+    EXPECT_EQ(about_opened, 0);
+    // The menu still opens it, from both items.
+    action("action_about")->trigger();
+    action("action_info")->trigger();
+    EXPECT_EQ(about_opened, 2);
+}
+
+TEST_F(MainWindowTest, BootLoaderRunsWithTheArgumentListOfThePort) {
+    put(dir / "c16boot", "#!/bin/sh\necho \"$@\" > args.txt\n");
+    fs::permissions(dir / "c16boot", fs::perms::owner_all);
+    for (const char* f : {"kernel_s.h86", "relay.h86", "prelude.h86"})
+        put(dir / f, "");
+    start("[Port parameters]\nPort=COM3\nShow welcome dialog on start up=1\n");
+    EXPECT_EQ(slurp(dir / "args.txt"), "kernel_s.h86 relay.h86 3 n 115200 n 300\n");
+}
+
+TEST_F(MainWindowTest, BootLoaderIsNotRunWhenAFileIsMissing) {
+    put(dir / "c16boot", "#!/bin/sh\necho \"$@\" > args.txt\n");
+    fs::permissions(dir / "c16boot", fs::perms::owner_all);
+    for (const char* f : {"kernel_s.h86", "relay.h86"})
+        put(dir / f, "");
+    start("[Port parameters]\nShow welcome dialog on start up=1\n");
+    EXPECT_FALSE(fs::exists(dir / "args.txt"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(MainWindowTest, TableTwiceShowsTheLogAgain) {
+    CTarvekDlg& w = start("[Port parameters]\nShow welcome dialog on start up=1\n");
+    QAction* table = action("action_table");
+    ASSERT_TRUE(table);
+    EXPECT_FALSE(w.log_view()->isHidden());
+    EXPECT_TRUE(w.table_view()->isHidden());
+    table->trigger();
+    EXPECT_TRUE(w.table_shown());
+    EXPECT_TRUE(w.log_view()->isHidden());
+    EXPECT_FALSE(w.table_view()->isHidden());
+    table->trigger();
+    EXPECT_FALSE(w.table_shown());
+    EXPECT_FALSE(w.log_view()->isHidden());
+    EXPECT_TRUE(w.table_view()->isHidden());
+}
+
+TEST_F(MainWindowTest, ThreeFramesOfOneIdentifierFromThePortGiveThreeLogRowsAndOneTableRow) {
+    CTarvekDlg& w = start("[Port parameters]\nShow welcome dialog on start up=1\n");
+    ASSERT_TRUE(devices.last);
+    const std::uint8_t pid = tarvek::protected_id(0x31);
+    for (std::uint8_t n = 0; n < 3; ++n) {
+        std::vector<std::uint8_t> data = {n, 2, 3, 4, 5, 6, 7, 8};
+        std::vector<tarvek::RxByte> bytes = {{0x00, tarvek::line_error::brk}, {0x55, 0}, {pid, 0}};
+        for (auto b : data)
+            bytes.push_back({b, 0});
+        bytes.push_back({tarvek::enhanced_checksum(pid, data), 0});
+        devices.last->feed(bytes);
+    }
+    // The 5 ms timer shows them.
+    QTRY_COMPARE_WITH_TIMEOUT(w.log_model()->rowCount(), 3, 5000);
+    EXPECT_EQ(w.table_model()->rowCount(), 1);
+    EXPECT_EQ(log_text(0, 1), "   0.000");
+    EXPECT_EQ(log_text(2, 0), "2");
+    EXPECT_EQ(log_text(2, 6), "02 02 03 04 05 06 07 08 ");
+    EXPECT_EQ(log_text(2, 4), "enhanced");
+    EXPECT_EQ(w.table_model()->index(0, 6).data().toString(), "02 02 03 04 05 06 07 08 ");
+    EXPECT_EQ(w.table_model()->index(0, 0).data().toString(), "0");
+}
+
+TEST_F(MainWindowTest, FirstRecordShowsZeroEvenAfterWaitingInTheQueue) {
+    CTarvekDlg& w = start("[Port parameters]\nShow welcome dialog on start up=1\n");
+    const std::int64_t long_ago = tarvek::SteadyClock::instance().now() - 5'000'000'000;
+    w.transceiver()->queue().push(frame(0x10, {1}, long_ago));
+    w.transceiver()->queue().push(frame(0x11, {1}, long_ago + 250'000'000));
+    w.drain_queue();
+    ASSERT_EQ(w.log_model()->rowCount(), 2);
+    EXPECT_EQ(log_text(0, 1), "   0.000");
+    EXPECT_EQ(log_text(1, 1), "   0.250");
+}
+
+TEST_F(MainWindowTest, TickDoesNothingWhileTheScheduleRunOwnsTheBus) {
+    CTarvekDlg& w = start("[Port parameters]\nShow welcome dialog on start up=1\n");
+    tarvek::ldf_run_flag() = true;
+    w.transceiver()->queue().push(frame(0x10, {1}, 0));
+    w.drain_queue();
+    EXPECT_EQ(w.log_model()->rowCount(), 0);
+    tarvek::ldf_run_flag() = false;
+    w.drain_queue();
+    EXPECT_EQ(w.log_model()->rowCount(), 1);
+}
+
+TEST_F(MainWindowTest, ClearWindowEmptiesBothViewsAndTheTimeBase) {
+    CTarvekDlg& w = start("[Port parameters]\nShow welcome dialog on start up=1\n");
+    w.transceiver()->queue().push(frame(0x10, {1}, 1'000'000'000));
+    w.transceiver()->queue().push(frame(0x11, {1}, 2'000'000'000));
+    w.drain_queue();
+    action("action_clear_window")->trigger();
+    EXPECT_EQ(w.log_model()->rowCount(), 0);
+    EXPECT_EQ(w.table_model()->rowCount(), 0);
+    w.transceiver()->queue().push(frame(0x11, {1}, 3'000'000'000));
+    w.drain_queue();
+    EXPECT_EQ(log_text(0, 0), "0");
+    EXPECT_EQ(log_text(0, 1), "   0.000");
+    EXPECT_EQ(w.table_model()->index(0, 0).data().toString(), "0");
+}
+
+TEST_F(MainWindowTest, SaveLogWritesCsvAndAnUnwritablePathIsToldAndHarmless) {
+    CTarvekDlg& w = start("[Port parameters]\nShow welcome dialog on start up=1\n");
+    w.transceiver()->queue().push(frame(0x10, {0xAB}, 0));
+    w.drain_queue();
+    EXPECT_TRUE(w.save_log(QString::fromStdString((dir / "log.csv").string())));
+    const std::string csv = slurp(dir / "log.csv");
+    EXPECT_EQ(csv.substr(0, csv.find('\n') + 1),
+              "No.,Time,Port,State,Checksum model,Header,Data,Checksum\r\n");
+    EXPECT_NE(csv.find("0,0.000,COM 1,,classic,00 55 50,ab,54\r\n"), std::string::npos) << csv;
+
+    EXPECT_FALSE(w.save_log(QString::fromStdString((dir / "no" / "log.pcapng").string())));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Could not save the log")) << messages[0].toStdString();
+    w.transceiver()->queue().push(frame(0x10, {0xAC}, 1));
+    w.drain_queue();
+    EXPECT_EQ(w.log_model()->rowCount(), 2);
+}
+
+TEST_F(MainWindowTest, MessageFromTheReceiveThreadIsShownOnTheWindowThread) {
+    CTarvekDlg& w = start("[Port parameters]\nShow welcome dialog on start up=1\n");
+    QThread* shown_on = nullptr;
+    w.set_message_presenter([&](const QString& text) {
+        messages << text;
+        shown_on = QThread::currentThread();
+    });
+    const tarvek::MessageSink sink = w.message_sink();
+    std::thread([&] { sink("port lost"); }).join();
+    QTRY_COMPARE(messages.size(), 1);
+    EXPECT_EQ(messages[0], "port lost");
+    EXPECT_EQ(shown_on, w.thread());
+}
+
+TEST_F(MainWindowTest, CloseDestroysTheTransceiverAndClosesThePort) {
+    CTarvekDlg& w = start("[Port parameters]\nShow welcome dialog on start up=1\n");
+    w.show();
+    EXPECT_EQ(devices.destroyed, 0);
+    action("action_exit")->trigger();
+    EXPECT_EQ(w.transceiver(), nullptr);
+    EXPECT_EQ(devices.destroyed, 1);
+    EXPECT_FALSE(w.monitor_running());
+}
+
+TEST_F(MainWindowTest, ReplacingTheTransceiverShowsWhatTheOldOneStillQueued) {
+    CTarvekDlg& w = start("[Port parameters]\nShow welcome dialog on start up=1\n");
+    w.transceiver()->queue().push(frame(0x10, {1}, 0));
+    tarvek::PortSettings next = w.main_settings();
+    next.port_name = "COM2";
+    next.port_number = 2;
+    w.set_transceiver(w.make_transceiver(next));
+    EXPECT_EQ(w.log_model()->rowCount(), 1);
+    EXPECT_EQ(devices.destroyed, 1);
+    ASSERT_EQ(devices.requests.size(), 2u);
+    EXPECT_EQ(devices.requests[1].port_name, "COM2");
+}
+
+TEST_F(MainWindowTest, IdentifierFilterLimitsTheViewsAndSaysWhatItHides) {
+    CTarvekDlg& w = start("[Port parameters]\nID-Filter=10 3c zz\n"
+                          "Show welcome dialog on start up=1\n");
+    ASSERT_EQ(messages.size(), 1); // the item that is no identifier
+    EXPECT_TRUE(messages[0].contains("'zz'"));
+    w.transceiver()->queue().push(frame(0x10, {1}, 0));
+    w.transceiver()->queue().push(frame(0x11, {1}, 1));
+    w.transceiver()->queue().push(frame(0x3C, {1}, 2));
+    w.drain_queue();
+    EXPECT_EQ(w.log_model()->rowCount(), 2);
+    EXPECT_EQ(w.table_model()->rowCount(), 2);
+    EXPECT_EQ(w.findChild<QLabel*>("filter_label")->text(), "ID-Filter: 10 3c, 1 frame hidden");
+}
+
+TEST_F(MainWindowTest, TraceRecordsOfTheScheduleRunGoIntoTheLogWithThePort) {
+    CTarvekDlg& w = start("[Port parameters]\nPort=COM4\nShow welcome dialog on start up=1\n");
+    w.trace_records().push_back(frame(0x20, {1, 2, 3, 4}, 10));
+    w.trace_records().push_back(frame(0x20, {1, 2, 3, 5}, 20));
+    w.show_trace_records();
+    EXPECT_TRUE(w.trace_records().empty());
+    ASSERT_EQ(w.log_model()->rowCount(), 2);
+    EXPECT_EQ(w.table_model()->rowCount(), 1);
+    EXPECT_EQ(log_text(1, 2), "COM 4");
+}
+
+TEST_F(MainWindowTest, MenuCommandsCarryTheirTexts) {
+    CTarvekDlg& w = start("[Port parameters]\nShow welcome dialog on start up=1\n");
+    const struct {
+        const char* name;
+        const char* text;
+        bool enabled;
+    } items[] = {
+        {"action_save_as", "Save As", true},
+        {"action_exit", "E&xit", true},
+        {"action_clear_window", "Clear Window", true},
+        {"action_table", "Table", true},
+        {"action_view", "View", true},
+        {"action_run", "&Run", false},
+        {"action_setup_port", "&Setup Port", false},
+        {"action_test", "&Test", false},
+        {"action_about", "&About", true},
+        {"action_info",
+         "Inf&o \xc3\xbc"
+         "ber Busmonitor...",
+         true},
+    };
+    for (const auto& item : items) {
+        QAction* a = action(item.name);
+        ASSERT_TRUE(a) << item.name;
+        EXPECT_EQ(a->text(), QString::fromUtf8(item.text)) << item.name;
+        EXPECT_EQ(a->isEnabled(), item.enabled) << item.name;
+    }
+    EXPECT_EQ(w.setup_port_action(), action("action_setup_port"));
+}
+
+TEST_F(MainWindowTest, TheRealAboutDialogOpensFromTheMenu) {
+    CTarvekDlg& w = start("[Port parameters]\nShow welcome dialog on start up=1\n");
+    w.set_about_opener({});
+    QString title;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            title = modal->windowTitle();
+            modal->close();
+        }
+    });
+    closer.start();
+    action("action_about")->trigger();
+    EXPECT_TRUE(title.contains("Tarvek")) << title.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tarvek {
+
+// What a virtual bus simulates, as plain tables: a bus file fills them, and a schedule run
+// can build them from its own description of the cluster.
+
+// A simulated slave node's answer to the header of one identifier.
+struct SimSlave {
+    std::uint8_t id = 0;                // 0..63
+    std::vector<std::uint8_t> data;     // 1..8 response bytes
+    bool enhanced = true;               // checksum model: enhanced (over the protected id) or classic
+    std::optional<std::uint8_t> counter; // index of a data byte that counts up with every answer
+};
+
+// One header the simulated master sends; the next one follows `delay_us` after its start.
+struct SimSlot {
+    std::uint8_t id = 0;
+    std::uint32_t delay_us = 10'000;
+};
+
+enum class SimFaultKind {
+    no_answer,        // the slave stays silent
+    wrong_checksum,   // a checksum that matches neither model
+    wrong_identifier, // the identifier byte is seen with its parity bits wrong
+    framing_error,    // one answer byte arrives as 0x00 with a framing error
+    short_answer,     // the answer stops early, before its checksum
+};
+
+struct SimFault {
+    std::uint8_t id = 0;
+    SimFaultKind kind = SimFaultKind::no_answer;
+    // framing_error: the index of the hit byte in the answer (the checksum is index
+    // data.size()); short_answer: how many data bytes are sent. Unset: half the answer.
+    std::optional<std::uint8_t> argument;
+};
+
+// How the simulated interface answers on the modem lines, as each interface kind does:
+// 0 CTS never on, 1 CTS on while DTR is set, 2 CTS on at once. On kinds 1 and 2 the bytes
+// that the transceiver writes in front of the sync byte become a break on the bus.
+struct BusTables {
+    std::vector<SimSlave> slaves;
+    std::vector<SimSlot> schedule;
+    std::vector<SimFault> faults;
+    std::uint8_t interface_kind = 0;
+    std::uint32_t break_bits = 13; // break and delimiter of the simulated master's headers
+    std::uint32_t delimiter_bits = 1;
+};
+
+} // namespace tarvek

@@ -1,0 +1,252 @@
+#include "sim/virtual_bus.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+#include "lin/lin_rules.h"
+
+namespace tarvek {
+
+namespace {
+std::int64_t at_least_one(std::int64_t ticks) { return std::max<std::int64_t>(ticks, 1); }
+
+unsigned bits_per_character(const LineSettings& line) {
+    const unsigned data = line.data_bits >= 5 && line.data_bits <= 8 ? line.data_bits : 8;
+    return 1 + data + (line.parity != 0 ? 1 : 0) + (line.stop_bits == 1 ? 2 : 1);
+}
+} // namespace
+
+VirtualBus::VirtualBus(BusTables tables, Clock& clock, LineSettings line, std::string name)
+    : tables_(std::move(tables)), clock_(clock), line_(line), name_(std::move(name)) {
+    if (line_.baud_rate == 0) line_.baud_rate = 19200;
+    const double baud = line_.baud_rate;
+    bit_ticks_ = at_least_one(clock_.ticks_from_seconds(1.0 / baud));
+    char_ticks_ = at_least_one(clock_.ticks_from_seconds(bits_per_character(line_) / baud));
+    break_ticks_ = at_least_one(clock_.ticks_from_seconds(tables_.break_bits / baud));
+    delimiter_ticks_ = clock_.ticks_from_seconds(tables_.delimiter_bits / baud);
+    bus_free_ = clock_.now();
+    slot_deadline_ = bus_free_;
+}
+
+void VirtualBus::receive(std::int64_t time, std::uint8_t byte, std::uint8_t error) {
+    if (rx_.size() >= input_capacity) {
+        rx_.pop_front();
+        overrun_ = true;
+    }
+    if (overrun_) {
+        error |= line_error::overrun;
+        overrun_ = false;
+    }
+    rx_.push_back({time, {byte, error}});
+}
+
+const SimFault* VirtualBus::fault_for(std::uint8_t id) const {
+    const SimFault* found = nullptr;
+    for (const SimFault& f : tables_.faults)
+        if (f.id == id) found = &f;
+    return found;
+}
+
+SimSlave* VirtualBus::slave_for(std::uint8_t id) {
+    for (SimSlave& s : tables_.slaves)
+        if (s.id == id) return &s;
+    return nullptr;
+}
+
+// The break byte is reported once the line has been dominant for the whole break.
+std::int64_t VirtualBus::put_break(std::int64_t start, std::int64_t length,
+                                   std::int64_t busy_until) {
+    receive(start + length, 0x00, line_error::brk);
+    watch_ = Watch::after_break;
+    bus_free_ = std::max(start + length, busy_until);
+    return bus_free_;
+}
+
+// Bytes sent by the host or the simulated master. A header (break, sync, identifier) that
+// ends the span is answered by the slave of that identifier; when more bytes follow, the
+// sender gives the response itself and the slave keeps quiet.
+std::int64_t VirtualBus::put_bytes(std::int64_t start, std::span<const std::uint8_t> bytes) {
+    std::int64_t t = start;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::uint8_t byte = bytes[i];
+        bool header_done = false;
+        if (watch_ == Watch::after_sync) {
+            const SimFault* fault = fault_for(byte & 0x3F);
+            if (fault && fault->kind == SimFaultKind::wrong_identifier) byte ^= 0xC0;
+            header_done = true;
+        }
+        watch_ = watch_ == Watch::after_break && byte == sync_byte ? Watch::after_sync : Watch::idle;
+        t += char_ticks_;
+        receive(t, byte, line_error::none);
+        bus_free_ = t;
+        if (header_done && i + 1 == bytes.size())
+            if (SimSlave* slave = slave_for(bytes[i] & 0x3F)) t = answer(*slave, t + bit_ticks_);
+    }
+    return t;
+}
+
+std::int64_t VirtualBus::answer(SimSlave& slave, std::int64_t start) {
+    const SimFault* fault = fault_for(slave.id);
+    const auto has = [fault](SimFaultKind kind) { return fault && fault->kind == kind; };
+    if (has(SimFaultKind::no_answer)) return bus_free_;
+
+    const std::uint8_t classic = classic_checksum(slave.data);
+    const std::uint8_t enhanced = enhanced_checksum(protected_id(slave.id), slave.data);
+    std::uint8_t checksum = slave.enhanced ? enhanced : classic;
+    if (has(SimFaultKind::wrong_checksum))
+        while (checksum == classic || checksum == enhanced) ++checksum;
+    std::vector<std::uint8_t> bytes = slave.data;
+    bytes.push_back(checksum);
+
+    std::size_t hit = bytes.size(); // the byte a framing error hits: none
+    if (has(SimFaultKind::short_answer)) {
+        const std::size_t half = std::max<std::size_t>(1, slave.data.size() / 2);
+        bytes.resize(std::min<std::size_t>(fault->argument.value_or(half), slave.data.size()));
+    } else if (has(SimFaultKind::framing_error)) {
+        hit = std::min<std::size_t>(fault->argument.value_or(1), bytes.size() - 1);
+    }
+    std::int64_t t = start;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        t += char_ticks_;
+        if (i == hit) receive(t, 0x00, line_error::framing);
+        else receive(t, bytes[i], line_error::none);
+    }
+    if (slave.counter) ++slave.data[*slave.counter];
+    bus_free_ = std::max(bus_free_, t);
+    watch_ = Watch::idle;
+    return bus_free_;
+}
+
+void VirtualBus::advance(std::int64_t now) {
+    if (tables_.schedule.empty() || breaking_ || gone_) return;
+    // After a long pause (nobody read) the master does not replay what it missed.
+    const std::int64_t catch_up = clock_.frequency();
+    if (now - slot_deadline_ > catch_up) slot_deadline_ = now;
+    for (;;) {
+        const std::int64_t start = std::max({slot_deadline_, bus_free_, master_hold_});
+        if (start > now) return;
+        const SimSlot& slot = tables_.schedule[slot_];
+        const std::int64_t sync_start = put_break(start, break_ticks_, start + break_ticks_ + delimiter_ticks_);
+        const std::uint8_t header[] = {sync_byte, protected_id(slot.id)};
+        put_bytes(sync_start, header);
+        slot_deadline_ += clock_.ticks_from_seconds(slot.delay_us / 1e6);
+        slot_ = (slot_ + 1) % tables_.schedule.size();
+    }
+}
+
+std::int64_t VirtualBus::next_event() const {
+    std::int64_t next = std::numeric_limits<std::int64_t>::max();
+    if (!rx_.empty()) next = rx_.front().time;
+    if (!tables_.schedule.empty() && !breaking_)
+        next = std::min(next, std::max({slot_deadline_, bus_free_, master_hold_}));
+    return next;
+}
+
+ReadStatus VirtualBus::read(std::vector<RxByte>& out, int timeout_ms) {
+    using std::chrono::steady_clock;
+    const auto give_up = steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        const std::int64_t now = clock_.now();
+        advance(now);
+        bool got = false;
+        while (!rx_.empty() && rx_.front().time <= now) {
+            out.push_back(rx_.front().rx);
+            rx_.pop_front();
+            got = true;
+        }
+        if (got) return ReadStatus::ok;
+        if (gone_) return ReadStatus::closed;
+        const auto real_now = steady_clock::now();
+        if (real_now >= give_up) return ReadStatus::timeout;
+        auto wait = std::chrono::duration_cast<steady_clock::duration>(give_up - real_now);
+        const std::int64_t next = next_event();
+        if (next != std::numeric_limits<std::int64_t>::max()) {
+            const auto until_next = std::chrono::duration_cast<steady_clock::duration>(
+                std::chrono::duration<double>(clock_.seconds(next - now)));
+            // Never a zero wait: that would spin while the clock catches up.
+            wait = std::clamp(until_next, steady_clock::duration(std::chrono::microseconds(50)), wait);
+        }
+        wake_.wait_for(lock, wait);
+    }
+}
+
+bool VirtualBus::write(std::span<const std::uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    if (gone_) return false;
+    const std::int64_t now = clock_.now();
+    advance(now);
+    std::int64_t start = std::max(now, bus_free_);
+    master_hold_ = 0;
+
+    // Kinds 1 and 2 make the break themselves from the bytes in front of the sync byte:
+    // 55 d5 on kind 1, the header bytes (starting with 00) on kind 2.
+    std::size_t prefix = 0;
+    if (tables_.interface_kind == 1 && bytes.size() >= 2 && bytes[0] == sync_byte &&
+        bytes[1] == 0xD5) {
+        prefix = 2;
+    } else if (tables_.interface_kind == 2 && bytes.size() >= 2 && bytes[0] == 0x00) {
+        const auto sync = std::find(bytes.begin() + 1, bytes.end(), sync_byte);
+        if (sync != bytes.end()) prefix = static_cast<std::size_t>(sync - bytes.begin());
+    }
+    if (prefix > 0) {
+        const std::int64_t span = static_cast<std::int64_t>(prefix) * char_ticks_;
+        start = put_break(start, std::min(break_ticks_, span), start + span);
+    }
+    put_bytes(start, bytes.subspan(prefix));
+    wake_.notify_all();
+    return true;
+}
+
+void VirtualBus::set_break(bool on) {
+    std::lock_guard lock(mutex_);
+    if (gone_) return;
+    const std::int64_t now = clock_.now();
+    if (on) {
+        advance(now);
+        if (!breaking_) break_on_ = now;
+        breaking_ = true;
+        return;
+    }
+    if (!breaking_) return;
+    breaking_ = false;
+    // A break asked for while the bus is busy goes out, as long as it was held, after the
+    // bytes already under way.
+    const std::int64_t start = std::max(break_on_, bus_free_);
+    const std::int64_t end = start + std::max(now - break_on_, bit_ticks_);
+    put_break(start, end - start, end);
+    // The host's sync and identifier follow after its delimiter: keep the master off.
+    master_hold_ = end + 4 * char_ticks_;
+    wake_.notify_all();
+}
+
+bool VirtualBus::cts() {
+    std::lock_guard lock(mutex_);
+    switch (tables_.interface_kind) {
+    case 1: return dtr_;
+    case 2: return true;
+    default: return false;
+    }
+}
+
+void VirtualBus::set_dtr(bool on) {
+    std::lock_guard lock(mutex_);
+    dtr_ = on;
+}
+
+void VirtualBus::set_rts(bool) {}
+
+void VirtualBus::purge() {
+    std::lock_guard lock(mutex_);
+    rx_.clear();
+    overrun_ = false;
+}
+
+void VirtualBus::disconnect() {
+    std::lock_guard lock(mutex_);
+    gone_ = true;
+    wake_.notify_all();
+}
+
+} // namespace tarvek

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "serial/clock.h"
+#include "serial/device.h"
+#include "sim/bus_tables.h"
+
+namespace tarvek {
+
+// A LIN bus seen through an interface, without hardware. Every byte on the bus comes back
+// to the reader one character time after it started, at the port's rate: what the host
+// writes (the single-wire echo), the breaks it makes (0x00 with the break code), the
+// simulated master's headers and the simulated slaves' answers, with faults where the
+// tables ask for them.
+//
+// Time is the clock's. The bus state advances to clock.now() on every call, so on a
+// ManualClock that a test steps the bus is deterministic; on the steady clock it runs in
+// real time and read() waits at most timeout_ms for the next byte to fall due.
+class VirtualBus final : public Device {
+public:
+    VirtualBus(BusTables tables, Clock& clock, LineSettings line, std::string name = "virtual");
+
+    ReadStatus read(std::vector<RxByte>& out, int timeout_ms) override;
+    bool write(std::span<const std::uint8_t> bytes) override;
+    void set_break(bool on) override;
+    bool has_modem_lines() const override { return true; }
+    bool cts() override;
+    void set_dtr(bool on) override;
+    void set_rts(bool on) override;
+    void purge() override;
+    LineSettings line_settings() const override { return line_; }
+    std::string name() const override { return name_; }
+
+    // As if the adapter were pulled out: bytes already due stay readable, then reads say
+    // closed and writes fail.
+    void disconnect();
+
+    std::int64_t bit_ticks() const { return bit_ticks_; }
+    // Start bit, data bits, parity bit and stop bits.
+    std::int64_t character_ticks() const { return char_ticks_; }
+
+    // Received bytes the bus holds, as a UART's input buffer; older ones are lost beyond it.
+    static constexpr std::size_t input_capacity = 4096;
+
+private:
+    struct Due {
+        std::int64_t time;
+        RxByte rx;
+    };
+    enum class Watch { idle, after_break, after_sync };
+
+    void advance(std::int64_t now);
+    void receive(std::int64_t time, std::uint8_t byte, std::uint8_t error);
+    std::int64_t put_break(std::int64_t start, std::int64_t length, std::int64_t busy_until);
+    std::int64_t put_bytes(std::int64_t start, std::span<const std::uint8_t> bytes);
+    std::int64_t answer(SimSlave& slave, std::int64_t start);
+    const SimFault* fault_for(std::uint8_t id) const;
+    SimSlave* slave_for(std::uint8_t id);
+    std::int64_t next_event() const;
+
+    BusTables tables_;
+    Clock& clock_;
+    LineSettings line_;
+    std::string name_;
+    std::int64_t bit_ticks_;
+    std::int64_t char_ticks_;
+    std::int64_t break_ticks_;
+    std::int64_t delimiter_ticks_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Due> rx_;
+    bool overrun_ = false;
+    std::int64_t bus_free_ = 0;   // when the bus is next idle
+    std::int64_t master_hold_ = 0; // the simulated master waits for a host header under way
+    std::int64_t break_on_ = 0;
+    bool breaking_ = false;
+    Watch watch_ = Watch::idle;
+    std::size_t slot_ = 0;
+    std::int64_t slot_deadline_ = 0;
+    bool dtr_ = false;
+    bool gone_ = false;
+};
+
+} // namespace tarvek

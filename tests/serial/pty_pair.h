@@ -1,0 +1,63 @@
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarvek {
+
+// A pseudo-terminal pair: the test holds the master end and plays the other side of the
+// line; the slave's path is what the tty backend opens.
+class PtyPair {
+public:
+    PtyPair() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || ::grantpt(master_) < 0 || ::unlockpt(master_) < 0) return;
+        const char* name = ::ptsname(master_);
+        if (name) path_ = name;
+    }
+    ~PtyPair() { close_master(); }
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    bool ok() const { return master_ >= 0 && !path_.empty(); }
+    const std::string& path() const { return path_; }
+
+    void write(const std::vector<std::uint8_t>& bytes) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) return;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    // What the device wrote, waiting up to `timeout_ms` for `count` bytes.
+    std::vector<std::uint8_t> read(std::size_t count, int timeout_ms = 5000) {
+        std::vector<std::uint8_t> out;
+        while (out.size() < count) {
+            pollfd pfd{master_, POLLIN, 0};
+            if (::poll(&pfd, 1, timeout_ms) <= 0) break;
+            std::uint8_t buffer[256];
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            out.insert(out.end(), buffer, buffer + n);
+        }
+        return out;
+    }
+    // The other side goes away, as an unplugged adapter does.
+    void close_master() {
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
+    }
+
+private:
+    int master_ = -1;
+    std::string path_;
+};
+
+} // namespace tarvek

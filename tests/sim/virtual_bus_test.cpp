@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "lin/lin_rules.h"
+#include "lin/transceiver_lin.h"
+#include "sim/virtual_bus.h"
+
+namespace tarvek {
+namespace {
+
+constexpr std::int64_t step = 50; // µs per step of the hand clock
+
+// A transceiver over a virtual bus on a hand-stepped 1 MHz clock. The test plays the
+// receive thread: it steps the clock, reads the bus and feeds the byte input.
+struct Rig {
+    explicit Rig(BusTables tables, PortSettings settings = {}) {
+        settings.open_flag = 0;
+        settings.timeout_ms = 5;
+        TransceiverEnvironment env;
+        env.clock = &clock;
+        env.sink = log.sink();
+        env.realtime = false;
+        env.opener = [this, tables](const DeviceRequest& request, const MessageSink&) {
+            auto owned = std::make_unique<VirtualBus>(tables, clock, request.line);
+            bus = owned.get();
+            return owned;
+        };
+        transceiver = std::make_unique<CTransceiver_Lin>(settings, env);
+    }
+
+    void run_for(std::int64_t us) {
+        const std::int64_t end = clock.now() + us;
+        while (clock.now() < end) {
+            clock.advance(step);
+            std::vector<RxByte> got;
+            bus->read(got, 0);
+            const std::int64_t now = clock.now();
+            if (got.empty()) transceiver->byte_input(0, true, line_error::idle, now);
+            for (const RxByte& rx : got) transceiver->byte_input(rx.byte, false, rx.error, now);
+        }
+    }
+
+    void send(std::vector<std::uint8_t> frame, int model = 0) {
+        transceiver->send_frame(frame.data(), static_cast<int>(frame.size()), model);
+    }
+
+    std::vector<LinFrameRecord> records() {
+        std::vector<LinFrameRecord> out;
+        transceiver->queue().pop_batch(out, 1000);
+        return out;
+    }
+
+    ManualClock clock{1'000'000};
+    MessageLog log;
+    VirtualBus* bus = nullptr;
+    std::unique_ptr<CTransceiver_Lin> transceiver;
+};
+
+std::vector<std::uint8_t> data_of(const LinFrameRecord& r) {
+    return {r.data, r.data + r.data_length};
+}
+
+SimSlave slave(std::uint8_t id, std::vector<std::uint8_t> data, bool enhanced = true) {
+    SimSlave s;
+    s.id = id;
+    s.data = std::move(data);
+    s.enhanced = enhanced;
+    return s;
+}
+
+const std::vector<std::uint8_t> eight = {0x11, 0x22, 0x33, 0x44, 0x56, 0x66, 0x77, 0x88};
+
+TEST(VirtualBus, EchoesEachByteOneCharacterTimeAfterItStarts) {
+    ManualClock clock(1'000'000);
+    VirtualBus bus({}, clock, LineSettings{19200, 0, 0, 8});
+    const std::int64_t c = bus.character_ticks();
+    EXPECT_EQ(c, 521); // 10 bits at 19200 baud
+    ASSERT_TRUE(bus.write(std::vector<std::uint8_t>{0x80, 0xFF, 0x00}));
+    std::vector<RxByte> got;
+    clock.advance(c - 1);
+    EXPECT_EQ(bus.read(got, 0), ReadStatus::timeout);
+    clock.advance(1);
+    EXPECT_EQ(bus.read(got, 0), ReadStatus::ok);
+    clock.advance(2 * c);
+    EXPECT_EQ(bus.read(got, 0), ReadStatus::ok);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].byte, 0x80);
+    EXPECT_EQ(got[1].byte, 0xFF);
+    EXPECT_EQ(got[2].byte, 0x00);
+    EXPECT_EQ(got[2].error, line_error::none);
+
+    // A break made on the line arrives as 0x00 with the break code when it ends.
+    got.clear();
+    bus.set_break(true);
+    clock.advance(677);
+    bus.set_break(false);
+    EXPECT_EQ(bus.read(got, 0), ReadStatus::ok);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].byte, 0x00);
+    EXPECT_EQ(got[0].error, line_error::brk);
+
+    // Parity and a second stop bit lengthen the character.
+    EXPECT_EQ(VirtualBus({}, clock, LineSettings{10000, 2, 1, 8}).character_ticks(), 1200);
+
+    bus.write(std::vector<std::uint8_t>{0x55});
+    bus.disconnect();
+    got.clear();
+    clock.advance(c);
+    EXPECT_EQ(bus.read(got, 0), ReadStatus::ok); // what was due stays readable
+    EXPECT_EQ(bus.read(got, 0), ReadStatus::closed);
+    EXPECT_FALSE(bus.write(std::vector<std::uint8_t>{0x55}));
+}
+
+TEST(VirtualBus, SlavesAnswerWithTheirChecksumModel) {
+    BusTables tables;
+    tables.slaves = {slave(0x10, eight, true), slave(0x11, eight, false)};
+    tables.slaves[0].counter = 7;
+    Rig rig(tables);
+    rig.send({0x10});
+    rig.run_for(20'000);
+    rig.send({0x11});
+    rig.run_for(20'000);
+    rig.send({0x10});
+    rig.run_for(20'000);
+    rig.send({0x12}); // nobody publishes 0x12
+    rig.run_for(20'000);
+    const auto records = rig.records();
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0].state, frame_state::ok);
+    EXPECT_EQ(records[0].checksum_model, checksum_model::enhanced);
+    EXPECT_EQ(records[0].header[2], protected_id(0x10));
+    EXPECT_EQ(data_of(records[0]), eight);
+    EXPECT_EQ(records[1].state, frame_state::ok);
+    EXPECT_EQ(records[1].checksum_model, checksum_model::classic);
+    EXPECT_EQ(data_of(records[1]), eight);
+    // The counter byte moved by one between the two answers.
+    EXPECT_EQ(records[2].state, frame_state::ok);
+    EXPECT_EQ(records[2].data[7], 0x89);
+    EXPECT_EQ(records[3].state, frame_state::no_answer);
+}
+
+TEST(VirtualBus, EveryFaultReachesTheByteInputAsItsState) {
+    struct Case {
+        SimFaultKind kind;
+        std::vector<std::uint8_t> states;
+    };
+    const std::vector<Case> cases = {
+        {SimFaultKind::no_answer, {frame_state::no_answer}},
+        {SimFaultKind::wrong_checksum, {frame_state::checksum}},
+        // The enhanced checksum was made over the right identifier, so it no longer fits.
+        {SimFaultKind::wrong_identifier, {frame_state::checksum}},
+        // The 0x00 with a framing error cuts the frame after one byte and starts a header
+        // that the next bytes do not complete.
+        {SimFaultKind::framing_error,
+         {frame_state::timeout, frame_state::sync_break, frame_state::sync_break}},
+        // Four of eight bytes and no checksum: the time-out ends it.
+        {SimFaultKind::short_answer, {frame_state::timeout}},
+    };
+    for (const Case& c : cases) {
+        BusTables tables;
+        tables.slaves = {slave(0x10, eight)};
+        tables.faults = {SimFault{0x10, c.kind, std::nullopt}};
+        Rig rig(tables);
+        rig.send({0x10});
+        rig.run_for(30'000);
+        const auto records = rig.records();
+        std::vector<std::uint8_t> states;
+        for (const auto& r : records) states.push_back(r.state);
+        EXPECT_EQ(states, c.states) << static_cast<int>(c.kind);
+        if (records.empty()) continue;
+        const std::uint8_t pid = records[0].header[2];
+        const bool wrong_id = c.kind == SimFaultKind::wrong_identifier;
+        EXPECT_EQ(pid, wrong_id ? protected_id(0x10) ^ 0xC0 : protected_id(0x10));
+        if (c.kind == SimFaultKind::short_answer) {
+            EXPECT_EQ(records[0].data_length, 3);
+        }
+    }
+}
+
+TEST(VirtualBus, EachInterfaceKindIsFoundAndSendsItsWay) {
+    for (std::uint8_t kind = 0; kind <= 2; ++kind) {
+        BusTables tables;
+        tables.interface_kind = kind;
+        tables.slaves = {slave(0x10, eight)};
+        Rig rig(tables);
+        EXPECT_EQ(rig.transceiver->interface_kind(), kind);
+        // A header the slave answers, then a frame whose response the master sends itself:
+        // the slave of 0x10 keeps quiet for it.
+        rig.send({0x10});
+        rig.run_for(20'000);
+        rig.send({0x10, 1, 2, 3, 4, 5, 6, 7, 8}, 1);
+        rig.run_for(20'000);
+        const auto records = rig.records();
+        ASSERT_EQ(records.size(), 2u) << int(kind);
+        for (const auto& r : records) {
+            EXPECT_EQ(r.state, frame_state::ok) << int(kind);
+            EXPECT_EQ(r.header[0], 0x00);
+            EXPECT_EQ(r.header[1], 0x55);
+            EXPECT_EQ(r.header[2], protected_id(0x10));
+        }
+        EXPECT_EQ(data_of(records[0]), eight);
+        EXPECT_EQ(data_of(records[1]), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+        EXPECT_EQ(records[1].checksum_model, checksum_model::enhanced);
+    }
+}
+
+TEST(VirtualBus, SimulatedMasterRunsItsScheduleOnAbsoluteDeadlines) {
+    BusTables tables;
+    tables.slaves = {slave(0x10, eight), slave(0x21, {1, 2, 3, 4, 5, 6, 7, 9}, false)};
+    tables.slaves[1].counter = 0;
+    tables.schedule = {SimSlot{0x10, 10'000}, SimSlot{0x21, 15'000}, SimSlot{0x2A, 5'000}};
+    Rig rig(tables);
+    rig.run_for(310'000);
+    const auto records = rig.records();
+    ASSERT_GE(records.size(), 30u);
+    const std::uint8_t pids[] = {protected_id(0x10), protected_id(0x21), protected_id(0x2A)};
+    const std::uint8_t states[] = {frame_state::ok, frame_state::ok, frame_state::no_answer};
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].header[2], pids[i % 3]) << i;
+        EXPECT_EQ(records[i].state, states[i % 3]) << i;
+        // One cycle is 30 ms: the same slot ends at the same point of every cycle.
+        if (i >= 3) {
+            EXPECT_EQ(records[i].time_stamp - records[i - 3].time_stamp, 30'000) << i;
+        }
+    }
+    EXPECT_EQ(records[1].data[0], 1);
+    EXPECT_EQ(records[4].data[0], 2);
+}
+
+TEST(VirtualBus, HostAndSimulatedMasterShareTheBusWithoutMixingFrames) {
+    BusTables tables;
+    tables.slaves = {slave(0x10, eight), slave(0x11, eight, false)};
+    // The master wants the bus all the time; the host sends at its own pace in between.
+    tables.schedule = {SimSlot{0x10, 3'000}};
+    Rig rig(tables);
+    for (int i = 0; i < 20; ++i) {
+        rig.send({0x11});
+        rig.run_for(7'300);
+    }
+    rig.run_for(20'000);
+    int host = 0, master = 0;
+    for (const auto& r : rig.records()) {
+        EXPECT_EQ(r.state, frame_state::ok);
+        (r.header[2] == protected_id(0x11) ? host : master) += 1;
+    }
+    EXPECT_EQ(host, 20);
+    EXPECT_GT(master, 5);
+}
+
+TEST(VirtualBus, RunsInRealTimeBehindAReceiveThread) {
+    BusTables tables;
+    tables.slaves = {slave(0x10, eight)};
+    tables.schedule = {SimSlot{0x10, 2'000}};
+    PortSettings settings;
+    TransceiverEnvironment env;
+    env.realtime = false;
+    env.opener = [&](const DeviceRequest& request, const MessageSink&) {
+        return std::make_unique<VirtualBus>(tables, SteadyClock::instance(), request.line);
+    };
+    CTransceiver_Lin transceiver(settings, env);
+    std::vector<LinFrameRecord> records;
+    for (int i = 0; i < 10'000 && records.size() < 5; ++i) {
+        transceiver.queue().pop_batch(records, 100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    transceiver.close();
+    ASSERT_GE(records.size(), 5u);
+    for (const auto& r : records) {
+        EXPECT_EQ(r.state, frame_state::ok);
+        EXPECT_EQ(data_of(r), eight);
+    }
+}
+
+} // namespace
+} // namespace tarvek

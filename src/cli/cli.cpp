@@ -7,7 +7,8 @@ namespace tarvek::cli {
 
 namespace {
 constexpr std::string_view frame_help = R"(usage: tarvek-cli frame [--kind 0|1|2] [--break N] [--delimiter N] [--enhanced] ID [BYTE...]
-       tarvek-cli frame [--kind 0|1|2] --wakeup
+       tarvek-cli frame [--kind 0|1|2] [--enhanced] --data TEXT [--format hex|byte|int] ID
+       tarvek-cli frame [--kind 0|1|2] --wakeup | --sleep | [--enhanced] --testframe
 
 Prints, on one line, the bytes that the transceiver writes for a frame, in lower-case hex.
 On interface kind 0 (a plain UART transceiver) the line starts with "brk" for the break
@@ -20,11 +21,53 @@ With data bytes the checksum follows: classic, or enhanced with --enhanced.
   --delimiter N   break delimiter length in bits (default 1; 1..16, not 10)
   --enhanced      enhanced checksum (over the protected identifier and the data)
   --wakeup        the wake-up byte alone
+  --data TEXT     the data bytes as the test dialog's "Master-Data" field reads them;
+                  the length is what was read (text it cannot read: a note, exit 1)
+  --format F      how --data reads: hex (default) two-digit hex bytes "11 22 33";
+                  byte numbers as C reads them "0x10 017 9" (low byte kept);
+                  int 16-bit numbers, low byte first "300 2" (gives 2c 01 02 00)
+  --testframe     the dialog's test frame: identifier 0x20, data 00 22 33 44
+  --sleep         the go-to-sleep command: 0x3c with eight 00, always classic
 
 examples:
   tarvek-cli frame --enhanced 0x10 1 2        prints: brk 55 50 01 02 ac
-  tarvek-cli frame 0x3c 0 0 0 0 0 0 0 0       the go-to-sleep command
+  tarvek-cli frame --data "1 2" --enhanced 0x10   the same
+  tarvek-cli frame --data "300 2" --format int 0x32
+  tarvek-cli frame --sleep                    prints: brk 55 3c 00 00 00 00 00 00 00 00 ff
   tarvek-cli frame --kind 2 0x10              header bytes, then 55 50)";
+
+constexpr std::string_view send_help = R"(usage: tarvek-cli send [--format hex|byte|int] [--enhanced] [--twice] DEVICE ID [--data TEXT]
+       tarvek-cli send DEVICE --wakeup | --sleep | [--enhanced] --testframe
+
+Sends one frame through a transceiver on DEVICE as the LIN test dialog's buttons do, then
+prints the trace records that come back (the echo, a slave's answer), one JSON object a
+line as tarvek-cli decode prints them (time in seconds since the send), until the bus has
+been quiet for --quiet MS (at most 2 s: a bus with a master of its own is never quiet). ID is 0..63 (60, 0x3c); without --data the header goes alone and
+the slave that publishes ID answers. The expected answer length is the identifier's own
+when --data has that many bytes, else the length of --data.
+
+DEVICE: a tty path, COM1..COM6 (/dev/ttyS0..5), "virtual" (an empty virtual bus that
+echoes what is sent), or "virtual:FILE" (a virtual bus with the slaves of a bus file).
+
+  --data TEXT     the data bytes, read as the dialog reads them (see tarvek-cli frame)
+  --format F      hex (default), byte or int
+  --enhanced      enhanced checksum
+  --twice         send the same frame again 20 ms later
+  --testframe     identifier 0x20 with data 00 22 33 44 (answer length 4)
+  --wakeup        the wake-up byte 0x80 alone
+  --sleep         the go-to-sleep command 0x3c with eight 00, classic checksum
+  --baud N        bus rate in bit/s (default 19200)
+  --quiet MS      how long the bus must be quiet before the command ends (default 300;
+                  never less than the 200 ms time-out that ends a short frame, plus 100)
+
+Exit 0 when sent, 1 when --data does not read whole (nothing is sent), 2 when the port
+will not open or the arguments are wrong.
+
+examples:
+  tarvek-cli send virtual 0x10 --data "11 22 33"
+  tarvek-cli send --twice --enhanced /dev/ttyUSB0 0x32 --data "1 2 3 4 5 6 7 8"
+  tarvek-cli send virtual:examples/demo.bus 0x21      a slave's answer to a header
+  tarvek-cli send COM2 --sleep)";
 
 constexpr std::string_view decode_help = R"(usage: tarvek-cli decode [--timeout MS] [--port N] [FILE]
 
@@ -44,12 +87,105 @@ model_text, header ("00 55 50"), data, checksum (null when the record has none),
 
 example:
   printf '0 00 break\n520 55\n1040 50\n1560 01\n2080 02\n2600 ac\n' | tarvek-cli decode)";
+
+constexpr std::string_view monitor_help = R"(usage: tarvek-cli monitor [--baud N] [--parity P] [--timeout MS] [--count N]
+                          [--csv FILE] [--pcap FILE] DEVICE
+
+Opens DEVICE and prints every trace record as tarvek-cli decode does, one JSON object a
+line (time in seconds since the first record), until Ctrl-C or --count records.
+
+DEVICE:
+  /dev/ttyUSB0, /dev/serial/by-id/...   a serial LIN interface (port COM1 in the records)
+  COM1 .. COM6                          that port, on /dev/ttyS0 .. /dev/ttyS5
+  virtual                               the virtual bus, empty: it echoes what is sent
+  virtual:FILE                          the virtual bus with the slaves, master schedule
+                                        and faults of a bus file (examples/demo.bus)
+
+  --baud N        bus rate in bit/s (default 19200; any rate, 10400 included)
+  --parity P      none (default), odd, even, mark or space
+  --timeout MS    inter-byte time-out that ends a frame (default 200)
+  --count N       stop after N records
+  --csv FILE      also write the records as CSV
+  --pcap FILE     also write them as pcapng (LINKTYPE_LIN); FILE ends in .pcapng or .pcap
+
+Exit 0 when interrupted or done, 1 when the device went away (what came before it is
+printed first), 2 when the port would not open or the arguments are wrong.
+
+examples:
+  tarvek-cli monitor /dev/ttyUSB0
+  tarvek-cli monitor --baud 10400 --count 100 COM2
+  tarvek-cli monitor --count 20 virtual:examples/demo.bus
+  tarvek-cli monitor --pcap trace.pcapng virtual:examples/demo.bus    then: tshark -r trace.pcapng)";
+
+constexpr std::string_view ldf_help = R"(usage: tarvek-cli ldf check FILE
+       tarvek-cli ldf dump FILE
+
+Reads a LIN description file (LDF) the way the LDF monitor does: it never stops at an
+error, and every error and hint carries the line it was found in.
+
+check   prints every error and hint, in the order found, as compilers do:
+          FILE:LINE: error: MESSAGE      FILE:LINE: hint: MESSAGE
+        (FILE: error: MESSAGE for a record without a line). Exit 0 without errors
+        (hints alone are fine), 1 with errors, 2 when the file cannot be read.
+dump    prints the model as one JSON object (exit codes as for check):
+          protocol_version, language_version   "2.0" (strings)
+          speed                                bit/s
+          master        {name, timebase_ms, jitter_ms}
+          slaves        [name, ...]
+          signals       [{name, width, init_value (number, or a list for a byte array),
+                          publisher, subscribers}]
+          frames        [{name, id, publisher, length, signals [[offset, name], ...]}]
+                        signals in offset order
+          schedule_tables [{name, entries [{kind, frame | args, delay_ms}]}]
+                        kind: frame, MasterReq, SlaveResp, AssignNAD, AssignFrameId,
+                        UnassignFrameId, FreeFormat; args: names as strings, numbers as
+                        integers
+          event_triggered_frames [{name, id, frames}]   sporadic_frames [{name, frames}]
+          encodings     [{name, logical [[value, text]],
+                          physical [[min, max, scale, offset, unit]]}]
+          representations [{encoding, signals}]
+          node_attributes [{name, lin_protocol, configured_nad, product_id [3 numbers],
+                          response_error, p2_min_ms, st_min_ms,
+                          configurable_frames [[name, message_id or null]]}]
+          errors        [{line, message, severity ("error" or "hint")}]
+        Lists keep the order of the file. Values the file lacks are the standard ones
+        (LIN 2.0, 19.2 kbit/s, master "Master", 10 ms, 0.1 ms), each with a hint.
+
+examples:
+  tarvek-cli ldf check examples/door.ldf         door.ldf:12: error: No double point
+  tarvek-cli ldf check car.ldf || echo "fix it"  exit 1 on errors, for CI
+  tarvek-cli ldf dump car.ldf | jq '.frames[] | {name, id}')";
+constexpr std::string_view run_help = R"(usage: tarvek-cli run [--schedule NAME] [--turns N] FILE.ldf DEVICE
+
+Reads a LIN description file, converts it into runtime tables and runs one of its schedule
+tables as bus master on DEVICE (a tty path, COM1..COM6, "virtual", or a virtual bus built
+from a file: "virtual:FILE.ldf" answers every frame a slave publishes). The port runs at
+the file's LIN_speed. Each slot is evaluated one slot later and printed as one JSON
+object a line:
+
+  {"frame":"Rain_Status","id":48,"state":"ok","data":"0c c4 09 fe 00","time_ms":10.00,
+   "signals":{"RainIntensity":"12 %","LightLevel":"5000 lx",...}}
+
+state is "ok", "No_Answer", "Checksum" or "WrongFrame"; time_ms is the time since the
+previous evaluation; signals hold each signal of the frame through its encoding.
+It runs until interrupted (Ctrl-C), or for N turns of the table. A file whose tables
+cannot run is refused with "Errors - no 'description-file' running" and its reasons, exit 1.
+
+  --schedule NAME   the schedule table to run (default: the first)
+  --turns N         run the table N times, then stop
+
+example:
+  tarvek-cli run --turns 2 examples/demo.ldf virtual:examples/demo.ldf)";
 } // namespace
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {"frame", "the bytes the transceiver writes for a frame", frame_help, run_frame},
+        {"send", "send a frame as the test dialog does, print what comes back", send_help, run_send},
         {"decode", "received bytes to trace records", decode_help, run_decode},
+        {"monitor", "live trace records from a port or the virtual bus", monitor_help, run_monitor},
+        {"ldf", "check a LIN description file, or dump it as JSON", ldf_help, run_ldf},
+        {"run", "run a schedule table of a description file as bus master", run_help, run_run},
     };
     return table;
 }

@@ -6,68 +6,14 @@
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/device_args.h"
 #include "cli/record_json.h"
 #include "export/record_writer.h"
 #include "lin/transceiver_lin.h"
-#include "serial/port_names.h"
-#include "sim/open_device.h"
 
 namespace tarvek::cli {
 
 namespace {
-
-// Set by SIGINT and SIGTERM; a lock-free atomic is safe to store from a handler.
-std::atomic<bool> stop_requested{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void on_stop_signal(int) { stop_requested.store(true); }
-
-// Installs the handlers for the life of the command and puts the old ones back after.
-class StopSignals {
-public:
-    StopSignals() {
-        stop_requested.store(false);
-        struct sigaction action{};
-        action.sa_handler = on_stop_signal;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &old_int_);
-        sigaction(SIGTERM, &action, &old_term_);
-    }
-    ~StopSignals() {
-        sigaction(SIGINT, &old_int_, nullptr);
-        sigaction(SIGTERM, &old_term_, nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-private:
-    struct sigaction old_int_{};
-    struct sigaction old_term_{};
-};
-
-// Messages can come from the receive thread (a lost device); they wait here until the main
-// loop prints them after the records that came before.
-class MessageBox {
-public:
-    MessageSink sink() {
-        return [this](std::string_view text) {
-            std::lock_guard lock(mutex_);
-            pending_.emplace_back(text);
-        };
-    }
-    void print(std::ostream& err) {
-        std::vector<std::string> texts;
-        {
-            std::lock_guard lock(mutex_);
-            texts.swap(pending_);
-        }
-        for (const std::string& t : texts) err << t << '\n';
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> pending_;
-};
 
 std::uint8_t parse_parity(const std::string& text) {
     const char* names[] = {"none", "odd", "even", "mark", "space"};
@@ -102,13 +48,10 @@ int run_monitor(std::vector<std::string> raw, Io io) {
     if (csv && is_pcap_path(*csv)) throw UsageError{"--csv: " + *csv + " names a pcapng file"};
     if (pcap && !is_pcap_path(*pcap)) throw UsageError{"--pcap: the file must end in .pcapng or .pcap"};
 
-    const std::string& device = rest[0];
-    if (const int number = port_number_of(device)) {
-        settings.port_name = device;
-        settings.port_number = static_cast<std::uint8_t>(number);
-    } else {
-        settings.device = device;
-    }
+    const PortSettings port = port_settings_for(rest[0]);
+    settings.port_name = port.port_name;
+    settings.port_number = port.port_number;
+    settings.device = port.device;
 
     std::vector<std::unique_ptr<RecordWriter>> writers;
     for (const auto& path : {csv, pcap}) {
@@ -123,24 +66,12 @@ int run_monitor(std::vector<std::string> raw, Io io) {
     }
 
     StopSignals signals;
-    MessageBox messages;
+    PendingMessages messages;
     Clock& clock = SteadyClock::instance();
     TransceiverEnvironment env;
     env.clock = &clock;
     env.sink = messages.sink();
-    // The failure's text, then the device path and the system's reason, then the rest.
-    env.opener = [&clock](const DeviceRequest& request, const MessageSink& sink) {
-        std::vector<std::string> texts;
-        OpenFailure failure;
-        auto opened = open_standard_device(
-            request, [&texts](std::string_view t) { texts.emplace_back(t); }, clock, failure);
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            sink(texts[i]);
-            if (i == 0 && failure.text && failure.error_number != 0)
-                sink(failure.path + ": " + std::strerror(failure.error_number));
-        }
-        return opened;
-    };
+    env.opener = cli_device_opener(clock);
     CTransceiver_Lin transceiver(settings, env);
     messages.print(io.err);
     if (!transceiver.port_open()) return exit_cannot_run;
@@ -178,7 +109,7 @@ int run_monitor(std::vector<std::string> raw, Io io) {
             code = exit_input_errors;
             break;
         }
-        if (stop_requested.load()) break;
+        if (signals.requested()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     transceiver.close();

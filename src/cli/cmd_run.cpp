@@ -1,6 +1,4 @@
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <ostream>
 #include <thread>
 
@@ -16,8 +14,6 @@
 namespace tarvek::cli {
 
 namespace {
-std::atomic<bool> interrupted{false};
-extern "C" void on_interrupt(int) { interrupted.store(true); }
 
 // One evaluated slot as a line of JSON.
 std::string outcome_json(const RuntimeTables& tables, const ScheduleRun& run, const SlotOutcome& o) {
@@ -80,35 +76,33 @@ int run_run(std::vector<std::string> raw, Io io) {
 
     PortSettings settings = port_settings_for(rest[1]);
     settings.baud_rate = tables.baud_rate();
-    bool open_failed = false;
-    auto transceiver = open_transceiver(settings, io, open_failed);
-    if (open_failed) {
+    PendingMessages messages;
+    auto transceiver = open_transceiver(settings, messages);
+    messages.print(io.err);
+    if (!transceiver) {
         io.err << "baudrate not possible with this computer\nno 'description-file' running\n";
         return exit_cannot_run;
     }
 
-    interrupted.store(false);
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
+    StopSignals signals;
     ScheduleRun run(tables, *transceiver, SteadyClock::instance());
     run.select_schedule(schedule);
     auto drain = [&] {
         for (const SlotOutcome& o : run.take_outcomes()) io.out << outcome_json(tables, run, o) << '\n';
         io.out.flush();
+        messages.print(io.err);
     };
     const long total = turns > 0 ? turns : 1;
     run.set_one_turn(turns > 0);
-    for (long turn = 0; turn < total && !interrupted.load(); ++turn) {
+    for (long turn = 0; turn < total && !signals.requested(); ++turn) {
         run.start();
-        while (run.running() && !interrupted.load()) {
+        while (run.running() && !signals.requested()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             drain();
         }
     }
     run.stop();
     drain();
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
     return transceiver->device_lost() ? exit_input_errors : exit_ok;
 }
 

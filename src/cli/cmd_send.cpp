@@ -80,9 +80,10 @@ int run_send(std::vector<std::string> raw, Io io) {
 
     PortSettings settings = port_settings_for(rest[0]);
     settings.baud_rate = baud;
-    bool failed = false;
-    const std::unique_ptr<CTransceiver_Lin> transceiver = open_transceiver(settings, io, failed);
-    if (failed || !transceiver) return exit_cannot_run;
+    PendingMessages messages;
+    const std::unique_ptr<CTransceiver_Lin> transceiver = open_transceiver(settings, messages);
+    messages.print(io.err);
+    if (!transceiver) return exit_cannot_run;
 
     Clock& clock = SteadyClock::instance();
     const std::int64_t start = clock.now();

@@ -31,6 +31,10 @@ const std::vector<Command>& commands();
 int run_cli(std::vector<std::string> args, Io io);
 
 int run_frame(std::vector<std::string> args, Io io);
+int run_send(std::vector<std::string> args, Io io);
 int run_decode(std::vector<std::string> args, Io io);
+int run_monitor(std::vector<std::string> args, Io io);
+int run_ldf(std::vector<std::string> args, Io io);
+int run_run(std::vector<std::string> args, Io io);
 
 } // namespace tarvek::cli

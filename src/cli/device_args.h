@@ -1,22 +1,59 @@
 #pragma once
 
+#include <atomic>
+#include <csignal>
+#include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
-#include "cli/commands.h"
 #include "lin/port_settings.h"
 #include "lin/transceiver_lin.h"
+#include "serial/clock.h"
+#include "serial/device.h"
+#include "serial/message_sink.h"
 
 namespace tarvek::cli {
 
 // A DEVICE argument: "COM1".."COM6" stands for that port and its default device; anything
-// else (a tty path, "virtual", "virtual:PATH") is the device itself, on port COM1.
+// else (a tty path, "virtual", "virtual:FILE") is the device itself, on port COM1.
 PortSettings port_settings_for(const std::string& device);
 
-// A transceiver on the standard opener. When the port will not open, the message goes to
-// stderr with the device path and the system's reason on the next line, `failed` is set and
-// null returned.
-std::unique_ptr<CTransceiver_Lin> open_transceiver(const PortSettings& settings, Io io,
-                                                   bool& failed);
+// The opener of the live commands: every device of the standard opener and virtual buses
+// built from description files. When a port will not open, the failure's text is followed
+// by the device path and the system's reason, then "Could not open communication port".
+DeviceOpener cli_device_opener(Clock& clock = SteadyClock::instance());
+
+// Messages can come from the receive thread (a lost device); they wait here until the
+// command's own thread prints them after the records that came before.
+class PendingMessages {
+public:
+    MessageSink sink();
+    void print(std::ostream& err);
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> pending_;
+};
+
+// A transceiver on cli_device_opener whose messages go to `messages`; null (with the reasons
+// in `messages`) when the port will not open.
+std::unique_ptr<CTransceiver_Lin> open_transceiver(const PortSettings& settings,
+                                                   PendingMessages& messages);
+
+// SIGINT and SIGTERM set a flag for the life of the object; the old handlers come back after.
+class StopSignals {
+public:
+    StopSignals();
+    ~StopSignals();
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+    bool requested() const;
+
+private:
+    struct sigaction old_int_{};
+    struct sigaction old_term_{};
+};
 
 } // namespace tarvek::cli

@@ -15,7 +15,7 @@ class Serial_Port_Setup : public QDialog {
 public:
     explicit Serial_Port_Setup(tarvek::TransceiverHost& host, QWidget* parent = nullptr);
 
-public slots:
+public Q_SLOTS:
     void accept() override;
 
 private:

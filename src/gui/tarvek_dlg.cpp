@@ -16,6 +16,9 @@
 #include "app/ldf_run_flag.h"
 #include "export/log_export.h"
 #include "gui/about_dlg.h"
+#include "gui/lin_bus_test.h"
+#include "gui/lin_file_dlg.h"
+#include "gui/serial_port_setup.h"
 #include "gui/monitor_list_box.h"
 #include "gui/monitor_models.h"
 #include "monitor/queue_drain.h"
@@ -103,15 +106,27 @@ void CTarvekDlg::build_menu() {
     connect(add(view, QStringLiteral("Clear Window"), "action_clear_window"), &QAction::triggered,
             this, &CTarvekDlg::clear_window);
 
-    // The dialogs of these commands are wired by their owners; until then they stay off.
     QMenu* option = menuBar()->addMenu(QStringLiteral("&Option"));
     setup_port_action_ = add(option, QStringLiteral("&Setup Port"), "action_setup_port");
-    setup_port_action_->setEnabled(false);
+    connect(setup_port_action_, &QAction::triggered, this, [this] {
+        Serial_Port_Setup dialog(*this, this);
+        dialog.exec();
+    });
     QMenu* lin = menuBar()->addMenu(QStringLiteral("&LIN"));
     test_action_ = add(lin, QStringLiteral("&Test"), "action_test");
-    test_action_->setEnabled(false);
+    connect(test_action_, &QAction::triggered, this, [this] {
+        LinBusTest dialog(*this, this);
+        dialog.exec();
+    });
     run_action_ = add(lin, QStringLiteral("&Run"), "action_run");
-    run_action_->setEnabled(false);
+    connect(run_action_, &QAction::triggered, this, [this] {
+        {
+            LinFileDlg dialog(*this, trace_records_, LinFileDlg::standard_hooks(), this);
+            dialog.exec();
+        }
+        // The run's records join the log once the bus is the main window's again.
+        show_trace_records();
+    });
 
     // Linux has no system menu to extend: its About item stands beside "&About".
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -147,6 +162,8 @@ void CTarvekDlg::set_transceiver(std::unique_ptr<tarvek::CTransceiver_Lin> trans
         transceiver_.reset();
     }
     transceiver_ = std::move(transceiver);
+    // The settings of the port in use are what an LDF run restores when it ends.
+    if (transceiver_) settings_.port = transceiver_->settings();
     update_status();
 }
 

@@ -81,7 +81,7 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     MonitorTableModel* table_model() const { return table_model_; }
     bool monitor_running() const { return timer_.isActive(); }
 
-    // The commands whose dialogs are wired by their owners.
+    // The menu commands that open the dialogs.
     QAction* setup_port_action() const { return setup_port_action_; }
     QAction* test_action() const { return test_action_; }
     QAction* run_action() const { return run_action_; }

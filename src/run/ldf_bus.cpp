@@ -3,6 +3,7 @@
 #include "ldf/ldf.h"
 #include "run/ldf_convert.h"
 #include "run/sim_tables.h"
+#include "sim/open_device.h"
 
 namespace tarvek {
 
@@ -29,11 +30,6 @@ Spec split(const std::string& spec) {
 }
 } // namespace
 
-bool is_ldf_bus(const std::string& spec) {
-    const std::string path = split(spec).path;
-    return path.size() > 4 && path.compare(path.size() - 4, 4, ".ldf") == 0;
-}
-
 bool load_ldf_bus(const std::string& spec, BusTables& tables, std::vector<std::string>& errors) {
     const Spec s = split(spec);
     const ldf::LDF file(s.path, false);
@@ -59,6 +55,21 @@ bool load_ldf_bus(const std::string& spec, BusTables& tables, std::vector<std::s
     }
     tables = bus_tables_from(rt, s.master, schedule);
     return true;
+}
+
+PortSettings run_port_settings(const PortSettings& main, std::uint32_t baud_rate) {
+    PortSettings run = main;
+    run.baud_rate = baud_rate;
+    if (run.device.rfind("virtual:", 0) == 0) {
+        const auto q = run.device.find('?');
+        if (q != std::string::npos && run.device.compare(q + 1, 6, "master") == 0)
+            run.device.erase(q);
+    }
+    return run;
+}
+
+DeviceOpener program_device_opener(Clock& clock) {
+    return standard_device_opener(clock, load_ldf_bus);
 }
 
 } // namespace tarvek

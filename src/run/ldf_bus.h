@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "serial/clock.h"
+#include "serial/device.h"
+#include "lin/port_settings.h"
 #include "sim/bus_tables.h"
 
 namespace tarvek {
@@ -15,7 +18,12 @@ namespace tarvek {
 // cannot be read or its tables are refused.
 bool load_ldf_bus(const std::string& spec, BusTables& tables, std::vector<std::string>& errors);
 
-// Whether a "virtual:..." part names a description file.
-bool is_ldf_bus(const std::string& spec);
+// The port a schedule run uses: the main port at the file's speed. A virtual bus keeps its
+// simulated slaves but loses its simulated master, or two masters would share the bus.
+PortSettings run_port_settings(const PortSettings& main, std::uint32_t baud_rate);
+
+// The opener the programs use: every device of the standard opener, and virtual buses
+// built from description files.
+DeviceOpener program_device_opener(Clock& clock = SteadyClock::instance());
 
 } // namespace tarvek

@@ -48,9 +48,10 @@ void ScheduleRun::stop() {
     running_.store(false);
 }
 
-void ScheduleRun::capture(int entry, const SendBuffer& sent) {
+void ScheduleRun::capture(int entry, int frame, const SendBuffer& sent) {
     Capture c;
     c.entry = entry;
+    c.frame = frame;
     c.sent = sent;
     c.captured_at = clock_.now();
     transceiver_.take_raw_bytes(c.bytes);
@@ -70,6 +71,9 @@ void ScheduleRun::run() {
     std::int64_t elapsed_ms = 0;
     int previous = -1;
     SendBuffer previous_sent;
+    auto capture_previous = [&] {
+        capture(previous, table.entries[static_cast<std::size_t>(previous)].frame, previous_sent);
+    };
 
     // Sleeps until two milliseconds before `deadline`, then spins; false when stopped.
     auto wait_for = [&](std::int64_t deadline) {
@@ -82,7 +86,7 @@ void ScheduleRun::run() {
     while (true) {
         const std::int64_t deadline = start + elapsed_ms * one_ms;
         if (!wait_for(deadline)) break;
-        if (previous >= 0) capture(previous, previous_sent);
+        if (previous >= 0) capture_previous();
 
         const int index = next_.load();
         const RtEntry& entry = table.entries[static_cast<std::size_t>(index)];
@@ -108,12 +112,12 @@ void ScheduleRun::run() {
         next_.store(next);
         if (next == 0 && one_turn_.load()) {
             // The last slot ends after its own delay; its answer is taken then.
-            if (wait_for(start + elapsed_ms * one_ms)) capture(previous, previous_sent);
+            if (wait_for(start + elapsed_ms * one_ms)) capture_previous();
             previous = -1;
             break;
         }
     }
-    if (previous >= 0) capture(previous, previous_sent);
+    if (previous >= 0) capture_previous();
     running_.store(false);
 }
 
@@ -126,13 +130,10 @@ std::vector<SlotOutcome> ScheduleRun::take_outcomes() {
         run_start = run_start_;
     }
     std::vector<SlotOutcome> outcomes;
-    const RtSchedule* table = static_cast<std::size_t>(schedule_) < tables_.schedules.size()
-                                  ? &tables_.schedules[static_cast<std::size_t>(schedule_)]
-                                  : nullptr;
     for (const Capture& c : captures) {
         SlotOutcome o;
         o.entry = c.entry;
-        o.frame = table ? table->entries[static_cast<std::size_t>(c.entry)].frame : -1;
+        o.frame = c.frame;
         for (const RxByte& b : c.bytes) o.received.push_back(b.byte);
         const int id = c.sent.bytes[0];
         const int pending[] = {c.sent.expected_length};

@@ -68,13 +68,14 @@ public:
 private:
     struct Capture {
         int entry = -1;
+        int frame = -1; // taken when the slot ran: the table may change before evaluation
         SendBuffer sent;
         std::vector<RxByte> bytes;
         std::int64_t captured_at = 0;
     };
 
     void run();
-    void capture(int entry, const SendBuffer& sent);
+    void capture(int entry, int frame, const SendBuffer& sent);
     void join();
 
     const RuntimeTables& tables_;

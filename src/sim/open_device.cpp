@@ -14,13 +14,29 @@ namespace tarvek {
 namespace {
 constexpr std::string_view virtual_prefix = "virtual:";
 
+// "PATH.ldf" or "PATH.ldf?options": a description file, read by the loader.
+bool names_ldf(const std::string& spec) {
+    const std::string path = spec.substr(0, spec.find('?'));
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".ldf") == 0;
+}
+
 std::unique_ptr<Device> open_virtual(const DeviceRequest& request, const MessageSink& sink,
-                                     Clock& clock, OpenFailure& failure) {
+                                     Clock& clock, OpenFailure& failure, const BusLoader& ldf_loader) {
     BusTables tables;
     if (request.device == "virtual")
         return std::make_unique<VirtualBus>(tables, clock, request.line, request.device);
     const std::string path = request.device.substr(virtual_prefix.size());
     failure.path = path;
+    if (ldf_loader && names_ldf(path)) {
+        std::vector<std::string> errors;
+        if (!ldf_loader(path, tables, errors)) {
+            for (const std::string& e : errors)
+                if (sink) sink(e);
+            failure.text = nullptr;
+            return nullptr;
+        }
+        return std::make_unique<VirtualBus>(std::move(tables), clock, request.line, request.device);
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         failure.text = open_text::invalid_handle;
@@ -42,11 +58,12 @@ std::unique_ptr<Device> open_virtual(const DeviceRequest& request, const Message
 } // namespace
 
 std::unique_ptr<Device> open_standard_device(const DeviceRequest& request, const MessageSink& sink,
-                                             Clock& clock, OpenFailure& failure) {
+                                             Clock& clock, OpenFailure& failure,
+                                             const BusLoader& ldf_loader) {
     failure = OpenFailure{};
     std::unique_ptr<Device> device;
     if (request.device == "virtual" || request.device.rfind(virtual_prefix, 0) == 0) {
-        device = open_virtual(request, sink, clock, failure);
+        device = open_virtual(request, sink, clock, failure, ldf_loader);
     } else {
         const std::string path = resolve_port_device(request.port_name, request.device);
         device = TtyDevice::open(path, request.line, failure);
@@ -59,10 +76,12 @@ std::unique_ptr<Device> open_standard_device(const DeviceRequest& request, const
     return nullptr;
 }
 
-DeviceOpener standard_device_opener(Clock& clock) {
-    return [&clock](const DeviceRequest& request, const MessageSink& sink) {
+DeviceOpener standard_device_opener(Clock& clock) { return standard_device_opener(clock, {}); }
+
+DeviceOpener standard_device_opener(Clock& clock, BusLoader ldf_loader) {
+    return [&clock, ldf_loader](const DeviceRequest& request, const MessageSink& sink) {
         OpenFailure failure;
-        return open_standard_device(request, sink, clock, failure);
+        return open_standard_device(request, sink, clock, failure, ldf_loader);
     };
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "serial/clock.h"
 #include "serial/device.h"
 #include "serial/message_sink.h"
 #include "serial/open_failure.h"
+#include "sim/bus_tables.h"
 
 namespace tarvek {
 
@@ -16,11 +20,20 @@ namespace tarvek {
 //   anything else      a tty device path
 // A failure is told through the sink: the reason's text, then "Could not open
 // communication port '%s'..." with the port name.
+//   "virtual:PATH.ldf" a virtual bus built by `ldf_loader` from a description file (the bus
+//                      itself knows no LDF; the schedule run supplies the loader)
 DeviceOpener standard_device_opener(Clock& clock = SteadyClock::instance());
+
+// Fills bus tables from the text behind "virtual:" ("PATH.ldf", "PATH.ldf?master");
+// false with the reasons in `errors`.
+using BusLoader =
+    std::function<bool(const std::string& spec, BusTables& tables, std::vector<std::string>& errors)>;
+DeviceOpener standard_device_opener(Clock& clock, BusLoader ldf_loader);
 
 // The same, for callers that also show the device path and the system's reason: `failure`
 // receives what went wrong when null is returned.
 std::unique_ptr<Device> open_standard_device(const DeviceRequest& request, const MessageSink& sink,
-                                             Clock& clock, OpenFailure& failure);
+                                             Clock& clock, OpenFailure& failure,
+                                             const BusLoader& ldf_loader = {});
 
 } // namespace tarvek

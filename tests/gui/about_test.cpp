@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gui_app.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
@@ -17,16 +19,7 @@
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "tarvek_gui_about_tests";
-    static char* argv[] = {name, nullptr};
-    // Left alive to the end: tearing Qt down among static destructors is not safe.
-    // Run by hand too, the tests stay off the desktop and own the cursor.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static auto* instance = new QApplication(argc, argv);
-    return *instance;
-}
+QApplication& app() { return tarvek::test::gui_app(); }
 
 // Closes the next message box as soon as its modal loop runs and keeps its text.
 struct MessageBoxCatcher {

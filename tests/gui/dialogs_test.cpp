@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "gui_app.h"
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -36,14 +38,7 @@ constexpr int brk = 0x100;
 
 class DialogTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QApplication::instance()) return;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "tarvek_gui_dialog_tests";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { tarvek::test::gui_app(); }
 
     static std::string test_name() {
         return ::testing::UnitTest::GetInstance()->current_test_info()->name();

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "gui_app.h"
+
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -28,15 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using tarvek::LinFrameRecord;
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "tarvek_gui_tests";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Left alive to the end: tearing Qt down among static destructors is not safe.
-    static auto* instance = new QApplication(argc, argv);
-    return *instance;
-}
+QApplication& app() { return tarvek::test::gui_app(); }
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -370,9 +365,9 @@ TEST_F(MainWindowTest, MenuCommandsCarryTheirTexts) {
         {"action_clear_window", "Clear Window", true},
         {"action_table", "Table", true},
         {"action_view", "View", true},
-        {"action_run", "&Run", false},
-        {"action_setup_port", "&Setup Port", false},
-        {"action_test", "&Test", false},
+        {"action_run", "&Run", true},
+        {"action_setup_port", "&Setup Port", true},
+        {"action_test", "&Test", true},
         {"action_about", "&About", true},
         {"action_info",
          "Inf&o \xc3\xbc"
@@ -386,6 +381,22 @@ TEST_F(MainWindowTest, MenuCommandsCarryTheirTexts) {
         EXPECT_EQ(a->isEnabled(), item.enabled) << item.name;
     }
     EXPECT_EQ(w.setup_port_action(), action("action_setup_port"));
+}
+
+TEST_F(MainWindowTest, SetupPortAndTestOpenTheirDialogs) {
+    start("[Port parameters]\nShow welcome dialog on start up=1\n");
+    for (auto [name, caption] : {std::pair{"action_setup_port", "Serial Setup"},
+                                 std::pair{"action_test", "LIN TestRoutines"}}) {
+        QString seen;
+        QTimer::singleShot(0, [&seen] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                seen = modal->windowTitle();
+                static_cast<QDialog*>(modal)->reject();
+            }
+        });
+        action(name)->trigger();
+        EXPECT_EQ(seen, QString::fromUtf8(caption)) << name;
+    }
 }
 
 TEST_F(MainWindowTest, TheRealAboutDialogOpensFromTheMenu) {

@@ -2,6 +2,7 @@
 
 #include "lin/lin_rules.h"
 #include "run/ldf_convert.h"
+#include "run/ldf_bus.h"
 #include "run/sim_tables.h"
 
 namespace tarvek {
@@ -122,6 +123,31 @@ TEST(LdfConvert, UnreadableFileIsRefused) {
     const RuntimeTables t = convert_ldf(file);
     EXPECT_TRUE(t.error_bits & rt_error::no_file);
     EXPECT_TRUE(t.refused());
+}
+
+} // namespace
+} // namespace tarvek
+
+namespace tarvek {
+namespace {
+
+TEST(RunPortSettings, TheFileSpeedAndNoSecondMaster) {
+    PortSettings main;
+    main.baud_rate = 9600;
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"virtual:examples/demo.ldf?master", "virtual:examples/demo.ldf"},
+        {"virtual:examples/demo.ldf?master=Normal", "virtual:examples/demo.ldf"},
+        {"virtual:examples/demo.ldf", "virtual:examples/demo.ldf"},
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"", ""},
+    };
+    for (const auto& [device, run_device] : cases) {
+        main.device = device;
+        const PortSettings run = run_port_settings(main, 19200);
+        EXPECT_EQ(run.device, run_device);
+        EXPECT_EQ(run.baud_rate, 19200u);
+        EXPECT_EQ(run.port_name, main.port_name);
+    }
 }
 
 } // namespace

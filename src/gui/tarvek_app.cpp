@@ -17,7 +17,7 @@
 #include "sim/open_device.h"
 
 namespace {
-constexpr const char* demo_bus_file = "demo.bus";
+constexpr const char* demo_bus_file = "demo.ldf";
 
 // Ctrl+C or a kill ends the program as the window's close does (port closed, demo profile
 // removed): the handler only writes a byte, the event loop does the rest.
@@ -96,7 +96,9 @@ int CTarvekApp::run() {
                 error += "\n  " + c.lexically_normal().string();
         } else if ((dir = tarvek::make_private_temp_dir(error))) {
             demo_dir_ = dir;
-            demo_profile = tarvek::write_demo_profile(*dir, "virtual:" + bus->string(), error);
+            // Simulated slaves and a simulated master running the file's first schedule table.
+            demo_profile =
+                tarvek::write_demo_profile(*dir, "virtual:" + bus->string() + "?master", error);
         }
         if (!demo_profile) {
             std::cerr << "tarvek: " << error << '\n';

@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 
 #include "app/boot_loader.h"
-#include "temp_dir.h"
+#include "scratch_dir.h"
 
 namespace tarvek {
 namespace {

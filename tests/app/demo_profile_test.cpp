@@ -3,7 +3,7 @@
 #include "app/demo_profile.h"
 #include "app/examples_dir.h"
 #include "app/startup_settings.h"
-#include "temp_dir.h"
+#include "scratch_dir.h"
 
 namespace tarvek {
 namespace {

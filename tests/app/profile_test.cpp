@@ -5,45 +5,27 @@
 #include <sstream>
 
 #include "app/profile.h"
+#include "scratch_dir.h"
 
 namespace tarvek {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    TempDir() {
-        path = fs::temp_directory_path() /
-               ("tarvek-profile-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path path;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(Profile, WritesKeyEqualsValueWithSpacesInKeys) {
-    TempDir dir;
+    test::ScratchDir dir;
     const fs::path file = dir.path / "sub" / "tarvek.ini";
     Profile p(file.string());
     EXPECT_TRUE(p.set_int(profile_section, key_baudrate, 19200));
     EXPECT_TRUE(p.set_int(profile_section, key_break, 13));
-    const std::string text = slurp(file);
+    const std::string text = test::read_file(file);
     EXPECT_NE(text.find("[Port parameters]\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Baudrate=19200\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Length in Bit of SyncBreak=13\n"), std::string::npos) << text;
 }
 
 TEST(Profile, ReadsWithoutRegardToCaseAndKeepsUnknownKeys) {
-    TempDir dir;
+    test::ScratchDir dir;
     const fs::path file = dir.path / "t.ini";
     std::ofstream(file) << "[port PARAMETERS]\r\nBAUDRATE=9600\r\nMy Key=kept\r\n[Other]\r\nx=1\r\n";
     Profile p(file.string());
@@ -57,7 +39,7 @@ TEST(Profile, ReadsWithoutRegardToCaseAndKeepsUnknownKeys) {
 }
 
 TEST(Profile, IntegersReadAsTheProfileFunctionsDo) {
-    TempDir dir;
+    test::ScratchDir dir;
     const fs::path file = dir.path / "t.ini";
     std::ofstream(file) << "[Port parameters]\nA=42abc\nB=abc\nC=\nD= -7\n";
     Profile p(file.string());
@@ -69,7 +51,7 @@ TEST(Profile, IntegersReadAsTheProfileFunctionsDo) {
 }
 
 TEST(Profile, UnreadableFileGivesDefaultsOneNoticeAndIsNotOverwritten) {
-    TempDir dir;
+    test::ScratchDir dir;
     MessageLog log;
     Profile p(dir.path.string(), log.sink()); // a directory is not a profile
     EXPECT_EQ(log.messages.size(), 1u);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/startup_settings.h"
-#include "temp_dir.h"
+#include "scratch_dir.h"
 
 namespace tarvek {
 namespace {

@@ -8,31 +8,13 @@
 #include "export/csv_writer.h"
 #include "export/pcapng_writer.h"
 #include "export/record_writer.h"
+#include "scratch_dir.h"
 #include "lin/lin_rules.h"
 
 namespace tarvek {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-    TempDir() {
-        path = fs::temp_directory_path() /
-               ("tarvek-export-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path path;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A frame as the transceiver finishes it: break, sync, protected id, data, checksum.
 LinFrameRecord frame(std::uint8_t id, std::vector<std::uint8_t> data, bool enhanced,
@@ -67,7 +49,7 @@ TEST(CsvField, QuotesOnlyWhatRfc4180Asks) {
 }
 
 TEST(CsvWriter, WritesHeaderAndOneRowPerRecordAsTheLogShowsThem) {
-    TempDir dir;
+    test::ScratchDir dir;
     const fs::path file = dir.path / "log.csv";
     std::string error;
     auto writer = open_record_writer(file.string(), error);
@@ -81,7 +63,7 @@ TEST(CsvWriter, WritesHeaderAndOneRowPerRecordAsTheLogShowsThem) {
     const std::uint8_t ck = enhanced_checksum(0xC1, std::vector<std::uint8_t>{0x11, 0x22});
     char ck_text[3];
     std::snprintf(ck_text, sizeof ck_text, "%02x", ck);
-    EXPECT_EQ(slurp(file), "No.,Time,Port,State,Checksum model,Header,Data,Checksum\r\n"
+    EXPECT_EQ(test::read_file(file), "No.,Time,Port,State,Checksum model,Header,Data,Checksum\r\n"
                            "0,0.000,COM 2,,enhanced,00 55 c1,11 22," +
                                std::string(ck_text) +
                                "\r\n"
@@ -89,7 +71,7 @@ TEST(CsvWriter, WritesHeaderAndOneRowPerRecordAsTheLogShowsThem) {
 }
 
 TEST(RecordWriter, UnwritablePathGivesTheReasonAndNoWriter) {
-    TempDir dir;
+    test::ScratchDir dir;
     std::string error;
     EXPECT_FALSE(open_record_writer((dir.path / "missing" / "log.csv").string(), error));
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
@@ -128,7 +110,7 @@ TEST(LinPacket, PseudoHeaderCarriesLengthTypePidChecksumAndErrors) {
 TEST(PcapngWriter, TsharkReadsIdentifiersChecksumsAndTimes) {
     if (std::system("tshark --version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "tshark is not installed";
-    TempDir dir;
+    test::ScratchDir dir;
     const fs::path file = dir.path / "log.pcapng";
     std::string error;
     auto writer = open_record_writer(file.string(), error, 1'700'000'000'000'000);
@@ -148,8 +130,8 @@ TEST(PcapngWriter, TsharkReadsIdentifiersChecksumsAndTimes) {
         "' -T fields -E separator=, -e frame.time_epoch -e lin.frame_id "
         "-e lin.checksum -e lin.checksum_type -e lin.errors.checksum_error > '" +
         out + "' 2> '" + out + ".err'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << slurp(out + ".err");
-    std::istringstream lines(slurp(out));
+    ASSERT_EQ(std::system(command.c_str()), 0) << test::read_file(out + ".err");
+    std::istringstream lines(test::read_file(out));
     std::string first, second;
     std::getline(lines, first);
     std::getline(lines, second);

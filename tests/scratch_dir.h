@@ -15,7 +15,7 @@ struct ScratchDir {
     ScratchDir() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         path = std::filesystem::temp_directory_path() /
-               ("tarvek-app-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" +
+               ("tarvek-test-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" +
                 info->name());
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);

@@ -26,24 +26,14 @@ std::string csv_field(std::string_view text) {
     return quoted;
 }
 
-CsvWriter::CsvWriter(std::FILE* file) : file_(file) {
+CsvWriter::CsvWriter(std::FILE* file) : FileRecordWriter(file) {
     std::string line;
     for (int c = 0; c < column::count; ++c) {
         if (c) line.push_back(',');
         line += csv_field(column_name(c));
     }
     line += "\r\n";
-    put(line);
-}
-
-CsvWriter::~CsvWriter() {
-    if (file_) std::fclose(file_);
-}
-
-bool CsvWriter::put(std::string_view text) {
-    if (!file_) return false;
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) ok_ = false;
-    return ok_;
+    put_line(line);
 }
 
 bool CsvWriter::write(const LinFrameRecord& record, double seconds) {
@@ -54,15 +44,7 @@ bool CsvWriter::write(const LinFrameRecord& record, double seconds) {
     }
     line += "\r\n";
     ++rows_;
-    return put(line);
-}
-
-bool CsvWriter::finish() {
-    if (!file_) return ok_;
-    if (std::fflush(file_) != 0) ok_ = false;
-    if (std::fclose(file_) != 0) ok_ = false;
-    file_ = nullptr;
-    return ok_;
+    return put_line(line);
 }
 
 } // namespace tarvek

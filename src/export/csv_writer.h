@@ -15,20 +15,16 @@ std::string csv_field(std::string_view text);
 
 // One header line with the log's column names, then one line per record with the texts the
 // log shows (without the padding blanks), lines ended by CR LF, UTF-8.
-class CsvWriter final : public RecordWriter {
+class CsvWriter final : public FileRecordWriter {
   public:
     // Takes ownership of an open file.
     explicit CsvWriter(std::FILE* file);
-    ~CsvWriter() override;
     bool write(const LinFrameRecord& record, double seconds) override;
-    bool finish() override;
 
   private:
-    bool put(std::string_view text);
+    bool put_line(std::string_view text) { return put(text.data(), text.size()); }
 
-    std::FILE* file_;
     std::size_t rows_ = 0;
-    bool ok_ = true;
 };
 
 } // namespace tarvek

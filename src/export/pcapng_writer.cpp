@@ -92,14 +92,14 @@ std::vector<std::uint8_t> lin_packet(const LinFrameRecord& record) {
 }
 
 PcapngWriter::PcapngWriter(std::FILE* file, std::int64_t start_unix_us)
-    : file_(file), start_us_(start_unix_us) {
+    : FileRecordWriter(file), start_us_(start_unix_us) {
     std::vector<std::uint8_t> shb;
     put_u32(shb, 0x1A2B3C4D); // byte-order magic
     put_u16(shb, 1);
     put_u16(shb, 0);
     put_u32(shb, 0xFFFFFFFF); // section length unknown (-1 as 64 bits)
     put_u32(shb, 0xFFFFFFFF);
-    put(block(section_header_type, shb));
+    put_block(block(section_header_type, shb));
 
     std::vector<std::uint8_t> idb;
     put_u16(idb, linktype_lin);
@@ -110,17 +110,7 @@ PcapngWriter::PcapngWriter(std::FILE* file, std::int64_t start_unix_us)
     idb.push_back(6);
     pad4(idb);
     put_u32(idb, 0); // opt_endofopt
-    put(block(interface_description_type, idb));
-}
-
-PcapngWriter::~PcapngWriter() {
-    if (file_) std::fclose(file_);
-}
-
-bool PcapngWriter::put(const std::vector<std::uint8_t>& data) {
-    if (!file_) return false;
-    if (std::fwrite(data.data(), 1, data.size(), file_) != data.size()) ok_ = false;
-    return ok_;
+    put_block(block(interface_description_type, idb));
 }
 
 bool PcapngWriter::write(const LinFrameRecord& record, double seconds) {
@@ -134,15 +124,7 @@ bool PcapngWriter::write(const LinFrameRecord& record, double seconds) {
     put_u32(epb, static_cast<std::uint32_t>(packet.size()));
     epb.insert(epb.end(), packet.begin(), packet.end());
     pad4(epb);
-    return put(block(enhanced_packet_type, epb));
-}
-
-bool PcapngWriter::finish() {
-    if (!file_) return ok_;
-    if (std::fflush(file_) != 0) ok_ = false;
-    if (std::fclose(file_) != 0) ok_ = false;
-    file_ = nullptr;
-    return ok_;
+    return put_block(block(enhanced_packet_type, epb));
 }
 
 } // namespace tarvek

@@ -19,20 +19,16 @@ std::uint8_t lin_error_bits(const LinFrameRecord& record);
 
 // A pcapng file: section header, one interface (LINKTYPE_LIN, microsecond time stamps),
 // one enhanced packet block per record, little-endian.
-class PcapngWriter final : public RecordWriter {
+class PcapngWriter final : public FileRecordWriter {
   public:
     // Takes ownership of an open file; `start_unix_us` is the wall-clock time of seconds 0.
     PcapngWriter(std::FILE* file, std::int64_t start_unix_us);
-    ~PcapngWriter() override;
     bool write(const LinFrameRecord& record, double seconds) override;
-    bool finish() override;
 
   private:
-    bool put(const std::vector<std::uint8_t>& block);
+    bool put_block(const std::vector<std::uint8_t>& block) { return put(block.data(), block.size()); }
 
-    std::FILE* file_;
     std::int64_t start_us_;
-    bool ok_ = true;
 };
 
 } // namespace tarvek

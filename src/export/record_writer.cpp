@@ -46,4 +46,22 @@ std::unique_ptr<RecordWriter> open_record_writer(const std::string& path, std::s
     return std::make_unique<CsvWriter>(file);
 }
 
+FileRecordWriter::~FileRecordWriter() {
+    if (file_) std::fclose(file_);
+}
+
+bool FileRecordWriter::put(const void* data, std::size_t size) {
+    if (!file_) return false;
+    if (std::fwrite(data, 1, size, file_) != size) ok_ = false;
+    return ok_;
+}
+
+bool FileRecordWriter::finish() {
+    if (!file_) return ok_;
+    if (std::fflush(file_) != 0) ok_ = false;
+    if (std::fclose(file_) != 0) ok_ = false;
+    file_ = nullptr;
+    return ok_;
+}
+
 } // namespace tarvek

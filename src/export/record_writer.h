@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +20,23 @@ class RecordWriter {
     virtual bool write(const LinFrameRecord& record, double seconds) = 0;
     // Flushes and closes; false when the file could not be written completely.
     virtual bool finish() = 0;
+};
+
+// The part every file writer shares: the open file, a write that remembers a failure, and
+// the close that reports it.
+class FileRecordWriter : public RecordWriter {
+  public:
+    bool finish() override;
+
+  protected:
+    // Takes ownership of an open file.
+    explicit FileRecordWriter(std::FILE* file) : file_(file) {}
+    ~FileRecordWriter() override;
+    bool put(const void* data, std::size_t size);
+
+  private:
+    std::FILE* file_;
+    bool ok_ = true;
 };
 
 // Opens `path` for writing: pcapng for ".pcapng" and ".pcap", CSV for anything else. On

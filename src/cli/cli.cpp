@@ -152,7 +152,7 @@ dump    prints the model as one JSON object (exit codes as for check):
         (LIN 2.0, 19.2 kbit/s, master "Master", 10 ms, 0.1 ms), each with a hint.
 
 examples:
-  tarvek-cli ldf check examples/door.ldf         door.ldf:12: error: No double point
+  tarvek-cli ldf check door.ldf      lines such as  door.ldf:7: error: Expression 'ms' not found
   tarvek-cli ldf check car.ldf || echo "fix it"  exit 1 on errors, for CI
   tarvek-cli ldf dump car.ldf | jq '.frames[] | {name, id}')";
 constexpr std::string_view run_help = R"(usage: tarvek-cli run [--schedule NAME] [--turns N] FILE.ldf DEVICE

@@ -1,0 +1,269 @@
+#include <unordered_map>
+#include <unordered_set>
+
+#include "ldf/ldf.h"
+
+namespace tarvek::ldf {
+
+namespace {
+using NameSet = std::unordered_set<std::string_view>;
+
+template <typename T, typename Key>
+NameSet names_of(const std::vector<std::unique_ptr<T>>& items, Key key) {
+    NameSet names;
+    for (const auto& item : items)
+        names.insert(key(*item));
+    return names;
+}
+
+std::string hex_id(std::int32_t id) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out = "0x";
+    out += digits[(id >> 4) & 0xF];
+    out += digits[id & 0xF];
+    return out;
+}
+
+// The LIN 1.3 rule: identifier bits 4 and 5 give the length.
+std::int32_t length_from_id(std::int32_t id) {
+    if (id >= 48) return 8;
+    if (id >= 32) return 4;
+    return 2;
+}
+} // namespace
+
+// Each pass touches an object once: in big files the model is far larger than the caches.
+void LDF::run_checks() {
+    check_header();
+    check_signals();
+    check_frames();
+    check_references();
+    check_schedules();
+}
+
+bool LDF::declared_node(std::string_view name) const {
+    return name == master_name || slave_names_.contains(std::string(name)) ||
+           (slave_names_.empty() && has_slave(name));
+}
+
+void LDF::check_node(std::string_view name, std::int32_t line) {
+    if (!name.empty() && !declared_node(name))
+        add_at_line(line, "Node not declared: " + std::string(name), Severity::error);
+}
+
+// Missing or unusable header values are replaced by the standard ones, with a hint that
+// says which; line 0 when the file never gave the value.
+void LDF::check_header() {
+    const LDF standard;
+    auto restore_version = [&](float& value, std::int32_t line, const char* name, float with) {
+        if (value < 0.0f)
+            add_at_line(0, std::string(name) + " missing; standard value 2.0 used", Severity::hint);
+        else if (value == 0.0f)
+            add_at_line(line, std::string(name) + " invalid; standard value 2.0 used",
+                        Severity::hint);
+        else
+            return;
+        value = with;
+    };
+    restore_version(protocol_version, protocol_line_, "LIN_protocol_version",
+                    standard.protocol_version);
+    restore_version(language_version, language_line_, "LIN_language_version",
+                    standard.language_version);
+    if (speed < 0.0f) {
+        add_at_line(0, "LIN_speed missing; standard value 19.2 kbps used", Severity::hint);
+        speed = standard.speed;
+    } else if (speed < 1.0f || speed > 20.0f) {
+        // LIN runs at 1 to 20 kbit/s.
+        add_at_line(speed_line_, "LIN_speed invalid; standard value 19.2 kbps used",
+                    Severity::hint);
+        speed = standard.speed;
+    }
+    if (master_name.empty()) {
+        add_at_line(master_line_, "Master missing; standard node Master used", Severity::hint);
+        master_name = standard.master_name;
+    }
+    if (time_base <= 0) {
+        add_at_line(master_line_, "Master time base missing; standard value 10 ms used",
+                    Severity::hint);
+        time_base = standard.time_base;
+    }
+    if (jitter < 0.0f) {
+        add_at_line(master_line_, "Master jitter missing; standard value 0.1 ms used",
+                    Severity::hint);
+        jitter = standard.jitter;
+    }
+    if (slaves.empty()) {
+        add_at_line(0, "Slaves missing; standard node Slave1 used", Severity::hint);
+        slaves.push_back(std::make_unique<Slave>("Slave1"));
+    }
+    if (!header_valid) {
+        add_at_line(0, "LIN_description_file missing; standard header used", Severity::hint);
+        header_valid = true;
+    }
+}
+
+void LDF::check_signals() {
+    for (const auto& s : signals) {
+        check_node(s->publisher, s->line);
+        for (const auto& subscriber : s->subscribers)
+            check_node(subscriber, s->line);
+        const bool array_size = s->size % 8 == 0 && s->size >= 8 && s->size <= 64;
+        const bool size_ok = s->is_array ? array_size : s->size >= 1 && s->size <= 16;
+        if (!size_ok) {
+            add_at_line(s->line, "Signal size out of range: " + s->name, Severity::error);
+            continue;
+        }
+        bool fits = true;
+        if (s->is_array) {
+            fits = s->init_values.size() == s->size / 8;
+            for (const std::uint16_t v : s->init_values)
+                fits = fits && v <= 0xFF;
+        } else {
+            for (const std::uint16_t v : s->init_values)
+                fits = fits && (s->size >= 16 || v < (1u << s->size));
+        }
+        if (!fits)
+            add_at_line(s->line, "Initial value does not fit the size: " + s->name,
+                        Severity::error);
+    }
+}
+
+void LDF::check_frames() {
+    const auto& sizes = signal_index_;
+    std::unordered_map<std::int32_t, std::string_view> ids;
+
+    for (const auto& f : frames) {
+        check_node(f->publisher, f->line);
+        f->sort_by_offset();
+        if (!f->length_given() && f->id >= 0 && f->id <= 63) {
+            f->length = length_from_id(f->id);
+            add_at_line(f->line,
+                        "Frame length not given; " + std::to_string(f->length) +
+                            " bytes taken from the identifier: " + f->name,
+                        Severity::hint);
+        }
+        if (f->id < 0 || f->id > 59)
+            add_at_line(f->line, "Frame id out of range (0-59): " + f->name, Severity::error);
+        else if (const auto [at, fresh] = ids.emplace(f->id, f->name); !fresh)
+            add_at_line(f->line,
+                        "Frame id doubled: " + hex_id(f->id) + " (" + std::string(at->second) +
+                            ", " + f->name + ")",
+                        Severity::error);
+        const bool length_ok = f->length >= 1 && f->length <= 8;
+        if (!length_ok)
+            add_at_line(f->line, "Frame length out of range (1-8): " + f->name, Severity::error);
+
+        std::uint64_t reach = 0;
+        std::string_view reached_by;
+        for (std::size_t i = 0; i < f->signal_names.size(); ++i) {
+            const Signal* found = sizes.find(f->signal_names[i]);
+            if (found == nullptr) {
+                add_at_line(f->signal_lines[i], "Signal not declared: " + f->signal_names[i],
+                            Severity::error);
+                continue;
+            }
+            const std::uint64_t start = f->signal_offsets[i];
+            const std::uint64_t end = start + found->size;
+            if (length_ok && end > static_cast<std::uint64_t>(f->length) * 8)
+                add_at_line(f->signal_lines[i],
+                            "Signal does not fit into frame: " + f->signal_names[i] + " in " +
+                                f->name,
+                            Severity::error);
+            if (start < reach)
+                add_at_line(f->signal_lines[i],
+                            "Signals overlap in frame: " + std::string(reached_by) + ", " +
+                                f->signal_names[i],
+                            Severity::error);
+            if (end > reach) {
+                reach = end;
+                reached_by = f->signal_names[i];
+            }
+        }
+    }
+    for (const auto& e : event_frames) {
+        if (e->id < 0 || e->id > 59)
+            add_at_line(e->line, "Frame id out of range (0-59): " + e->name, Severity::error);
+        else if (const auto [at, fresh] = ids.emplace(e->id, e->name); !fresh)
+            add_at_line(e->line,
+                        "Frame id doubled: " + hex_id(e->id) + " (" + std::string(at->second) +
+                            ", " + e->name + ")",
+                        Severity::error);
+    }
+    master_request->sort_by_offset();
+    slave_response->sort_by_offset();
+}
+
+void LDF::check_references() {
+    auto any_frame = [&](std::string_view name) {
+        return frame_index_.contains(name) || event_names_.contains(std::string(name)) ||
+               sporadic_names_.contains(std::string(name));
+    };
+    const NameSet declared_encodings =
+        names_of(encodings, [](const Sig_Encoding& e) -> std::string_view { return e.name; });
+
+    auto node = [&](std::string_view name, std::int32_t line) { check_node(name, line); };
+    auto signal = [&](std::string_view name, std::int32_t line) {
+        if (!name.empty() && !signal_index_.contains(name))
+            add_at_line(line, "Signal not declared: " + std::string(name), Severity::error);
+    };
+    // Event-triggered and sporadic frames collect unconditional frames only; elsewhere
+    // every kind of frame may stand.
+    auto frame = [&](bool unconditional_only, std::string_view name, std::int32_t line) {
+        const bool known = unconditional_only ? frame_index_.contains(name) : any_frame(name);
+        if (!name.empty() && !known)
+            add_at_line(line, "Frame not declared: " + std::string(name), Severity::error);
+    };
+
+    // The nodes of signals and frames, and the signals of frames, were checked with them.
+    // The signals of the diagnostic frames are declared in Diagnostic_signals, which is not
+    // read: they are not checked here.
+    for (const auto& g : signal_groups)
+        for (std::size_t i = 0; i < g->signal_names.size(); ++i)
+            signal(g->signal_names[i], g->signal_lines[i]);
+    for (const auto& r : representations) {
+        if (!declared_encodings.contains(r->encoding))
+            add_at_line(r->line, "Encoding not declared: " + r->encoding, Severity::error);
+        for (const auto& name : r->signals)
+            signal(name, r->line);
+    }
+    for (const auto& a : diag_addresses)
+        node(a->node, a->line);
+    for (const auto& e : event_frames)
+        for (const auto& name : e->frames)
+            frame(true, name, e->line);
+    for (const auto& s : sporadic_frames)
+        for (const auto& name : s->frames)
+            frame(true, name, s->line);
+    for (const auto& n : node_attributes) {
+        node(n->node, n->line);
+        signal(n->response_error, n->line);
+        for (const auto& name : n->fault_state_signals)
+            signal(name, n->line);
+        for (const auto& c : n->configurable_frames)
+            frame(false, c.frame, c.line);
+    }
+    for (const auto& table : schedules) {
+        for (const auto& entry : table->entries) {
+            const Command& command = *entry->command;
+            if (const auto* f = dynamic_cast<const NormalFrame*>(&command)) {
+                frame(false, f->frame, entry->line);
+            } else if (const auto* a = dynamic_cast<const AssignFID*>(&command)) {
+                node(a->node, entry->line);
+                frame(false, a->frame, entry->line);
+            } else if (const auto* u = dynamic_cast<const UnassignFID*>(&command)) {
+                node(u->node, entry->line);
+                frame(false, u->frame, entry->line);
+            } else if (const auto* n = dynamic_cast<const AssignNAD*>(&command)) {
+                node(n->node, entry->line);
+            }
+        }
+    }
+}
+
+void LDF::check_schedules() {
+    for (const auto& table : schedules)
+        if (table->entries.empty())
+            add_at_line(table->line, "Schedule table empty: " + table->name, Severity::hint);
+}
+
+} // namespace tarvek::ldf

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarvek::ldf {
+
+enum class Severity { error, hint };
+
+// One error or hint found while reading a description file.
+class FileError {
+  public:
+    FileError(std::int32_t line, std::string message, Severity severity = Severity::error);
+    explicit FileError(std::string message, Severity severity = Severity::error);
+    virtual ~FileError() = default;
+
+    // "Z: 12 message", or the message alone when the record has no line.
+    std::string describe() const;
+    bool is_hint() const { return severity == Severity::hint; }
+
+    std::int32_t line = 0;
+    std::string message;
+    std::int32_t index = -1;
+    // Optional list a caller hands over with the record.
+    std::unique_ptr<std::vector<std::uint32_t>> values;
+    Severity severity = Severity::error;
+};
+
+const char* severity_name(Severity severity);
+
+} // namespace tarvek::ldf

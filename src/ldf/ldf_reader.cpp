@@ -1,0 +1,348 @@
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "ldf/ldf.h"
+
+namespace tarvek::ldf {
+
+namespace {
+// The top-level keywords, in the order in which the accumulated word is compared.
+constexpr std::array<std::string_view, 19> top_keywords = {
+    "LIN_description_file",
+    "LIN_protocol_version",
+    "LIN_language_version",
+    "LIN_speed",
+    "Nodes",
+    "Diagnostic_addresses",
+    "Event_triggered_frames",
+    "Diagnostic_frames",
+    "Diagnostic_signals",
+    "Signals",
+    "dynamic_frames",
+    "Frames",
+    "Sporadic_frames",
+    "Schedule_tables",
+    "Signal_groups",
+    "Signal_encoding_types",
+    "Signal_representation",
+    "Node_attributes",
+    "composite",
+};
+// A word longer than every keyword can never become one; only its head is kept, for the
+// garbage note.
+constexpr std::size_t word_keep = 32;
+
+template <typename T>
+const T* find_named(const std::vector<std::unique_ptr<T>>& items, std::string_view name) {
+    for (const auto& item : items)
+        if (item->name == name) return item.get();
+    return nullptr;
+}
+} // namespace
+
+LDF::LDF() : Parser(true) {
+    header_valid = true;
+    protocol_version = 2.0f;
+    language_version = 2.0f;
+    speed = 19.2f;
+    master_name = "Master";
+    time_base = 10;
+    jitter = 0.1f;
+    slaves.push_back(std::make_unique<Slave>("Slave1"));
+}
+
+LDF::LDF(const std::string& file_path, bool strict) : Parser(strict) {
+    path = file_path;
+    if (read_file()) parse();
+}
+
+LDF::LDF(FromText, std::string source, std::string name, bool strict) : Parser(strict) {
+    path = std::move(name);
+    const std::size_t nul = source.find('\0');
+    if (nul != std::string::npos) source.resize(nul);
+    if (source.empty()) {
+        add_at_line(0, "File is empty", Severity::error);
+        return;
+    }
+    set_text(std::move(source));
+    file_read = true;
+    parse();
+}
+
+std::unique_ptr<LDF> LDF::from_text(std::string source, std::string name, bool strict) {
+    return std::unique_ptr<LDF>(new LDF(FromText{}, std::move(source), std::move(name), strict));
+}
+
+// Deletes the collections in the order in which the model lists them; the error records
+// of the Parser part go last.
+LDF::~LDF() {
+    slaves.clear();
+    diag_addresses.clear();
+    sporadic_frames.clear();
+    event_frames.clear();
+    master_request.reset();
+    slave_response.reset();
+    signals.clear();
+    signal_groups.clear();
+    dynamic_frames.clear();
+    frames.clear();
+    schedules.clear();
+    encodings.clear();
+    representations.clear();
+    node_attributes.clear();
+    compositions.clear();
+}
+
+bool LDF::read_file() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) {
+        add_at_line(0, "Cannot open file: no such file", Severity::error);
+        return false;
+    }
+    if (fs::is_directory(status)) {
+        add_at_line(0, "Cannot read file: it is a directory", Severity::error);
+        return false;
+    }
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        const int code = errno;
+        add_at_line(0,
+                    std::string("Cannot open file: ") +
+                        (code != 0 ? std::strerror(code) : "not readable"),
+                    Severity::error);
+        return false;
+    }
+    std::string data;
+    std::array<char, 1 << 16> chunk{};
+    // Chunked, so that pipes and devices without a size read as well as plain files.
+    if (fs::is_regular_file(status))
+        data.reserve(static_cast<std::size_t>(fs::file_size(path, ec)));
+    while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0) {
+        data.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+        if (in.eof()) break;
+    }
+    if (in.bad()) {
+        add_at_line(0, "Cannot read file", Severity::error);
+        return false;
+    }
+    // The text ends at the first NUL byte.
+    const std::size_t nul = data.find('\0');
+    if (nul != std::string::npos) data.resize(nul);
+    if (data.empty()) {
+        add_at_line(0, "File is empty", Severity::error);
+        return false;
+    }
+    set_text(std::move(data));
+    file_read = true;
+    return true;
+}
+
+void LDF::parse() {
+    read_header_comment();
+    walk_top_level();
+    run_checks();
+}
+
+void LDF::read_header_comment() {
+    const std::string prefix = "/* " + std::string(creator_signature);
+    if (text.size() <= 3 || text.compare(0, prefix.size(), prefix) != 0) return;
+    const std::size_t eol = text.find_first_of("\r\n", prefix.size());
+    if (eol == std::string::npos) return;
+    std::size_t close = text.find("*/", eol);
+    if (close == std::string::npos) close = text.size();
+    std::string collected = text.substr(eol, close - eol);
+    if (collected.starts_with("\r\n"))
+        collected.erase(0, 2);
+    else if (!collected.empty() && is_line_break(collected.front()))
+        collected.erase(0, 1);
+    if (collected.size() >= 2) comment = std::move(collected);
+}
+
+void LDF::walk_top_level() {
+    std::string word;
+    for (std::size_t pos = 0; pos < text.size(); ++pos) {
+        if (at_blank(pos)) continue;
+        if (word.size() < word_keep) word += text[pos];
+        const auto hit = std::find(top_keywords.begin(), top_keywords.end(), word);
+        if (hit == top_keywords.end()) continue;
+        word.clear();
+        handle_keyword(pos, *hit);
+    }
+    if (!word.empty()) add_note("Garbage at the end:", word.substr(0, 20));
+}
+
+void LDF::handle_keyword(std::size_t& pos, std::string_view keyword) {
+    check_spaces(pos, keyword);
+    if (keyword == "LIN_description_file") {
+        const std::size_t before = errors.size();
+        const std::string value = read_statement(pos);
+        if (value.empty() && !at_end(pos) && text[pos] == ';' && errors.size() == before)
+            header_valid = true;
+        else
+            add_error(pos, "Error in key word");
+    } else if (keyword == "LIN_protocol_version" || keyword == "LIN_language_version") {
+        const bool protocol = keyword == "LIN_protocol_version";
+        if (!expect_equals(pos)) add_error(pos, "Assignment false");
+        (protocol ? protocol_line_ : language_line_) = line_of(pos);
+        const std::string value = read_statement(pos);
+        if (value.empty()) {
+            add_error(pos, "No line end recognized");
+            return;
+        }
+        check_spaces(pos - 1, value);
+        (protocol ? protocol_version : language_version) = parse_version(pos, value);
+    } else if (keyword == "LIN_speed") {
+        if (!expect_equals(pos)) add_error(pos, "Assignment false");
+        speed_line_ = line_of(pos);
+        const std::string value = read_value_with_unit(pos, "kbps");
+        if (value.empty())
+            add_error(pos, "Syntax LIN_speed=xx.xx kbps; wrong");
+        else
+            speed = parse_float(value);
+    } else if (keyword == "Nodes") {
+        read_section(pos, &LDF::read_nodes);
+    } else if (keyword == "Diagnostic_addresses") {
+        read_section(pos, &LDF::read_diag_addresses);
+    } else if (keyword == "Event_triggered_frames") {
+        read_section(pos, &LDF::read_event_frames);
+    } else if (keyword == "Diagnostic_frames") {
+        read_section(pos, &LDF::read_diagnostic_frames);
+    } else if (keyword == "Diagnostic_signals") {
+        read_section(pos, &LDF::skip_braced_section);
+    } else if (keyword == "Signals") {
+        read_section(pos, &LDF::read_signals);
+    } else if (keyword == "dynamic_frames") {
+        if (!expect_open_brace(pos))
+            add_error(pos, "Bracket '{' not here");
+        else
+            read_dynamic_frames(pos);
+    } else if (keyword == "Frames") {
+        read_section(pos, &LDF::read_frames);
+    } else if (keyword == "Sporadic_frames") {
+        read_section(pos, &LDF::read_sporadic_frames);
+    } else if (keyword == "Schedule_tables") {
+        read_section(pos, &LDF::read_schedules);
+    } else if (keyword == "Signal_groups") {
+        read_section(pos, &LDF::read_signal_groups);
+    } else if (keyword == "Signal_encoding_types") {
+        read_section(pos, &LDF::read_encodings);
+    } else if (keyword == "Signal_representation") {
+        // "Signal_representations" opens the same section.
+        if (pos + 1 < text.size() && text[pos + 1] == 's') ++pos;
+        read_section(pos, &LDF::read_representations);
+    } else if (keyword == "Node_attributes") {
+        read_section(pos, &LDF::read_node_attributes);
+    } else if (keyword == "composite") {
+        read_section(pos, &LDF::read_composite);
+    }
+}
+
+void LDF::read_section(std::size_t& pos, void (LDF::*reader)(std::size_t&)) {
+    if (!expect_open_brace(pos)) {
+        add_error(pos, "Bracket '{' not here");
+        return;
+    }
+    (this->*reader)(pos);
+    if (at_end(pos) || text[pos] != '}') add_error(pos, "Bracket '}' not here");
+}
+
+void LDF::skip_braced_section(std::size_t& pos) {
+    int depth = 1;
+    for (; pos < text.size(); ++pos) {
+        if (text[pos] == '{')
+            ++depth;
+        else if (text[pos] == '}' && --depth == 0)
+            return;
+    }
+}
+
+void LDF::read_dynamic_frames(std::size_t& pos) {
+    const std::int32_t commas = count_to_close(pos);
+    if (commas < 0) {
+        if (!at_end(pos) && !is_blank(text[pos])) add_error(pos, "Bracket '}' not here");
+        return;
+    }
+    // The brace was consumed; every read starts behind the position it is given.
+    if (pos > 0 && text[pos - 1] == '{') --pos;
+    for (std::int32_t i = 0; i <= commas; ++i) {
+        const bool last = i == commas;
+        const std::string item = last ? read_to_close(pos) : read_item(pos, true);
+        if (item.empty()) {
+            if (!last) add_error(pos, "No argument recognized");
+            continue;
+        }
+        check_spaces(pos - 1, item);
+        const std::int32_t id = parse_number(item);
+        if ((id >= 0 && id <= 59) || id == 62)
+            dynamic_frames.push_back(static_cast<std::uint32_t>(id));
+        else
+            add_error(pos, "Frame id out of range (0-59 u. 62)");
+    }
+}
+
+const std::vector<LDF::ListItem>& LDF::read_list_to_semicolon(std::size_t& pos,
+                                                              std::int32_t commas) {
+    std::vector<ListItem>& items = list_;
+    items.clear();
+    for (std::int32_t i = 0; i <= commas; ++i) {
+        std::string item = i == commas ? read_statement(pos) : read_item(pos, true);
+        bool spaces_ok = true;
+        if (!item.empty() && !check_spaces(pos - 1, item)) {
+            item.clear();
+            spaces_ok = false;
+        }
+        items.push_back({std::move(item), pos, spaces_ok});
+    }
+    return items;
+}
+
+void LDF::report_missing(const std::vector<ListItem>& items) {
+    for (const ListItem& item : items)
+        if (item.text.empty() && item.spaces_ok) add_error(item.pos, "No argument recognized");
+}
+
+void LDF::skip_statement(std::size_t& pos) {
+    const std::size_t end = text.find(';', pos);
+    pos = end == std::string::npos ? text.size() : end;
+}
+
+bool LDF::has_slave(std::string_view name) const {
+    return find_named(slaves, name) != nullptr;
+}
+
+bool LDF::is_node(std::string_view name) const {
+    return (!master_name.empty() && master_name == name) || has_slave(name);
+}
+
+const Signal* LDF::find_signal(std::string_view name) const {
+    return find_named(signals, name);
+}
+const Frame* LDF::find_frame(std::string_view name) const {
+    return find_named(frames, name);
+}
+const ETFrame* LDF::find_event_frame(std::string_view name) const {
+    return find_named(event_frames, name);
+}
+const SPFrame* LDF::find_sporadic_frame(std::string_view name) const {
+    return find_named(sporadic_frames, name);
+}
+const Schedule* LDF::find_schedule(std::string_view name) const {
+    return find_named(schedules, name);
+}
+const Sig_Encoding* LDF::find_encoding(std::string_view name) const {
+    return find_named(encodings, name);
+}
+const NodeAtt* LDF::find_node_attributes(std::string_view name) const {
+    for (const auto& node : node_attributes)
+        if (node->node == name) return node.get();
+    return nullptr;
+}
+
+} // namespace tarvek::ldf

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace tarvek::ldf {
+
+// Finds an object of an owning array by its exact name; the first object of a name keeps
+// it. Big files hold millions of signals: one array of 8-byte slots (index and hash) is
+// far kinder to the caches than a node per entry, and the names stay in the objects.
+template <typename T> class NameIndex {
+  public:
+    explicit NameIndex(const std::vector<std::unique_ptr<T>>& items) : items_(items) {}
+
+    // Indexes items[index] under its name; false, and nothing changed, when the name is
+    // there already.
+    bool insert(std::size_t index) {
+        if ((used_ + 1) * 10 > slots_.size() * 7) grow();
+        const std::string_view name = items_[index]->name;
+        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
+        Slot& slot = probe(name, hash);
+        if (slot.index != 0) return false;
+        slot = {static_cast<std::uint32_t>(index + 1), hash};
+        ++used_;
+        return true;
+    }
+
+    const T* find(std::string_view name) const {
+        if (slots_.empty()) return nullptr;
+        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
+        const Slot& slot = const_cast<NameIndex*>(this)->probe(name, hash);
+        return slot.index == 0 ? nullptr : items_[slot.index - 1].get();
+    }
+
+    bool contains(std::string_view name) const { return find(name) != nullptr; }
+
+  private:
+    struct Slot {
+        std::uint32_t index = 0; // 1 + the index in the array; 0 for an empty slot
+        std::uint32_t hash = 0;
+    };
+
+    // The slot that holds the name, or the empty one where it would go.
+    Slot& probe(std::string_view name, std::uint32_t hash) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.index == 0) return slot;
+            if (slot.hash == hash && items_[slot.index - 1]->name == name) return slot;
+        }
+    }
+
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.index == 0) continue;
+            std::size_t i = slot.hash & mask;
+            while (slots_[i].index != 0)
+                i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+
+    const std::vector<std::unique_ptr<T>>& items_;
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
+} // namespace tarvek::ldf

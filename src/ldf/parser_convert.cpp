@@ -1,0 +1,139 @@
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "ldf/parser.h"
+
+namespace tarvek::ldf {
+
+namespace {
+bool is_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_hex_digit(char c) {
+    return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool strict_char(char c) {
+    return is_letter(c) || is_digit(c) || c == '"' || c == '-' || c == '.' || c == '_';
+}
+} // namespace
+
+bool Parser::check_spaces(std::size_t pos, std::string_view word) {
+    if (word.empty()) return true;
+    const std::size_t n = text.size();
+    std::size_t p = pos;
+    if (p >= n) p = n == 0 ? 0 : n - 1;
+    while (p > 0 && (text[p] == ' ' || text[p] == '\t' || (!line_strict && is_line_break(text[p]))))
+        --p;
+    const bool fits = n > 0 && p + 1 >= word.size() &&
+                      std::string_view(text).substr(p + 1 - word.size(), word.size()) == word;
+    if (!fits) add_error(p, "Key-Word / Parameter wrong (spaces)");
+    return fits;
+}
+
+bool Parser::strip_ticks(std::size_t pos, std::string& value) {
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') {
+        add_error(pos, "No ticks");
+        return false;
+    }
+    value = value.substr(1, value.size() - 2);
+    return true;
+}
+
+bool Parser::strip_ticks_trimmed(std::size_t pos, std::string& value) {
+    const std::size_t first = value.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        value.clear();
+        return false;
+    }
+    value = value.substr(first, value.find_last_not_of(" \t") - first + 1);
+    if (value.size() < 2) return false;
+    return strip_ticks(pos, value);
+}
+
+float Parser::parse_version(std::size_t pos, const std::string& value) {
+    if (value.size() < 3 || value.front() != '"' || value.back() != '"') {
+        add_error(pos, "Wrong format: xxx.xxxx;");
+        return 0.0f;
+    }
+    const std::string_view inner = std::string_view(value).substr(1, value.size() - 2);
+    for (const char c : inner) {
+        if (!is_digit(c) && c != '.') {
+            add_error(pos, "Expect: xxx.xxx -> Float");
+            return 0.0f;
+        }
+    }
+    return parse_float(inner);
+}
+
+// Hexadecimal when an 'x' stands anywhere in the text, decimal otherwise; conversion stops
+// at the first character that does not belong to the number. A text that does not begin
+// with a number gives 0; values beyond the signed 32-bit range are held at its limits.
+std::int32_t Parser::parse_number(std::string_view value) {
+    const bool hex = value.find_first_of("xX") != std::string_view::npos;
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < value.size() && (value[i] == '-' || value[i] == '+')) {
+        negative = value[i] == '-';
+        ++i;
+    }
+    if (hex && i + 1 < value.size() && value[i] == '0' &&
+        (value[i + 1] == 'x' || value[i + 1] == 'X'))
+        i += 2;
+    const std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    std::int64_t result = 0;
+    for (; i < value.size(); ++i) {
+        const char c = value[i];
+        int digit = 0;
+        if (is_digit(c))
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            break;
+        result = std::min(result * (hex ? 16 : 10) + digit, limit);
+    }
+    if (negative) return static_cast<std::int32_t>(-result);
+    return static_cast<std::int32_t>(std::min(result, limit - 1));
+}
+
+bool Parser::valid_strict(std::string_view value) {
+    for (const char c : value)
+        if (!strict_char(c)) return false;
+    return true;
+}
+
+bool Parser::valid_wide(std::string_view value) {
+    for (const char c : value)
+        if (!strict_char(c) && c != '+' && c != '{' && c != '}') return false;
+    return true;
+}
+
+float Parser::parse_float(std::string_view value) {
+    if (!value.empty() && value.front() == '+') value.remove_prefix(1);
+    float result = 0.0f;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), result);
+    (void)end;
+    if (ec != std::errc() || !std::isfinite(result)) return 0.0f;
+    return result;
+}
+
+bool Parser::is_number(std::string_view value) {
+    if (value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
+        for (const char c : value.substr(2))
+            if (!is_hex_digit(c)) return false;
+        return true;
+    }
+    if (value.empty()) return false;
+    for (const char c : value)
+        if (!is_digit(c)) return false;
+    return true;
+}
+
+} // namespace tarvek::ldf

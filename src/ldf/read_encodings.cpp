@@ -1,0 +1,113 @@
+#include <charconv>
+
+#include "ldf/ldf.h"
+#include "ldf/section_frame.h"
+
+namespace tarvek::ldf {
+
+namespace {
+bool is_integer(std::string_view text) {
+    if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+    return Parser::is_number(text);
+}
+
+bool is_decimal(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    float value = 0.0f;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+std::int32_t signed_number(std::string_view text) {
+    if (!text.empty() && text.front() == '-') {
+        text.remove_prefix(1);
+        return -Parser::parse_number(text);
+    }
+    return Parser::parse_number(text);
+}
+} // namespace
+
+// encoding_name { logical_value, ... ; physical_value, ... ; bcd_value ; ascii_value ; }
+void LDF::read_encodings(std::size_t& pos) {
+    read_braced_entries(*this, pos, [this](std::size_t& p, std::string name) {
+        const std::int32_t line = line_of(p);
+        const bool name_ok = !name.empty() && check_spaces(p - 1, name);
+        if (!name_ok) add_error(p, "False paramters");
+        const bool doubled = name_ok && !encoding_names_.insert(name).second;
+        if (doubled) add_error(p, "Encoding already defined");
+        auto encoding = std::make_unique<Sig_Encoding>(name);
+        encoding->line = line;
+        read_encoding_values(p, *encoding);
+        if (name_ok && !doubled) encodings.push_back(std::move(encoding));
+    });
+}
+
+// From the encoding's '{' up to its '}'.
+void LDF::read_encoding_values(std::size_t& pos, Sig_Encoding& encoding) {
+    std::string word;
+    for (++pos; pos < text.size() && text[pos] != '}'; ++pos) {
+        if (at_blank(pos)) continue;
+        const char c = text[pos];
+        if (c != ',' && c != ';') {
+            word += c;
+            continue;
+        }
+        const std::string keyword = std::move(word);
+        word.clear();
+        if (c == ';' && keyword == "bcd_value") {
+            ++encoding.bcd_count;
+        } else if (c == ';' && keyword == "ascii_value") {
+            ++encoding.ascii_count;
+        } else if (c == ',' && keyword == "logical_value") {
+            // The comma behind the keyword is not one of the value's.
+            const std::int32_t commas = count_to_semicolon(pos + 1);
+            if (commas < 0) {
+                add_error(pos, "No line end recognized");
+                continue;
+            }
+            const std::string value = commas == 0 ? read_statement(pos) : read_item(pos, true);
+            std::string info;
+            if (commas > 0) {
+                info = read_text_to_semicolon(pos);
+                strip_ticks_trimmed(pos, info);
+            }
+            if (value.empty())
+                add_error(pos, "No argument recognized");
+            else if (!is_integer(value))
+                add_error(pos, "Illegal signs in argument (Number)");
+            else
+                encoding.add_logical(signed_number(value), info);
+        } else if (c == ',' && keyword == "physical_value") {
+            const std::int32_t commas = count_to_semicolon(pos + 1);
+            if (commas < 0) {
+                add_error(pos, "No line end recognized");
+                continue;
+            }
+            if (commas < 3) {
+                add_error(pos, "Count of parameters incorrect");
+                skip_statement(pos);
+                continue;
+            }
+            const std::string min = read_item(pos, false);
+            const std::string max = read_item(pos, false);
+            const std::string scale = read_item(pos, false);
+            const std::string offset = commas == 3 ? read_statement(pos) : read_item(pos, false);
+            std::string unit;
+            if (commas > 3) {
+                unit = read_text_to_semicolon(pos);
+                strip_ticks_trimmed(pos, unit);
+            }
+            if (!is_integer(min) || !is_integer(max) || !is_decimal(scale) || !is_decimal(offset))
+                add_error(pos, "Illegal signs in argument (Number)");
+            else
+                encoding.add_physical(signed_number(min), signed_number(max), parse_float(scale),
+                                      parse_float(offset), unit);
+        } else {
+            add_error(pos, "Unknown encoding value");
+            if (c == ',') skip_statement(pos);
+        }
+    }
+    if (!word.empty()) add_error(pos, "Garbage at the end of the block");
+}
+
+} // namespace tarvek::ldf

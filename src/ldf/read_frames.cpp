@@ -1,0 +1,190 @@
+#include <unordered_set>
+
+#include "ldf/ldf.h"
+#include "ldf/section_frame.h"
+
+namespace tarvek::ldf {
+
+void LDF::read_frames(std::size_t& pos) {
+    read_named_entries(
+        *this, pos, [this](std::size_t& p, std::string name) { read_frame(p, std::move(name)); });
+}
+
+// name : id, publisher, length { signal, offset ; ... }
+void LDF::read_frame(std::size_t& pos, std::string name) {
+    auto frame = std::make_unique<Frame>();
+    frame->line = line_of(pos);
+    const bool name_ok = !name.empty() && check_spaces(pos - 1, name);
+    if (!name_ok) add_error(pos, "False paramters");
+    frame->add_item(name);
+
+    // Decided by a digit test: decimal digits, or hex digits behind 0x.
+    const std::string id = read_item(pos, true);
+    if (!is_number(id)) add_error(pos, "Illegal signs in argument (Number)");
+    frame->add_item(id);
+
+    // Counted from the ',' behind the identifier: 2 for publisher and length.
+    const std::int32_t commas = count_to_open(pos);
+    if (commas < 1) {
+        add_error(pos, "False paramters");
+        if (commas < 0) return;
+    }
+    if (commas <= 1) {
+        // The LIN 1.3 header has no length; the checks take it from the identifier.
+        const std::string publisher = read_word_to_open(pos);
+        if (publisher.empty()) add_error(pos, "False paramters");
+        frame->add_item(publisher);
+    } else {
+        const std::string publisher = read_item(pos, true);
+        const std::string length = read_word_to_open(pos);
+        if (commas > 2 || publisher.empty() || length.empty()) add_error(pos, "False paramters");
+        frame->add_item(publisher);
+        frame->add_item(length);
+    }
+    if (at_end(pos)) return;
+    read_signal_list(pos, *frame);
+    if (!name_ok) return;
+    frames.push_back(std::move(frame));
+    if (!frame_index_.insert(frames.size() - 1)) {
+        frames.pop_back();
+        add_error(pos, "Frame already defined");
+    }
+}
+
+// { signal, offset ; ... } from the '{' at `pos`; returns with `pos` on the '}'.
+void LDF::read_signal_list(std::size_t& pos, SignalLayout& layout) {
+    std::unordered_set<std::string> placed(layout.signal_names.begin(), layout.signal_names.end());
+    std::string word;
+    for (++pos; pos < text.size() && text[pos] != '}'; ++pos) {
+        if (at_blank(pos)) continue;
+        if (text[pos] != ',') {
+            word += text[pos];
+            continue;
+        }
+        const std::string signal = std::move(word);
+        word.clear();
+        const std::int32_t line = line_of(pos);
+        const bool name_ok = !signal.empty() && check_spaces(pos - 1, signal);
+        const std::string offset = read_statement(pos);
+        const bool offset_ok = !offset.empty() && check_spaces(pos - 1, offset);
+        if (signal.empty() || offset.empty()) {
+            add_error(pos, "False paramters");
+        } else if (name_ok && offset_ok) {
+            if (!placed.insert(signal).second) {
+                add_error(pos, "Signal already here");
+                continue;
+            }
+            const std::size_t index = layout.add_signal(signal, offset);
+            layout.signal_lines[index] = line;
+        }
+    }
+    if (!word.empty()) add_error(pos, "Garbage at the end of the block");
+}
+
+// MasterReq : 0x3C { signal, offset ; ... }  SlaveResp : 0x3D { ... }
+void LDF::read_diagnostic_frames(std::size_t& pos) {
+    read_named_entries(*this, pos, [this](std::size_t& p, std::string name) {
+        const std::int32_t line = line_of(p);
+        const bool name_ok = !name.empty() && check_spaces(p - 1, name);
+        const bool request = name == "MasterReq";
+        const bool response = name == "SlaveResp";
+        const std::string id = read_word_to_open(p);
+        if (!name_ok || !(request || response) || id.empty())
+            add_error(p, "False paramters");
+        else if (!is_number(id))
+            add_error(p, "Illegal signs in argument (Number)");
+        else if (parse_number(id) != (request ? 60 : 61))
+            add_error(p, "Diagnostic frame id wrong");
+        if (at_end(p)) return;
+        DiaFD scratch;
+        DiaFD& layout = request ? *master_request : response ? *slave_response : scratch;
+        layout.line = line;
+        read_signal_list(p, layout);
+    });
+}
+
+// name : id, frame, frame, ... ;
+void LDF::read_event_frames(std::size_t& pos) {
+    read_named_entries(*this, pos, [this](std::size_t& p, std::string name) {
+        auto frame = std::make_unique<ETFrame>(name);
+        frame->line = line_of(p);
+        const bool name_ok = !name.empty() && check_spaces(p - 1, name);
+        if (!name_ok) add_error(p, "False paramters");
+        const std::int32_t commas = count_to_semicolon(p);
+        if (commas < 0) {
+            add_error(p, "No line end recognized");
+            return;
+        }
+        if (commas < 1) {
+            add_error(p, "Count of parameters incorrect");
+            skip_statement(p);
+            return;
+        }
+        const std::vector<ListItem>& items = read_list_to_semicolon(p, commas);
+        report_missing(items);
+        if (!items.front().text.empty() && !is_number(items.front().text))
+            add_error(items.front().pos, "Illegal signs in argument (Number)");
+        for (const ListItem& item : items)
+            if (!item.text.empty()) frame->add_item(item.text);
+        if (!name_ok) return;
+        if (!event_names_.insert(name).second) {
+            add_error(p, "Frame already defined");
+            return;
+        }
+        event_frames.push_back(std::move(frame));
+    });
+}
+
+// name : frame, frame, ... ;
+void LDF::read_sporadic_frames(std::size_t& pos) {
+    read_named_entries(*this, pos, [this](std::size_t& p, std::string name) {
+        auto frame = std::make_unique<SPFrame>(name);
+        frame->line = line_of(p);
+        const bool name_ok = !name.empty() && check_spaces(p - 1, name);
+        if (!name_ok) add_error(p, "False paramters");
+        const std::int32_t commas = count_to_semicolon(p);
+        if (commas < 0) {
+            add_error(p, "No line end recognized");
+            return;
+        }
+        const std::vector<ListItem>& items = read_list_to_semicolon(p, commas);
+        report_missing(items);
+        for (const ListItem& item : items)
+            if (!item.text.empty()) frame->frames.push_back(item.text);
+        if (!name_ok) return;
+        if (!sporadic_names_.insert(name).second) {
+            add_error(p, "Frame already defined");
+            return;
+        }
+        sporadic_frames.push_back(std::move(frame));
+    });
+}
+
+// node : nad ;
+void LDF::read_diag_addresses(std::size_t& pos) {
+    read_named_entries(*this, pos, [this](std::size_t& p, std::string name) {
+        const std::int32_t line = line_of(p);
+        const bool name_ok = !name.empty() && check_spaces(p - 1, name);
+        if (!name_ok) add_error(p, "False paramters");
+        const std::string nad = read_statement(p);
+        if (nad.empty()) {
+            add_error(p, "No argument recognized");
+            return;
+        }
+        if (!is_number(nad)) {
+            add_error(p, "Illegal signs in argument (Number)");
+            return;
+        }
+        if (!name_ok) return;
+        if (!address_names_.insert(name).second) {
+            add_error(p, "Diagnostic address doubled");
+            return;
+        }
+        auto address =
+            std::make_unique<NDiaAdr>(name, static_cast<std::uint32_t>(parse_number(nad)));
+        address->line = line;
+        diag_addresses.push_back(std::move(address));
+    });
+}
+
+} // namespace tarvek::ldf

@@ -1,0 +1,201 @@
+#include <cmath>
+
+#include "ldf/ldf.h"
+#include "ldf/section_frame.h"
+
+namespace tarvek::ldf {
+
+// node { attribute = value ; ... configurable_frames { ... } }; a block called
+// "composite" is the node composition of the LIN 2.1 form.
+void LDF::read_node_attributes(std::size_t& pos) {
+    read_braced_entries(*this, pos, [this](std::size_t& p, std::string name) {
+        if (name == "composite") {
+            ++p;
+            read_composite(p);
+            return;
+        }
+        const std::int32_t line = line_of(p);
+        const bool name_ok = !name.empty() && check_spaces(p - 1, name);
+        if (!name_ok) add_error(p, "False paramters");
+        const bool doubled = name_ok && !node_att_names_.insert(name).second;
+        if (doubled) add_error(p, "Node obviously doubled");
+        auto node = std::make_unique<NodeAtt>(name);
+        node->line = line;
+        read_node_attribute_block(p, *node);
+        if (name_ok && !doubled) node_attributes.push_back(std::move(node));
+    });
+}
+
+void LDF::read_node_attribute_block(std::size_t& pos, NodeAtt& node) {
+    std::string word;
+    for (++pos; pos < text.size() && text[pos] != '}'; ++pos) {
+        if (at_blank(pos)) continue;
+        const char c = text[pos];
+        if (c == '{') {
+            const bool known = word == "configurable_frames";
+            word.clear();
+            if (known) {
+                read_configurable_frames(pos, node);
+            } else {
+                add_error(pos, "Unknown node attribute");
+                ++pos;
+                skip_braced_section(pos);
+            }
+            continue;
+        }
+        if (c == ';') {
+            if (!word.empty()) add_error(pos, "Unknown node attribute");
+            word.clear();
+            continue;
+        }
+        if (c != '=') {
+            word += c;
+            continue;
+        }
+        const std::string attribute = std::move(word);
+        word.clear();
+        check_spaces(pos - 1, attribute);
+        if (attribute == "LIN_protocol") {
+            std::string value = read_statement(pos);
+            if (!value.empty() && value.front() == '"') strip_ticks(pos, value);
+            if (!node.set_protocol(value)) add_error(pos, "Unknown LIN protocol");
+        } else if (attribute == "configured_NAD" || attribute == "initial_NAD") {
+            const std::string value = read_statement(pos);
+            if (value.empty())
+                add_error(pos, "No argument recognized");
+            else if (!is_number(value))
+                add_error(pos, "Illegal signs in argument (Number)");
+            else
+                (attribute == "initial_NAD" ? node.initial_nad : node.configured_nad) =
+                    parse_number(value);
+        } else if (attribute == "product_id") {
+            const std::int32_t commas = count_to_semicolon(pos);
+            if (commas < 0) {
+                add_error(pos, "No line end recognized");
+                continue;
+            }
+            const std::vector<ListItem>& items = read_list_to_semicolon(pos, commas);
+            report_missing(items);
+            bool counted = commas >= 1;
+            for (const ListItem& item : items) {
+                if (item.text.empty()) continue;
+                if (!is_number(item.text))
+                    add_error(item.pos, "Illegal signs in argument (Number)");
+                else if (!node.add_product_id(parse_number(item.text)))
+                    counted = false;
+            }
+            if (!counted) add_error(pos, "Count of parameters incorrect");
+        } else if (attribute == "response_error") {
+            const std::string value = read_statement(pos);
+            if (value.empty())
+                add_error(pos, "No argument recognized");
+            else
+                node.response_error = value;
+        } else if (attribute == "P2_min" || attribute == "ST_min" || attribute == "N_As_timeout" ||
+                   attribute == "N_Cr_timeout") {
+            const std::string value = read_value_with_unit(pos, "ms");
+            if (value.empty()) {
+                add_error(pos, "Expression 'ms' not found");
+                continue;
+            }
+            const auto ms = static_cast<std::int32_t>(std::lround(parse_float(value)));
+            if (attribute == "P2_min")
+                node.p2_min = ms;
+            else if (attribute == "ST_min")
+                node.st_min = ms;
+            else if (attribute == "N_As_timeout")
+                node.n_as_timeout = ms;
+            else
+                node.n_cr_timeout = ms;
+        } else if (attribute == "fault_state_signals") {
+            const std::int32_t commas = count_to_semicolon(pos);
+            if (commas < 0) {
+                add_error(pos, "No line end recognized");
+                continue;
+            }
+            const std::vector<ListItem>& items = read_list_to_semicolon(pos, commas);
+            report_missing(items);
+            for (const ListItem& item : items)
+                if (!item.text.empty()) node.fault_state_signals.push_back(item.text);
+        } else {
+            add_error(pos, "Unknown node attribute");
+            skip_statement(pos);
+        }
+    }
+    if (!word.empty()) add_error(pos, "Garbage at the end of the block");
+}
+
+// { frame = message_id ; ... } or, in the LIN 2.1 form, { frame ; ... }.
+void LDF::read_configurable_frames(std::size_t& pos, NodeAtt& node) {
+    std::string word;
+    for (++pos; pos < text.size() && text[pos] != '}'; ++pos) {
+        if (at_blank(pos)) continue;
+        const char c = text[pos];
+        if (c != '=' && c != ';') {
+            word += c;
+            continue;
+        }
+        const std::string frame = std::move(word);
+        word.clear();
+        const std::int32_t line = line_of(pos);
+        const bool name_ok = !frame.empty() && check_spaces(pos - 1, frame);
+        if (frame.empty()) add_error(pos, "No argument recognized");
+        std::int32_t message_id = -1;
+        if (c == '=') {
+            const std::string value = read_statement(pos);
+            if (value.empty()) {
+                add_error(pos, "No argument recognized");
+                continue;
+            }
+            if (!is_number(value)) {
+                add_error(pos, "Illegal signs in argument (Number)");
+                continue;
+            }
+            message_id = parse_number(value);
+        }
+        if (!name_ok) continue;
+        node.configurable_frames.emplace_back(frame, message_id);
+        node.configurable_frames.back().line = line;
+    }
+    if (!word.empty()) add_error(pos, "Garbage at the end of the block");
+}
+
+// configuration name { composite_node : logical_node, ... ; ... } from behind the '{'.
+void LDF::read_composite(std::size_t& pos) {
+    read_braced_entries(*this, pos, [this](std::size_t& p, std::string word) {
+        const std::int32_t line = line_of(p);
+        constexpr std::string_view keyword = "configuration";
+        std::string name = word.starts_with(keyword) ? word.substr(keyword.size()) : std::string();
+        const bool name_ok = !name.empty() && check_spaces(p - 1, name);
+        if (!name_ok) add_error(p, "False paramters");
+        const bool doubled = name_ok && !configuration_names_.insert(name).second;
+        if (doubled) add_error(p, "Configuration already defined");
+        auto configuration = std::make_unique<Configurations>(name);
+        configuration->line = line;
+        read_configuration(p, *configuration);
+        if (name_ok && !doubled) compositions.push_back(std::move(configuration));
+    });
+}
+
+void LDF::read_configuration(std::size_t& pos, Configurations& configuration) {
+    ++pos;
+    read_named_entries(*this, pos, [&](std::size_t& p, std::string name) {
+        const std::int32_t line = line_of(p);
+        const bool name_ok = !name.empty() && check_spaces(p - 1, name);
+        if (!name_ok) add_error(p, "False paramters");
+        const std::int32_t commas = count_to_semicolon(p);
+        if (commas < 0) {
+            add_error(p, "No line end recognized");
+            return;
+        }
+        CompNode node(name);
+        node.line = line;
+        const std::vector<ListItem>& items = read_list_to_semicolon(p, commas);
+        report_missing(items);
+        for (const ListItem& item : items)
+            if (!item.text.empty()) node.logical_nodes.push_back(item.text);
+        if (name_ok) configuration.nodes.push_back(std::move(node));
+    });
+}
+
+} // namespace tarvek::ldf

@@ -1,0 +1,87 @@
+#include "ldf/ldf.h"
+
+namespace tarvek::ldf {
+
+void LDF::read_nodes(std::size_t& pos) {
+    std::string word;
+    while (pos < text.size() && text[pos] != '}') {
+        if (!at_blank(pos)) {
+            word += text[pos];
+            if (word == "Master" || word == "Slaves") {
+                check_spaces(pos, word);
+                const bool master = word == "Master";
+                word.clear();
+                if (master)
+                    read_master(pos);
+                else
+                    read_slaves(pos);
+            }
+        }
+        ++pos;
+    }
+    if (!word.empty()) add_error(pos, "Garbage at the end of the block");
+}
+
+// Master : name, time_base ms, jitter ms ;
+void LDF::read_master(std::size_t& pos) {
+    if (!expect_colon(pos)) add_error(pos, "No double point");
+    master_line_ = line_of(pos);
+    // Counted first so that a short statement is not read on into the next one; a
+    // statement without the jitter keeps the jitter not given (the checks restore it).
+    const std::int32_t commas = count_to_semicolon(pos);
+    if (commas < 0) {
+        add_error(pos, "No line end recognized");
+        return;
+    }
+    if (commas < 1) {
+        add_error(pos, "Count of parameters incorrect");
+        skip_statement(pos);
+        return;
+    }
+    const std::string name = read_item(pos, true);
+    if (name.empty() || !check_spaces(pos - 1, name))
+        add_error(pos, "False paramters");
+    else
+        master_name = name;
+
+    const std::string base = commas == 1 ? read_statement(pos) : read_item(pos, true);
+    if (base.empty()) {
+        add_error(pos, "False paramters");
+    } else {
+        if (!base.ends_with("ms")) add_error(pos, "Expression 'ms' not found");
+        time_base = parse_number(base);
+    }
+    if (commas == 1) return;
+
+    const std::string jitter_text = read_statement(pos);
+    if (!jitter_text.empty()) {
+        if (!jitter_text.ends_with("ms")) add_error(pos, "Expression 'ms' not found");
+        jitter = parse_float(jitter_text);
+    }
+}
+
+// Slaves : name, name, ... ;
+void LDF::read_slaves(std::size_t& pos) {
+    if (!expect_colon(pos)) add_error(pos, "No double point");
+    const std::int32_t commas = count_to_semicolon(pos);
+    if (commas < 0) {
+        add_error(pos, "No line end recognized");
+        return;
+    }
+    const std::int32_t line = line_of(pos);
+    for (const ListItem& item : read_list_to_semicolon(pos, commas)) {
+        if (item.text.empty()) {
+            if (item.spaces_ok) add_error(item.pos, "No argument recognized");
+            continue;
+        }
+        if (!slave_names_.insert(item.text).second) {
+            add_error(item.pos, "Doubled slave names found; Argument skipped");
+            continue;
+        }
+        auto slave = std::make_unique<Slave>(item.text);
+        slave->line = line;
+        slaves.push_back(std::move(slave));
+    }
+}
+
+} // namespace tarvek::ldf

@@ -1,0 +1,211 @@
+#include <array>
+
+#include "ldf/ldf.h"
+#include "ldf/section_frame.h"
+
+namespace tarvek::ldf {
+
+namespace {
+bool identifier_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+bool digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+struct CommandWord {
+    std::string_view word;
+    std::int32_t kind;
+    std::int32_t commas;
+};
+constexpr std::array<CommandWord, 6> command_words = {{
+    {"MasterReq", entry_kind::master_req, -1},
+    {"SlaveResp", entry_kind::slave_resp, -1},
+    {"AssignFrameId", entry_kind::assign_fid, 1},
+    {"UnassignFrameId", entry_kind::unassign_fid, 1},
+    {"AssignNAD", entry_kind::assign_nad, 3},
+    {"FreeFormat", entry_kind::free_format, 7},
+}};
+} // namespace
+
+// table_name { entry ... }
+void LDF::read_schedules(std::size_t& pos) {
+    read_braced_entries(*this, pos, [this](std::size_t& p, std::string name) {
+        const std::int32_t line = line_of(p);
+        const bool name_ok = !name.empty() && check_spaces(p - 1, name);
+        if (!name_ok) add_error(p, "False paramters");
+        // A second table of a known name is read for its errors but not kept: look-ups
+        // by name could never reach it.
+        const bool doubled = name_ok && schedule_index_.contains(name);
+        if (doubled) add_error(p, "Node obviously doubled");
+        auto table = std::make_unique<Schedule>(name);
+        table->line = line;
+        read_schedule_entries(p, *table);
+        if (name_ok && !doubled) {
+            schedules.push_back(std::move(table));
+            schedule_index_.insert(schedules.size() - 1);
+        }
+    });
+}
+
+// "delay", a number and "ms", blanks dropped, as read_raw_to_semicolon gives them.
+bool LDF::parse_delay_part(std::size_t pos, const std::string& raw, std::int32_t& delay) {
+    if (raw.empty()) {
+        add_error(pos, !at_end(pos) && text[pos] == ';' ? "Delay keyword not found"
+                                                        : "No line end recognized");
+        return false;
+    }
+    if (!raw.starts_with("delay")) {
+        add_error(pos, "Delay keyword not found");
+        return false;
+    }
+    if (raw.size() < 7 || !raw.ends_with("ms")) {
+        add_error(pos, "ms keyword not found");
+        return false;
+    }
+    const std::string number = raw.substr(5, raw.size() - 7);
+    if (number.empty() || !digit(number.front())) {
+        add_error(pos, "No delay parameter found");
+        return false;
+    }
+    delay = parse_number(number);
+    return true;
+}
+
+// From the table's '{' up to its '}'. Each entry ends with ';'. A command word counts only
+// where no further name character follows, so that a frame called "MasterReqFrame" stays
+// a frame name.
+void LDF::read_schedule_entries(std::size_t& pos, Schedule& table) {
+    std::string word;
+    for (++pos; pos < text.size() && text[pos] != '}'; ++pos) {
+        if (at_blank(pos)) continue;
+        const char c = text[pos];
+        if (c == ';') {
+            if (!word.empty()) add_error(pos, "Delay keyword not found");
+            word.clear();
+            continue;
+        }
+        word += c;
+        const bool word_ends = pos + 1 >= text.size() || !identifier_char(text[pos + 1]);
+        const CommandWord* command = nullptr;
+        if (word_ends)
+            for (const CommandWord& w : command_words)
+                if (word == w.word) command = &w;
+        if (command != nullptr) {
+            check_spaces(pos, command->word);
+            word.clear();
+            const std::int32_t line = line_of(pos);
+            std::unique_ptr<Command> made;
+            std::int32_t delay = 0;
+            if (command->commas < 0) {
+                const std::string raw = read_raw_to_semicolon(pos);
+                if (!parse_delay_part(pos, raw, delay)) continue;
+                if (command->kind == entry_kind::master_req)
+                    made = std::make_unique<MasterReq>();
+                else
+                    made = std::make_unique<SlaveResp>();
+            } else {
+                made = read_command_arguments(pos, command->kind, command->commas);
+                if (made == nullptr) continue;
+                const std::string raw = read_raw_to_semicolon(pos);
+                if (!parse_delay_part(pos, raw, delay)) continue;
+            }
+            auto entry = std::make_unique<ScheduleEntry>(delay, std::move(made));
+            entry->line = line;
+            table.entries.push_back(std::move(entry));
+            continue;
+        }
+        // "frame_name delay n ms ;": "delay" standing on its own behind the name.
+        const bool delay_word =
+            word.size() > 5 && word.ends_with("delay") && pos >= 5 &&
+            text.compare(pos - 4, 5, "delay") == 0 &&
+            (is_blank(text[pos - 5]) || text[pos - 5] == '/') &&
+            (pos + 1 >= text.size() || !identifier_char(text[pos + 1]) || digit(text[pos + 1]));
+        if (!delay_word) continue;
+        const std::string frame = word.substr(0, word.size() - 5);
+        word.clear();
+        check_spaces(pos - 5, frame);
+        const std::int32_t line = line_of(pos);
+        const std::string value = read_value_with_unit(pos, "ms");
+        if (value.empty() || !digit(value.front())) {
+            add_error(pos, "Delay in ms (xxxx ms) not found");
+            continue;
+        }
+        auto normal = std::make_unique<NormalFrame>(frame);
+        normal->args.push_back(frame);
+        auto entry = std::make_unique<ScheduleEntry>(parse_number(value), std::move(normal));
+        entry->line = line;
+        table.entries.push_back(std::move(entry));
+    }
+    if (!word.empty()) add_error(pos, "Garbage at the end of the block");
+}
+
+// { a, b, ... } of a command entry. An entry with the wrong number of arguments, or with
+// one missing, is reported and not added; reading goes on behind its ';'.
+std::unique_ptr<Command> LDF::read_command_arguments(std::size_t& pos, std::int32_t kind,
+                                                     std::int32_t commas) {
+    if (!expect_open_brace(pos)) {
+        add_error(pos, "Assignment false");
+        skip_statement(pos);
+        return nullptr;
+    }
+    const std::int32_t count = count_to_close(pos);
+    // AssignNAD also takes the LIN 2.0 form with the node's name alone.
+    const bool node_form = kind == entry_kind::assign_nad && count == 0;
+    if (count != commas && !node_form) {
+        add_error(pos, "Number of arguments false");
+        skip_statement(pos);
+        return nullptr;
+    }
+    // The brace was consumed; every read starts behind the position it is given.
+    if (pos > 0 && text[pos - 1] == '{') --pos;
+    std::vector<std::string> args;
+    bool complete = true;
+    for (std::int32_t i = 0; i <= count; ++i) {
+        std::string arg = i == count ? read_to_close(pos) : read_item(pos, true);
+        if (arg.empty()) {
+            add_error(pos, "No argument recognized");
+            complete = false;
+        } else if (kind != entry_kind::assign_fid && kind != entry_kind::unassign_fid &&
+                   !node_form && !is_number(arg)) {
+            add_error(pos, "Illegal signs in argument (Number)");
+            complete = false;
+        }
+        args.push_back(std::move(arg));
+    }
+    if (!complete) {
+        skip_statement(pos);
+        return nullptr;
+    }
+    std::unique_ptr<Command> made;
+    if (kind == entry_kind::assign_fid || kind == entry_kind::unassign_fid) {
+        if (kind == entry_kind::assign_fid) {
+            auto c = std::make_unique<AssignFID>();
+            c->node = args[0];
+            c->frame = args[1];
+            made = std::move(c);
+        } else {
+            auto c = std::make_unique<UnassignFID>();
+            c->node = args[0];
+            c->frame = args[1];
+            made = std::move(c);
+        }
+    } else if (kind == entry_kind::assign_nad) {
+        auto c = std::make_unique<AssignNAD>();
+        if (node_form)
+            c->node = args[0];
+        else
+            for (std::size_t i = 0; i < c->values.size(); ++i)
+                c->values[i] = parse_number(args[i]);
+        made = std::move(c);
+    } else {
+        auto c = std::make_unique<FreeFormat>();
+        for (std::size_t i = 0; i < c->data.size(); ++i)
+            c->data[i] = parse_number(args[i]);
+        made = std::move(c);
+    }
+    made->args = std::move(args);
+    return made;
+}
+
+} // namespace tarvek::ldf

@@ -1,0 +1,150 @@
+#include "ldf/ldf.h"
+#include "ldf/section_frame.h"
+
+namespace tarvek::ldf {
+
+void LDF::read_signals(std::size_t& pos) {
+    read_named_entries(
+        *this, pos, [this](std::size_t& p, std::string name) { read_signal(p, std::move(name)); });
+}
+
+// name : size, init_value, publisher, subscriber, ... ; with init_value a number or a
+// braced list of bytes.
+void LDF::read_signal(std::size_t& pos, std::string name) {
+    const std::int32_t line = line_of(pos);
+    bool name_ok = !name.empty() && check_spaces(pos - 1, name);
+    if (name.empty()) add_error(pos, "False paramters");
+    const std::int32_t commas = count_to_semicolon(pos);
+    if (commas < 0) {
+        add_error(pos, "No line end recognized");
+        return;
+    }
+    // Size, initial value and publisher at least; subscribers may be absent.
+    if (commas < 2) {
+        add_error(pos, "Count of parameters incorrect");
+        skip_statement(pos);
+        return;
+    }
+    auto signal = std::make_unique<Signal>(name);
+    signal->line = line;
+
+    const std::string size = read_item(pos, true);
+    if (!size.empty() && check_spaces(pos - 1, size))
+        signal->add_item(size);
+    else
+        add_error(pos, "No argument recognized");
+
+    std::size_t look = pos + 1;
+    while (look < text.size() && text[look] != '{' && at_blank(look))
+        ++look;
+    if (look < text.size() && text[look] == '{') {
+        pos = look;
+        const std::int32_t values = count_to_close(pos);
+        if (values < 0) {
+            add_error(pos, "No line end recognized");
+            skip_statement(pos);
+            return;
+        }
+        for (std::int32_t i = 0; i <= values; ++i) {
+            const std::string value = i == values ? read_to_close(pos) : read_item(pos, true);
+            if (value.empty())
+                add_error(pos, "No argument recognized");
+            else
+                signal->add_array_value(value);
+        }
+        // An empty list is still a list: the next item is the publisher.
+        if (!signal->is_array) {
+            signal->is_array = true;
+            ++signal->token_count;
+        }
+        std::size_t after = pos + 1;
+        while (after < text.size() && text[after] != ',' && at_blank(after))
+            ++after;
+        if (after < text.size() && text[after] == ',')
+            pos = after;
+        else
+            add_error(pos, "False paramters");
+    } else {
+        const std::string init = read_item(pos, true);
+        if (!init.empty() && check_spaces(pos - 1, init))
+            signal->add_item(init);
+        else
+            add_error(pos, "No argument recognized");
+    }
+
+    const std::int32_t rest = count_to_semicolon(pos);
+    if (rest < 0) {
+        add_error(pos, "No line end recognized");
+        return;
+    }
+    // Counted from the ',' in front of the publisher, which is one of the commas.
+    const bool on_comma = !at_end(pos) && text[pos] == ',';
+    const std::vector<ListItem>& items = read_list_to_semicolon(pos, on_comma ? rest - 1 : rest);
+    report_missing(items);
+    signal->subscribers.reserve(items.size() - 1);
+    for (const ListItem& item : items)
+        if (!item.text.empty()) signal->add_item(item.text);
+    if (!name_ok) return;
+    signals.push_back(std::move(signal));
+    if (!signal_index_.insert(signals.size() - 1)) {
+        signals.pop_back();
+        add_error(pos, "Identical slaves found");
+    }
+}
+
+void LDF::read_representations(std::size_t& pos) {
+    read_named_entries(*this, pos, [this](std::size_t& p, std::string name) {
+        read_representation(p, std::move(name));
+    });
+}
+
+// encoding_name : signal, signal, ... ;
+void LDF::read_representation(std::size_t& pos, std::string name) {
+    const std::int32_t line = line_of(pos);
+    const bool name_ok = !name.empty() && check_spaces(pos - 1, name);
+    if (!name_ok) add_error(pos, "False paramters");
+    const std::int32_t commas = count_to_semicolon(pos);
+    if (commas < 0) {
+        add_error(pos, "No line end recognized");
+        return;
+    }
+    auto rep = std::make_unique<Signal_Rep>(name);
+    rep->line = line;
+    const std::vector<ListItem>& items = read_list_to_semicolon(pos, commas);
+    report_missing(items);
+    for (const ListItem& item : items)
+        if (!item.text.empty()) rep->signals.push_back(item.text);
+    if (!name_ok) return;
+    if (!rep_encodings_.insert(name).second) {
+        add_error(pos, "Signal Rep. doubled");
+        return;
+    }
+    representations.push_back(std::move(rep));
+}
+
+void LDF::read_signal_groups(std::size_t& pos) {
+    read_named_entries(*this, pos, [this](std::size_t& p, std::string name) {
+        read_signal_group(p, std::move(name));
+    });
+}
+
+// group_name : size { signal, offset ; ... }
+void LDF::read_signal_group(std::size_t& pos, std::string name) {
+    auto group = std::make_unique<SigGroup>();
+    group->line = line_of(pos);
+    const bool name_ok = !name.empty() && check_spaces(pos - 1, name);
+    group->add_item(name);
+    const std::string size = read_word_to_open(pos);
+    if (!name_ok || size.empty()) add_error(pos, "False paramters");
+    group->add_item(size);
+    if (at_end(pos)) return;
+    read_signal_list(pos, *group);
+    if (!name_ok) return;
+    if (!group_names_.insert(name).second) {
+        add_error(pos, "Signal group already defined");
+        return;
+    }
+    signal_groups.push_back(std::move(group));
+}
+
+} // namespace tarvek::ldf

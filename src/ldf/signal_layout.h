@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvek::ldf {
+
+// Signals placed in a frame or group: two parallel arrays, name and offset in bits from
+// the start of the frame.
+class SignalLayout {
+  public:
+    virtual ~SignalLayout() = default;
+
+    std::size_t add_signal(std::string name, std::string_view offset_text);
+    std::size_t add_signal(std::string name, std::uint32_t offset);
+    // Exchange sort, as written: the order of equal offsets is whatever the exchanges
+    // leave, which is not the file order.
+    void sort_by_offset();
+    // Ignores an index outside the arrays.
+    void remove_signal(std::size_t index);
+    bool has_signal(std::string_view name) const;
+
+    static constexpr std::size_t exchange_sort_limit = 256;
+
+    std::vector<std::string> signal_names;
+    std::vector<std::uint32_t> signal_offsets;
+    // Line of each placement, for the checks.
+    std::vector<std::int32_t> signal_lines;
+};
+
+} // namespace tarvek::ldf

@@ -73,7 +73,10 @@ std::int64_t VirtualBus::put_bytes(std::int64_t start, std::span<const std::uint
         bool header_done = false;
         if (watch_ == Watch::after_sync) {
             const SimFault* fault = fault_for(byte & 0x3F);
-            if (fault && fault->kind == SimFaultKind::wrong_identifier) byte ^= 0xC0;
+            // The header arrives as the next identifier's: a receiver sees another frame
+            // while the slave, which heard its own, still answers.
+            if (fault && fault->kind == SimFaultKind::wrong_identifier)
+                byte = protected_id(static_cast<std::uint8_t>((byte & 0x3F) ^ 0x01));
             header_done = true;
         }
         watch_ = watch_ == Watch::after_break && byte == sync_byte ? Watch::after_sync : Watch::idle;

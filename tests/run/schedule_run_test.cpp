@@ -6,6 +6,7 @@
 #include "lin/lin_rules.h"
 #include "run/schedule_run.h"
 #include "serial/scripted_device.h"
+#include "sim/virtual_bus.h"
 
 namespace tarvek {
 namespace {
@@ -114,6 +115,56 @@ TEST(ScheduleRun, SelectingATableStopsAndRewinds) {
     rig.run->select_schedule(0);
     EXPECT_FALSE(rig.run->running());
     EXPECT_EQ(rig.run->next_entry(), 0);
+}
+
+} // namespace
+} // namespace tarvek
+
+namespace tarvek {
+namespace {
+
+// Four slave frames on a virtual bus, three with an injected fault: each evaluated slot
+// shows the state its fault gives.
+TEST(ScheduleRun, StatesOfInjectedFaultsOnTheVirtualBus) {
+    RuntimeTables tables;
+    const int ids[] = {0x10, 0x12, 0x14, 0x16};
+    RtSchedule table{"Faults", {}};
+    for (int i = 0; i < 4; ++i) {
+        tables.frames.push_back({"F" + std::to_string(i), ids[i], 2, "Slave", true, 2, {}});
+        RtEntry e;
+        e.frame = i;
+        e.delay_ms = 10;
+        table.entries.push_back(e);
+    }
+    tables.schedules = {table};
+    BusTables bus;
+    for (int id : ids) bus.slaves.push_back({static_cast<std::uint8_t>(id), {0x11, 0x22}, true, std::nullopt});
+    bus.faults = {{0x12, SimFaultKind::no_answer, std::nullopt},
+                  {0x14, SimFaultKind::wrong_checksum, std::nullopt},
+                  {0x16, SimFaultKind::wrong_identifier, std::nullopt}};
+
+    TransceiverEnvironment env;
+    env.realtime = false;
+    env.opener = [&bus](const DeviceRequest& request, const MessageSink&) {
+        return std::make_unique<VirtualBus>(bus, SteadyClock::instance(), request.line, "virtual");
+    };
+    CTransceiver_Lin transceiver(PortSettings{}, env);
+    ScheduleRun run(tables, transceiver, SteadyClock::instance(), false);
+    run.set_one_turn(true);
+    run.start();
+    for (int i = 0; i < 5000 && run.running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto outcomes = run.take_outcomes();
+    ASSERT_EQ(outcomes.size(), 4u);
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"ok", frame_state::ok},
+        {"No_Answer", frame_state::no_answer},
+        {"Checksum", frame_state::checksum},
+        {"WrongFrame", frame_state::wrong_frame}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(outcomes[i].evaluation.state_text, expected[i].first) << i;
+        EXPECT_EQ(outcomes[i].evaluation.record.state, expected[i].second) << i;
+    }
+    EXPECT_EQ(outcomes[0].evaluation.data, (std::vector<std::uint8_t>{0x11, 0x22}));
 }
 
 } // namespace

@@ -31,6 +31,9 @@ function(tarvek_test name)
   target_compile_definitions(${name} PRIVATE TARVEK_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
                                               TARVEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   tarvek_warnings(${name})
+  if(ARG_LABELS STREQUAL "threaded")
+    set_property(GLOBAL APPEND PROPERTY TARVEK_THREADED_TESTS ${name})
+  endif()
   # LABELS: "threaded" for programs whose tests run threads (CI runs those under TSan).
   if(ARG_ENVIRONMENT)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60

@@ -8,18 +8,18 @@
 namespace tarvek {
 
 namespace {
-struct Spec {
+struct BusSource {
     std::string path;
     bool master = false;
     std::string table;
 };
 
-Spec split(const std::string& spec) {
-    Spec s;
-    const auto q = spec.find('?');
-    s.path = spec.substr(0, q);
+BusSource split(const std::string& source) {
+    BusSource s;
+    const auto q = source.find('?');
+    s.path = source.substr(0, q);
     if (q == std::string::npos) return s;
-    const std::string option = spec.substr(q + 1);
+    const std::string option = source.substr(q + 1);
     if (option == "master") {
         s.master = true;
     } else if (option.rfind("master=", 0) == 0) {
@@ -30,8 +30,8 @@ Spec split(const std::string& spec) {
 }
 } // namespace
 
-bool load_ldf_bus(const std::string& spec, BusTables& tables, std::vector<std::string>& errors) {
-    const Spec s = split(spec);
+bool load_ldf_bus(const std::string& source, BusTables& tables, std::vector<std::string>& errors) {
+    const BusSource s = split(source);
     const ldf::LDF file(s.path, false);
     if (!file.file_read) {
         errors.push_back(s.path + ": " +

@@ -14,9 +14,9 @@ namespace tarvek {
 // "virtual:PATH.ldf" (simulated slaves answer every frame a slave publishes) and
 // "virtual:PATH.ldf?master" or "?master=TABLE" (a simulated master also runs the file's
 // first schedule table, or the one named, so a monitor sees a live cluster).
-// `spec` is the part behind "virtual:". False with the reasons in `errors` when the file
+// `source` is the part behind "virtual:". False with the reasons in `errors` when the file
 // cannot be read or its tables are refused.
-bool load_ldf_bus(const std::string& spec, BusTables& tables, std::vector<std::string>& errors);
+bool load_ldf_bus(const std::string& source, BusTables& tables, std::vector<std::string>& errors);
 
 // The port a schedule run uses: the main port at the file's speed. A virtual bus keeps its
 // simulated slaves but loses its simulated master, or two masters would share the bus.

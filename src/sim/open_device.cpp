@@ -15,8 +15,8 @@ namespace {
 constexpr std::string_view virtual_prefix = "virtual:";
 
 // "PATH.ldf" or "PATH.ldf?options": a description file, read by the loader.
-bool names_ldf(const std::string& spec) {
-    const std::string path = spec.substr(0, spec.find('?'));
+bool names_ldf(const std::string& source) {
+    const std::string path = source.substr(0, source.find('?'));
     return path.size() > 4 && path.compare(path.size() - 4, 4, ".ldf") == 0;
 }
 

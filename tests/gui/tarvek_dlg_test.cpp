@@ -399,6 +399,29 @@ TEST_F(MainWindowTest, SetupPortAndTestOpenTheirDialogs) {
     }
 }
 
+TEST_F(MainWindowTest, RunCancelledInTheFileDialogGivesTheBusBack) {
+    CTarvekDlg& w = start("[Port parameters]\nShow welcome dialog on start up=1\n");
+    // Every modal window that comes up (the file dialog, then the refusal's box) is closed.
+    QStringList seen;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&seen] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) seen << box->text();
+            else seen << modal->windowTitle();
+            modal->reject();
+        }
+    });
+    closer.start(10);
+    action("action_run")->trigger();
+    closer.stop();
+    ASSERT_EQ(seen.size(), 2) << seen.join(" | ").toStdString();
+    EXPECT_EQ(seen[1], QStringLiteral("Errors - no 'description-file' running"));
+    EXPECT_FALSE(tarvek::ldf_run_flag().load());
+    ASSERT_NE(w.transceiver(), nullptr);
+    EXPECT_TRUE(w.transceiver()->port_open());
+    EXPECT_TRUE(w.monitor_running());
+}
+
 TEST_F(MainWindowTest, TheRealAboutDialogOpensFromTheMenu) {
     CTarvekDlg& w = start("[Port parameters]\nShow welcome dialog on start up=1\n");
     w.set_about_opener({});

@@ -9,9 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "ldf/ldf.h"
 
@@ -82,57 +85,91 @@ struct Timing {
     std::size_t errors;
 };
 
-// Best of `runs` complete reads of the file.
-Timing time_read(const std::string& path, int runs) {
+// One sample: `reads` complete reads of the file, timed without the freeing in between;
+// the figures are per read.
+Timing sample(const std::string& path, int reads) {
     using clock = std::chrono::steady_clock;
-    Timing best{1e30, 0, 0};
-    for (int i = 0; i < runs; ++i) {
+    Timing total{0, 0, 0};
+    for (int i = 0; i < reads; ++i) {
         const auto start = clock::now();
         auto file = std::make_unique<tarvek::ldf::LDF>(path, false);
         const auto read = clock::now();
-        const std::size_t errors = file->errors.size();
+        total.errors = file->errors.size();
         file.reset();
         const auto freed = clock::now();
-        const double s = std::chrono::duration<double>(read - start).count();
-        if (s < best.seconds)
-            best = {s, std::chrono::duration<double>(freed - read).count(), errors};
+        total.seconds += std::chrono::duration<double>(read - start).count();
+        total.freeing += std::chrono::duration<double>(freed - read).count();
     }
-    return best;
+    total.seconds /= reads;
+    total.freeing /= reads;
+    return total;
 }
 
 } // namespace
 
 int main() {
     namespace fs = std::filesystem;
+    // The memory a read frees stays with the process for the next one. Otherwise the heap
+    // keeps the few megabytes of a small model but hands the gigabyte of a big one back to
+    // the kernel, and every big read alone pays for faulting its pages in afresh: the
+    // scaling figure would compare page zeroing, not reading. The first, cold read of each
+    // size is shown beside the best.
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     const fs::path dir =
         fs::temp_directory_path() / ("tarvek-bench-ldf-" + std::to_string(::getpid()));
     fs::create_directories(dir);
+    // Every sample reads 100 MB, a small file many times over: a sample of a few
+    // milliseconds would catch the machine's quietest moment, one of seconds its average,
+    // and the scaling figure would compare luck.
     struct Size {
         std::size_t mb;
-        int runs;
+        int reads; // per sample
     };
-    const Size sizes[] = {{1, 20}, {10, 6}, {100, 3}};
+    const Size sizes[] = {{1, 100}, {10, 10}, {100, 1}};
+    // The samples are taken in rounds, so that a change of the machine's speed while the
+    // benchmark runs falls on every size alike; the best of the rounds counts.
+    constexpr int rounds = 3;
     // TARVEK_BENCH_LDF_MB=10 leaves out the larger files, for quick looks while tuning.
     const char* limit = std::getenv("TARVEK_BENCH_LDF_MB");
     const std::size_t max_mb = limit != nullptr ? std::strtoul(limit, nullptr, 10) : 100;
     double rate[2] = {1e30, 1e30};
     double time_1mb[2] = {0, 0}, time_100mb[2] = {0, 0};
     for (int kind = 0; kind < 2; ++kind) {
+        struct Generated {
+            Size size;
+            std::string path;
+            std::size_t bytes;
+            Timing best{1e30, 0, 0};
+            double first = 0;
+        };
+        std::vector<Generated> files;
         for (const Size& size : sizes) {
             if (size.mb > max_mb) continue;
             const std::string text = generate(size.mb * 1000 * 1000, kind == 1);
             const std::string path = (dir / ("gen" + std::to_string(size.mb) + ".ldf")).string();
             std::ofstream(path, std::ios::binary) << text;
-            const Timing t = time_read(path, size.runs);
-            fs::remove(path);
-            const double mb_per_s = static_cast<double>(text.size()) / 1e6 / t.seconds;
+            files.push_back({size, path, text.size()});
+        }
+        for (Generated& g : files)
+            g.first = sample(g.path, 1).seconds;
+        for (int round = 0; round < rounds; ++round) {
+            for (Generated& g : files) {
+                const Timing t = sample(g.path, g.size.reads);
+                if (t.seconds < g.best.seconds) g.best = t;
+            }
+        }
+        for (const Generated& g : files) {
+            fs::remove(g.path);
+            const Timing& t = g.best;
+            const double mb_per_s = static_cast<double>(g.bytes) / 1e6 / t.seconds;
             rate[kind] = std::min(rate[kind], mb_per_s);
-            if (size.mb == 1) time_1mb[kind] = t.seconds;
-            if (size.mb == 100) time_100mb[kind] = t.seconds;
-            std::printf(
-                "%-9s %4zu MB: read %8.3f s  %7.1f MB/s  (freeing the model %.3f s)  %zu records\n",
-                kind == 0 ? "realistic" : "errors", size.mb, t.seconds, mb_per_s, t.freeing,
-                t.errors);
+            if (g.size.mb == 1) time_1mb[kind] = t.seconds;
+            if (g.size.mb == 100) time_100mb[kind] = t.seconds;
+            std::printf("%-9s %4zu MB: read %8.3f s  %7.1f MB/s  (first read %.3f s, freeing the "
+                        "model %.3f s)  %zu records\n",
+                        kind == 0 ? "realistic" : "errors", g.size.mb, t.seconds, mb_per_s, g.first,
+                        t.freeing, t.errors);
         }
     }
     std::error_code ec;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ldf/ldf.h"
+#include "ldf/text_encoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
@@ -17,5 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (e->line < 0 || e->line > lines || e->message.empty()) std::abort();
     for (const auto& f : file->frames)
         if (f->signal_names.size() != f->signal_offsets.size()) std::abort();
+    // Whatever the bytes, the model keeps UTF-8 text.
+    if (!tarvek::ldf::is_valid_utf8(file->text)) std::abort();
     return 0;
 }

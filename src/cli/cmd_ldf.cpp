@@ -91,6 +91,14 @@ const char* kind_name(std::int32_t kind) {
         return "AssignFrameId";
     case ldf::entry_kind::unassign_fid:
         return "UnassignFrameId";
+    case ldf::entry_kind::assign_frame_id_range:
+        return "AssignFrameIdRange";
+    case ldf::entry_kind::conditional_change_nad:
+        return "ConditionalChangeNAD";
+    case ldf::entry_kind::data_dump:
+        return "DataDump";
+    case ldf::entry_kind::save_configuration:
+        return "SaveConfiguration";
     default:
         return "FreeFormat";
     }
@@ -116,10 +124,34 @@ std::string entry_json(const ldf::ScheduleEntry& entry) {
         } else if (const auto* d = dynamic_cast<const ldf::FreeFormat*>(&command)) {
             for (const std::int32_t v : d->data)
                 args.push_back(std::to_string(v));
+        } else if (const auto* r = dynamic_cast<const ldf::AssignFrameIdRange*>(&command)) {
+            args = {str(r->node), std::to_string(r->start_index)};
+            if (r->pids_given)
+                for (const std::int32_t v : r->pids)
+                    args.push_back(std::to_string(v));
+        } else if (const auto* c = dynamic_cast<const ldf::ConditionalChangeNAD*>(&command)) {
+            for (const std::int32_t v : c->values)
+                args.push_back(std::to_string(v));
+        } else if (const auto* dd = dynamic_cast<const ldf::DataDump*>(&command)) {
+            args = {str(dd->node)};
+            for (const std::int32_t v : dd->data)
+                args.push_back(std::to_string(v));
+        } else if (const auto* sc = dynamic_cast<const ldf::SaveConfiguration*>(&command)) {
+            args = {str(sc->node)};
         }
         out += ",\"args\":" + list(args, [](const std::string& s) { return s; });
     }
     return out + ",\"delay_ms\":" + std::to_string(entry.delay) + "}";
+}
+
+// The J2602 entries of a node, where the file gives them.
+std::string j2602_attributes(const ldf::NodeAtt& n) {
+    std::string out;
+    if (n.response_tolerance >= 0.0f)
+        out += ",\"response_tolerance_percent\":" + num(n.response_tolerance);
+    if (n.wakeup_time >= 0) out += ",\"wakeup_time_ms\":" + std::to_string(n.wakeup_time);
+    if (n.poweron_time >= 0) out += ",\"poweron_time_ms\":" + std::to_string(n.poweron_time);
+    return out;
 }
 
 std::string dump_json(const LDF& file) {
@@ -129,9 +161,17 @@ std::string dump_json(const LDF& file) {
     };
     key("protocol_version", version(file.protocol_version));
     key("language_version", version(file.language_version));
+    // As written between the quotes ("2.2A", "J2602_3_1.0"); empty when not given.
+    key("protocol_text", str(file.protocol_text));
+    key("language_text", str(file.language_text));
+    key("channel_name", str(file.channel_name));
     key("speed", std::to_string(std::lround(static_cast<double>(file.speed) * 1000.0)));
-    key("master", "{\"name\":" + str(file.master_name) + ",\"timebase_ms\":" +
-                      std::to_string(file.time_base) + ",\"jitter_ms\":" + num(file.jitter) + "}");
+    std::string j2602;
+    if (file.bit_length >= 0) j2602 += ",\"bit_length\":" + std::to_string(file.bit_length);
+    if (file.tolerance >= 0.0f) j2602 += ",\"tolerance_percent\":" + num(file.tolerance);
+    key("master", "{\"name\":" + str(file.master_name) +
+                      ",\"timebase_ms\":" + std::to_string(file.time_base) +
+                      ",\"jitter_ms\":" + num(file.jitter) + j2602 + "}");
     key("slaves", list(file.slaves, [](const auto& s) { return str(s->name); }));
     key("signals", block(file.signals, [](const auto& s) {
             std::string init =
@@ -157,7 +197,11 @@ std::string dump_json(const LDF& file) {
         }));
     key("event_triggered_frames", block(file.event_frames, [](const auto& e) {
             return "{\"name\":" + str(e->name) + ",\"id\":" + std::to_string(e->id) +
-                   ",\"frames\":" + names(e->frames) + "}";
+                   ",\"frames\":" + names(e->frames) +
+                   (e->collision_resolver.empty()
+                        ? std::string()
+                        : ",\"collision_resolver\":" + str(e->collision_resolver)) +
+                   "}";
         }));
     key("sporadic_frames", block(file.sporadic_frames, [](const auto& s) {
             return "{\"name\":" + str(s->name) + ",\"frames\":" + names(s->frames) + "}";
@@ -174,7 +218,8 @@ std::string dump_json(const LDF& file) {
                             return "[" + std::to_string(r.min) + "," + std::to_string(r.max) + "," +
                                    num(r.scale) + "," + num(r.offset) + "," + str(r.text) + "]";
                         }) +
-                   "}";
+                   (e->bcd_count > 0 ? ",\"bcd\":true" : "") +
+                   (e->ascii_count > 0 ? ",\"ascii\":true" : "") + "}";
         }));
     key("representations", block(file.representations, [](const auto& r) {
             return "{\"encoding\":" + str(r->encoding) + ",\"signals\":" + names(r->signals) + "}";
@@ -194,7 +239,7 @@ std::string dump_json(const LDF& file) {
                                                      : std::to_string(c.message_id)) +
                                    "]";
                         }) +
-                   "}";
+                   j2602_attributes(*n) + "}";
         }));
     key("errors",
         block(file.errors,

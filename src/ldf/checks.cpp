@@ -6,16 +6,6 @@
 namespace tarvek::ldf {
 
 namespace {
-using NameSet = std::unordered_set<std::string_view>;
-
-template <typename T, typename Key>
-NameSet names_of(const std::vector<std::unique_ptr<T>>& items, Key key) {
-    NameSet names;
-    for (const auto& item : items)
-        names.insert(key(*item));
-    return names;
-}
-
 std::string hex_id(std::int32_t id) {
     static const char digits[] = "0123456789ABCDEF";
     std::string out = "0x";
@@ -132,15 +122,22 @@ void LDF::check_frames() {
     const auto& sizes = signal_index_;
     std::unordered_map<std::int32_t, std::string_view> ids;
 
-    for (const auto& f : frames) {
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        const auto& f = frames[k];
+        // The signals of the next frame are looked up while this one is checked.
+        if (k + 1 < frames.size())
+            for (const std::string& name : frames[k + 1]->signal_names)
+                sizes.prefetch(name);
         check_node(f->publisher, f->line);
         f->sort_by_offset();
         if (!f->length_given() && f->id >= 0 && f->id <= 63) {
             f->length = length_from_id(f->id);
-            add_at_line(f->line,
-                        "Frame length not given; " + std::to_string(f->length) +
-                            " bytes taken from the identifier: " + f->name,
-                        Severity::hint);
+            // LIN 1.3 and J2602 leave the length to the identifier; elsewhere it is said.
+            if (grammar != Grammar::lin13 && grammar != Grammar::j2602)
+                add_at_line(f->line,
+                            "Frame length not given; " + std::to_string(f->length) +
+                                " bytes taken from the identifier: " + f->name,
+                            Severity::hint);
         }
         if (f->id < 0 || f->id > 59)
             add_at_line(f->line, "Frame id out of range (0-59): " + f->name, Severity::error);
@@ -198,8 +195,6 @@ void LDF::check_references() {
         return frame_index_.contains(name) || event_names_.contains(std::string(name)) ||
                sporadic_names_.contains(std::string(name));
     };
-    const NameSet declared_encodings =
-        names_of(encodings, [](const Sig_Encoding& e) -> std::string_view { return e.name; });
 
     auto node = [&](std::string_view name, std::int32_t line) { check_node(name, line); };
     auto signal = [&](std::string_view name, std::int32_t line) {
@@ -221,16 +216,20 @@ void LDF::check_references() {
         for (std::size_t i = 0; i < g->signal_names.size(); ++i)
             signal(g->signal_names[i], g->signal_lines[i]);
     for (const auto& r : representations) {
-        if (!declared_encodings.contains(r->encoding))
+        if (!encoding_index_.contains(r->encoding))
             add_at_line(r->line, "Encoding not declared: " + r->encoding, Severity::error);
         for (const auto& name : r->signals)
             signal(name, r->line);
     }
     for (const auto& a : diag_addresses)
         node(a->node, a->line);
-    for (const auto& e : event_frames)
+    for (const auto& e : event_frames) {
         for (const auto& name : e->frames)
             frame(true, name, e->line);
+        if (!e->collision_resolver.empty() && !schedule_index_.contains(e->collision_resolver))
+            add_at_line(e->line, "Schedule table not declared: " + e->collision_resolver,
+                        Severity::error);
+    }
     for (const auto& s : sporadic_frames)
         for (const auto& name : s->frames)
             frame(true, name, s->line);
@@ -242,7 +241,13 @@ void LDF::check_references() {
         for (const auto& c : n->configurable_frames)
             frame(false, c.frame, c.line);
     }
-    for (const auto& table : schedules) {
+    for (std::size_t k = 0; k < schedules.size(); ++k) {
+        const auto& table = schedules[k];
+        // The frames of the next table are looked up while this one is checked.
+        if (k + 1 < schedules.size())
+            for (const auto& entry : schedules[k + 1]->entries)
+                if (const auto* f = dynamic_cast<const NormalFrame*>(entry->command.get()))
+                    frame_index_.prefetch(f->frame);
         for (const auto& entry : table->entries) {
             const Command& command = *entry->command;
             if (const auto* f = dynamic_cast<const NormalFrame*>(&command)) {
@@ -255,6 +260,12 @@ void LDF::check_references() {
                 frame(false, u->frame, entry->line);
             } else if (const auto* n = dynamic_cast<const AssignNAD*>(&command)) {
                 node(n->node, entry->line);
+            } else if (const auto* r = dynamic_cast<const AssignFrameIdRange*>(&command)) {
+                node(r->node, entry->line);
+            } else if (const auto* d = dynamic_cast<const DataDump*>(&command)) {
+                node(d->node, entry->line);
+            } else if (const auto* c = dynamic_cast<const SaveConfiguration*>(&command)) {
+                node(c->node, entry->line);
             }
         }
     }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ldf/pool.h"
+
 namespace tarvek::ldf {
 
 enum class Severity { error, hint };
@@ -15,14 +17,16 @@ class FileError {
     FileError(std::int32_t line, std::string message, Severity severity = Severity::error);
     explicit FileError(std::string message, Severity severity = Severity::error);
     virtual ~FileError() = default;
+    TARVEK_LDF_POOLED
 
     // "Z: 12 message", or the message alone when the record has no line.
     std::string describe() const;
     bool is_hint() const { return severity == Severity::hint; }
 
     std::int32_t line = 0;
-    std::string message;
+    // The 32-bit fields share their 8-byte slots, so that a record stays at 64 bytes.
     std::int32_t index = -1;
+    std::string message;
     // Optional list a caller hands over with the record.
     std::unique_ptr<std::vector<std::uint32_t>> values;
     Severity severity = Severity::error;

@@ -15,8 +15,11 @@
 #include "ldf/parser.h"
 #include "ldf/schedule.h"
 #include "ldf/sig_encoding.h"
+#include "ldf/versions.h"
 
 namespace tarvek::ldf {
+
+struct CommandWord;
 
 // A LIN description file: the reader and the model it fills. Reading never stops at an
 // error; each problem is a FileError in `errors`.
@@ -60,6 +63,22 @@ class LDF : public Parser {
     std::vector<std::unique_ptr<Configurations>> compositions;
     std::string comment;
 
+    // The versions as written between the quotes ("2.1", "2.2A", "ISO17987:2015",
+    // "J2602_1_1.0"); empty when not given. The floats above hold the nearest plain version.
+    std::string protocol_text;
+    std::string language_text;
+    // The grammar the file was read in, after its language version.
+    Grammar grammar = Grammar::lin20;
+    // LIN 2.1 and ISO 17987 header entries; empty when not given.
+    std::string channel_name;
+    std::string file_revision;
+    // "big_endian" or "little_endian" from LIN_sig_byte_order_...; empty when not given.
+    std::string byte_order;
+    // The J2602 master entries: maximal header length in bits and response tolerance in
+    // percent; -1 when not given.
+    std::int32_t bit_length = -1;
+    float tolerance = -1.0f;
+
     // False when the file could not be read at all (missing, a directory, no permission,
     // empty); `errors` then holds the one record that says why.
     bool file_read = false;
@@ -84,12 +103,23 @@ class LDF : public Parser {
     void read_header_comment();
     void walk_top_level();
     void handle_keyword(std::size_t& pos, std::string_view keyword);
+    void detect_grammar();
+    bool handle_header_keyword(std::size_t& pos, std::string_view keyword);
+    void read_version(std::size_t& pos, bool protocol);
+    void read_quoted_text(std::size_t& pos, std::string& into);
+    // Whether the file's grammar knows forms of `needed`; where it does not, the form is read
+    // all the same, with a hint that names it.
+    bool allows(Grammar needed) const;
+    void expect_form(std::size_t pos, Grammar needed, std::string_view what);
+    void read_event_frame(std::size_t& pos, std::string name);
+    bool accept_protocol(NodeAtt& node, const std::string& value);
     void read_section(std::size_t& pos, void (LDF::*reader)(std::size_t&));
     void skip_braced_section(std::size_t& pos);
     void read_dynamic_frames(std::size_t& pos);
 
     void read_nodes(std::size_t& pos);
     void read_master(std::size_t& pos);
+    void read_master_j2602(std::size_t& pos, std::int32_t commas);
     void read_slaves(std::size_t& pos);
     void read_signals(std::size_t& pos);
     void read_signal(std::size_t& pos, std::string name);
@@ -104,10 +134,10 @@ class LDF : public Parser {
     void read_representations(std::size_t& pos);
     void read_schedules(std::size_t& pos);
     void read_schedule_entries(std::size_t& pos, Schedule& table);
-    std::unique_ptr<Command> read_command_arguments(std::size_t& pos, std::int32_t kind,
-                                                    std::int32_t commas);
+    std::unique_ptr<Command> read_command_arguments(std::size_t& pos, const CommandWord& word);
     void read_encodings(std::size_t& pos);
     void read_encoding_values(std::size_t& pos, Sig_Encoding& encoding);
+    std::int32_t raw_bound(std::size_t pos, const std::string& text);
     void read_node_attributes(std::size_t& pos);
     void read_node_attribute_block(std::size_t& pos, NodeAtt& node);
     void read_configurable_frames(std::size_t& pos, NodeAtt& node);
@@ -145,8 +175,10 @@ class LDF : public Parser {
     NameIndex<Signal> signal_index_{signals};
     NameIndex<Frame> frame_index_{frames};
     NameIndex<Schedule> schedule_index_{schedules};
-    std::unordered_set<std::string> slave_names_, encoding_names_, rep_encodings_, node_att_names_,
-        event_names_, sporadic_names_, group_names_, address_names_, configuration_names_;
+    NameIndex<Sig_Encoding> encoding_index_{encodings};
+    NameIndex<Signal_Rep, &Signal_Rep::encoding> rep_index_{representations};
+    std::unordered_set<std::string> slave_names_, node_att_names_, event_names_, sporadic_names_,
+        group_names_, address_names_, configuration_names_;
     std::vector<ListItem> list_;
     // Lines of the header assignments, 0 while not read.
     std::int32_t protocol_line_ = 0, language_line_ = 0, speed_line_ = 0, master_line_ = 0;

@@ -6,16 +6,21 @@
 #include <fstream>
 
 #include "ldf/ldf.h"
+#include "ldf/text_encoding.h"
 
 namespace tarvek::ldf {
 
 namespace {
 // The top-level keywords, in the order in which the accumulated word is compared.
-constexpr std::array<std::string_view, 19> top_keywords = {
+constexpr std::array<std::string_view, 23> top_keywords = {
     "LIN_description_file",
     "LIN_protocol_version",
     "LIN_language_version",
     "LIN_speed",
+    "Channel_name",
+    "LDF_file_revision",
+    "LIN_sig_byte_order_big_endian",
+    "LIN_sig_byte_order_little_endian",
     "Nodes",
     "Diagnostic_addresses",
     "Event_triggered_frames",
@@ -34,7 +39,7 @@ constexpr std::array<std::string_view, 19> top_keywords = {
 };
 // A word longer than every keyword can never become one; only its head is kept, for the
 // garbage note.
-constexpr std::size_t word_keep = 32;
+constexpr std::size_t word_keep = 40;
 
 template <typename T>
 const T* find_named(const std::vector<std::unique_ptr<T>>& items, std::string_view name) {
@@ -68,7 +73,7 @@ LDF::LDF(FromText, std::string source, std::string name, bool strict) : Parser(s
         add_at_line(0, "File is empty", Severity::error);
         return;
     }
-    set_text(std::move(source));
+    set_text(utf8_from_file_text(std::move(source)));
     file_read = true;
     parse();
 }
@@ -139,13 +144,14 @@ bool LDF::read_file() {
         add_at_line(0, "File is empty", Severity::error);
         return false;
     }
-    set_text(std::move(data));
+    set_text(utf8_from_file_text(std::move(data)));
     file_read = true;
     return true;
 }
 
 void LDF::parse() {
     read_header_comment();
+    detect_grammar();
     walk_top_level();
     run_checks();
 }
@@ -180,33 +186,8 @@ void LDF::walk_top_level() {
 
 void LDF::handle_keyword(std::size_t& pos, std::string_view keyword) {
     check_spaces(pos, keyword);
-    if (keyword == "LIN_description_file") {
-        const std::size_t before = errors.size();
-        const std::string value = read_statement(pos);
-        if (value.empty() && !at_end(pos) && text[pos] == ';' && errors.size() == before)
-            header_valid = true;
-        else
-            add_error(pos, "Error in key word");
-    } else if (keyword == "LIN_protocol_version" || keyword == "LIN_language_version") {
-        const bool protocol = keyword == "LIN_protocol_version";
-        if (!expect_equals(pos)) add_error(pos, "Assignment false");
-        (protocol ? protocol_line_ : language_line_) = line_of(pos);
-        const std::string value = read_statement(pos);
-        if (value.empty()) {
-            add_error(pos, "No line end recognized");
-            return;
-        }
-        check_spaces(pos - 1, value);
-        (protocol ? protocol_version : language_version) = parse_version(pos, value);
-    } else if (keyword == "LIN_speed") {
-        if (!expect_equals(pos)) add_error(pos, "Assignment false");
-        speed_line_ = line_of(pos);
-        const std::string value = read_value_with_unit(pos, "kbps");
-        if (value.empty())
-            add_error(pos, "Syntax LIN_speed=xx.xx kbps; wrong");
-        else
-            speed = parse_float(value);
-    } else if (keyword == "Nodes") {
+    if (handle_header_keyword(pos, keyword)) return;
+    if (keyword == "Nodes") {
         read_section(pos, &LDF::read_nodes);
     } else if (keyword == "Diagnostic_addresses") {
         read_section(pos, &LDF::read_diag_addresses);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ldf/pool.h"
 #include "ldf/signal_layout.h"
 
 namespace tarvek::ldf {
@@ -13,6 +14,7 @@ namespace tarvek::ldf {
 class Frame : public SignalLayout {
   public:
     explicit Frame(std::string name = {}) : name(std::move(name)) {}
+    TARVEK_LDF_POOLED
 
     // Header items in order: 1 name, 2 identifier, 3 publisher, 4 length.
     void add_item(std::string_view item);
@@ -45,6 +47,8 @@ class ETFrame {
     std::int32_t id = -1;
     std::int32_t token_count = 0;
     std::vector<std::string> frames;
+    // The schedule table that resolves a collision (LIN 2.1); empty when not given.
+    std::string collision_resolver;
     std::int32_t line = 0;
 };
 

@@ -63,6 +63,11 @@ class NodeAtt {
     std::int32_t n_as_timeout = -1;
     std::int32_t n_cr_timeout = -1;
     std::vector<std::string> fault_state_signals;
+    // J2602 entries: response tolerance in percent, wake-up and power-on time in ms; -1
+    // when not given.
+    float response_tolerance = -1.0f;
+    std::int32_t wakeup_time = -1;
+    std::int32_t poweron_time = -1;
     std::int32_t line = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ldf/pool.h"
 #include "ldf/signal_layout.h"
 
 namespace tarvek::ldf {
@@ -13,6 +14,7 @@ class Signal {
   public:
     explicit Signal(std::string name) : name(std::move(name)) {}
     virtual ~Signal() = default;
+    TARVEK_LDF_POOLED
 
     // The next item of the definition: 2 size, 3 initial value, 4 publisher, then
     // subscribers.

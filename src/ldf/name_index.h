@@ -12,7 +12,7 @@ namespace tarvek::ldf {
 // Finds an object of an owning array by its exact name; the first object of a name keeps
 // it. Big files hold millions of signals: one array of 8-byte slots (index and hash) is
 // far kinder to the caches than a node per entry, and the names stay in the objects.
-template <typename T> class NameIndex {
+template <typename T, auto Key = &T::name> class NameIndex {
   public:
     explicit NameIndex(const std::vector<std::unique_ptr<T>>& items) : items_(items) {}
 
@@ -20,7 +20,7 @@ template <typename T> class NameIndex {
     // there already.
     bool insert(std::size_t index) {
         if ((used_ + 1) * 10 > slots_.size() * 7) grow();
-        const std::string_view name = items_[index]->name;
+        const std::string_view name = (*items_[index]).*Key;
         const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
         Slot& slot = probe(name, hash);
         if (slot.index != 0) return false;
@@ -38,6 +38,15 @@ template <typename T> class NameIndex {
 
     bool contains(std::string_view name) const { return find(name) != nullptr; }
 
+    // Starts loading the slot that `name` will probe, for an insert or look-up a little
+    // later: in a big file the index is far larger than the caches, and the reader has the
+    // rest of the statement to read meanwhile.
+    void prefetch(std::string_view name) const {
+        if (slots_.empty()) return;
+        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
+        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    }
+
   private:
     struct Slot {
         std::uint32_t index = 0; // 1 + the index in the array; 0 for an empty slot
@@ -50,7 +59,7 @@ template <typename T> class NameIndex {
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot& slot = slots_[i];
             if (slot.index == 0) return slot;
-            if (slot.hash == hash && items_[slot.index - 1]->name == name) return slot;
+            if (slot.hash == hash && (*items_[slot.index - 1]).*Key == name) return slot;
         }
     }
 

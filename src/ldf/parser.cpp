@@ -41,19 +41,29 @@ void Parser::add_note(const std::string& message, const std::string& detail,
     errors.push_back(std::move(record));
 }
 
-// The only place that decides what ends a line: a line feed. Counting from an index of
-// line ends gives the same numbers as counting line feeds before the position, without
-// making a file with an error on every line quadratic.
+// The only place that decides what ends a line: a line feed, or a carriage return that no
+// line feed follows (files from old Mac tools end their lines so). A CR LF pair is one line
+// end, at its line feed. Counting from an index of line ends keeps a file with an error on
+// every line from becoming quadratic.
 void Parser::build_line_index() const {
     line_ends_.clear();
     const char* begin = text.data();
-    const char* end = begin + text.size();
-    for (const char* p = begin; p < end;) {
-        const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-        if (hit == nullptr) break;
-        const char* lf = static_cast<const char*>(hit);
-        line_ends_.push_back(static_cast<std::size_t>(lf - begin));
-        p = lf + 1;
+    const std::size_t n = text.size();
+    // One pass; lines of a description file are short, so the index is sized for them once.
+    line_ends_.reserve(n / 24 + 16);
+    bool any_cr = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = begin[i];
+        if (c == '\n') line_ends_.push_back(i);
+        any_cr = any_cr || c == '\r';
+    }
+    if (any_cr) {
+        line_ends_.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            const char c = begin[i];
+            if (c == '\n' || (c == '\r' && (i + 1 >= n || begin[i + 1] != '\n')))
+                line_ends_.push_back(i);
+        }
     }
     line_index_built_ = true;
 }
@@ -101,7 +111,7 @@ bool Parser::at_blank_slash(std::size_t& pos) {
     if (pos + 1 >= n) return true;
     const char next = text[pos + 1];
     if (next == '/') {
-        const std::size_t lf = text.find('\n', pos + 2);
+        const std::size_t lf = text.find_first_of("\r\n", pos + 2);
         pos = lf == std::string::npos ? n - 1 : lf;
         return true;
     }
@@ -146,41 +156,111 @@ bool Parser::expect_close_brace(std::size_t& pos) {
     return false;
 }
 
-namespace {
-bool expect_char(const std::string& text, std::size_t& pos, char wanted, bool line_strict) {
+// Where a comment or a quoted text that starts at `i` ends (on its last character), or npos
+// when none starts there. A quoted text closes on its line: a quote without a partner there
+// is an ordinary character, so that one missing quote cannot swallow the rest of the file;
+// `closed` tells whether a "/*" comment found its "*/".
+std::size_t Parser::span_end(std::size_t i, bool* closed) const {
+    const std::size_t n = text.size();
+    const char c = text[i];
+    if (c == '"') {
+        for (std::size_t k = i + 1; k < n; ++k) {
+            if (text[k] == '"') return k;
+            if (is_line_break(text[k])) break;
+        }
+        return std::string::npos;
+    }
+    if (c != '/' || i + 1 >= n) return std::string::npos;
+    if (text[i + 1] == '/') {
+        const std::size_t lb = text.find_first_of("\r\n", i + 2);
+        return lb == std::string::npos ? n - 1 : lb - 1;
+    }
+    if (text[i + 1] == '*') {
+        const std::size_t close = text.find("*/", i + 2);
+        if (closed != nullptr) *closed = close != std::string::npos;
+        return close == std::string::npos ? n - 1 : close + 1;
+    }
+    return std::string::npos;
+}
+
+// A comment inside an item is a blank; one that never closes is said so where it starts.
+std::size_t Parser::skip_comment_in_item(std::size_t pos) {
+    bool closed = true;
+    const std::size_t end = span_end(pos, &closed);
+    if (!closed) add_error(pos, "Comment not closed");
+    return end;
+}
+
+// The end of a quoted text or comment at `pos` (npos for none), the comment reported when it
+// never closes.
+std::size_t Parser::span_in_item(std::size_t pos) {
+    const char c = text[pos];
+    if (c == '"') return span_end(pos);
+    if (c == '/' && starts_comment(pos)) return skip_comment_in_item(pos);
+    return std::string::npos;
+}
+
+bool Parser::expect_char(std::size_t& pos, char wanted) {
     const std::size_t n = text.size();
     for (++pos; pos < n; ++pos) {
         const char c = text[pos];
-        if (is_space_or_tab(c) || (!line_strict && Parser::is_line_break(c))) continue;
+        if (is_space_or_tab(c) || (!line_strict && is_line_break(c))) continue;
+        if (c == '/' && starts_comment(pos)) {
+            pos = skip_comment_in_item(pos);
+            continue;
+        }
         return c == wanted;
     }
     pos = n;
     return false;
 }
-} // namespace
 
 bool Parser::expect_colon(std::size_t& pos) {
-    return expect_char(text, pos, ':', line_strict);
+    return expect_char(pos, ':');
 }
 
 bool Parser::expect_equals(std::size_t& pos) {
-    return expect_char(text, pos, '=', line_strict);
+    return expect_char(pos, '=');
 }
 
+// Commas inside comments and quoted texts are none, and a terminator there ends nothing.
 std::int32_t Parser::count_to(std::size_t pos, char terminator, int slot) {
     const std::size_t n = text.size();
     CountCache& cache = count_cache_[static_cast<std::size_t>(slot)];
     if (cache.from != std::string::npos && pos >= cache.from && pos <= cache.to) {
-        for (std::size_t i = cache.from; i < pos; ++i)
-            if (text[i] == ',') --cache.commas;
-        cache.from = pos;
-        return cache.found ? cache.commas : -1;
+        std::int32_t passed = 0;
+        bool inside = false;
+        for (std::size_t i = cache.from; i < pos; ++i) {
+            const char c = text[i];
+            if (c == '"' || c == '/') {
+                const std::size_t end = span_end(i);
+                if (end != std::string::npos) {
+                    if (end >= pos) inside = true;
+                    i = end;
+                    continue;
+                }
+            }
+            if (c == ',') ++passed;
+        }
+        // A position inside a comment or quote counts afresh from there.
+        if (!inside) {
+            cache.commas -= passed;
+            cache.from = pos;
+            return cache.found ? cache.commas : -1;
+        }
     }
     std::int32_t commas = 0;
     std::size_t i = pos;
     bool found = false;
     for (; i < n; ++i) {
         const char c = text[i];
+        if (c == '"' || c == '/') {
+            const std::size_t end = span_end(i);
+            if (end != std::string::npos) {
+                i = end;
+                continue;
+            }
+        }
         if (c == terminator) {
             found = true;
             break;
@@ -202,17 +282,45 @@ std::int32_t Parser::count_to_open(std::size_t pos) {
     return count_to(pos, '{', 2);
 }
 
+namespace {
+// The character sets of the item check; a table, because every item character is tested.
+struct CharSets {
+    bool strict[256] = {};
+    bool wide[256] = {};
+    constexpr CharSets() {
+        for (int c = 0; c < 256; ++c) {
+            const bool s = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '"' || c == '-' || c == '.' || c == '_';
+            strict[c] = s;
+            wide[c] = s || c == '+' || c == '{' || c == '}';
+        }
+    }
+};
+constexpr CharSets char_sets;
+} // namespace
+
+// Characters inside a quoted text are text: no terminator, no comment, and no character
+// check; blanks are dropped there as everywhere in an item.
 std::string Parser::read_to(std::size_t& pos, char terminator, bool strict) {
     const std::size_t n = text.size();
+    const bool* allowed = strict ? char_sets.strict : char_sets.wide;
     // Items are short: gather them in a buffer and make the string once.
     char buffer[64];
     std::size_t used = 0;
     std::string out;
+    bool bad = false;
+    auto put = [&](char c) {
+        if (used == sizeof buffer) {
+            out.append(buffer, used);
+            used = 0;
+        }
+        buffer[used++] = c;
+    };
     for (++pos; pos < n; ++pos) {
         const char c = text[pos];
         if (c == terminator) {
             out.append(buffer, used);
-            if (!(strict ? valid_strict(out) : valid_wide(out))) {
+            if (bad) {
                 add_error(pos, "Invalid signs in expression");
                 return {};
             }
@@ -223,11 +331,21 @@ std::string Parser::read_to(std::size_t& pos, char terminator, bool strict) {
             if (line_strict) return {};
             continue;
         }
-        if (used == sizeof buffer) {
-            out.append(buffer, used);
-            used = 0;
+        if (c == '"') {
+            const std::size_t end = span_end(pos);
+            if (end != std::string::npos) {
+                for (std::size_t k = pos; k <= end; ++k)
+                    if (!is_space_or_tab(text[k])) put(text[k]);
+                pos = end;
+                continue;
+            }
         }
-        buffer[used++] = c;
+        if (c == '/' && starts_comment(pos)) {
+            pos = skip_comment_in_item(pos);
+            continue;
+        }
+        if (!allowed[static_cast<unsigned char>(c)]) bad = true;
+        put(c);
     }
     pos = n;
     return {};
@@ -248,6 +366,12 @@ std::string Parser::read_word_to_open(std::size_t& pos) {
     std::string out;
     for (++pos; pos < n; ++pos) {
         if (text[pos] == '{') return out;
+        if (const std::size_t end = text[pos] == '"' ? span_end(pos) : std::string::npos;
+            end != std::string::npos) {
+            out.append(text, pos, end - pos + 1);
+            pos = end;
+            continue;
+        }
         if (at_blank(pos)) continue;
         out += text[pos];
     }
@@ -262,6 +386,11 @@ std::string Parser::read_closed_value(std::size_t& pos) {
         const char c = text[pos];
         if (is_line_break(c)) return {};
         if (is_space_or_tab(c)) continue;
+        if (const std::size_t end = span_in_item(pos); end != std::string::npos) {
+            if (c == '"') out.append(text, pos, end - pos + 1);
+            pos = end;
+            continue;
+        }
         out += c;
         if (c == '}') {
             ++pos;
@@ -279,12 +408,18 @@ std::string Parser::read_raw_to_semicolon(std::size_t& pos) {
         const char c = text[pos];
         if (c == ';') return out;
         if (is_line_break(c)) return {};
+        if (const std::size_t end = span_in_item(pos); end != std::string::npos) {
+            if (c == '"') out.append(text, pos, end - pos + 1);
+            pos = end;
+            continue;
+        }
         if (!is_space_or_tab(c)) out += c;
     }
     pos = n;
     return {};
 }
 
+// Keeps the blanks, and a quoted text whole with whatever it holds; a comment is dropped.
 std::string Parser::read_text_to_semicolon(std::size_t& pos) {
     const std::size_t n = text.size();
     std::string out;
@@ -292,6 +427,11 @@ std::string Parser::read_text_to_semicolon(std::size_t& pos) {
         const char c = text[pos];
         if (c == ';') return out;
         if (is_line_break(c)) return {};
+        if (const std::size_t end = span_in_item(pos); end != std::string::npos) {
+            if (c == '"') out.append(text, pos, end - pos + 1);
+            pos = end;
+            continue;
+        }
         out += c;
     }
     pos = n;
@@ -314,6 +454,10 @@ std::string Parser::read_value_with_unit(std::size_t& pos, std::string_view unit
             if (line_strict) return {};
             continue;
         }
+        if (c == '/' && starts_comment(pos)) {
+            pos = skip_comment_in_item(pos);
+            continue;
+        }
         value += c;
     }
     std::string got;
@@ -322,6 +466,10 @@ std::string Parser::read_value_with_unit(std::size_t& pos, std::string_view unit
         if (c == ';') return got == unit ? value : std::string{};
         if (is_space_or_tab(c)) continue;
         if (is_line_break(c)) return {};
+        if (c == '/' && starts_comment(pos)) {
+            pos = skip_comment_in_item(pos);
+            continue;
+        }
         got += c;
     }
     pos = n;

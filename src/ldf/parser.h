@@ -85,10 +85,22 @@ class Parser {
     static float parse_float(std::string_view value);
     // True for a decimal number or a hexadecimal one with a 0x prefix.
     static bool is_number(std::string_view value);
+    // True for a decimal floating-point text as a whole: "-40", "0.5", "3.5E+02".
+    static bool is_decimal_text(std::string_view value);
     bool at_end(std::size_t pos) const { return pos >= text.size(); }
+
+    // True where "//" or "/*" starts a comment; a lone '/' starts none.
+    bool starts_comment(std::size_t pos) const {
+        return pos + 1 < text.size() && text[pos] == '/' &&
+               (text[pos + 1] == '/' || text[pos + 1] == '*');
+    }
+    std::size_t span_end(std::size_t i, bool* closed = nullptr) const;
 
   private:
     bool at_blank_slash(std::size_t& pos);
+    std::size_t skip_comment_in_item(std::size_t pos);
+    std::size_t span_in_item(std::size_t pos);
+    bool expect_char(std::size_t& pos, char wanted);
     std::string read_to(std::size_t& pos, char terminator, bool strict);
     std::int32_t count_to(std::size_t pos, char terminator, int slot);
     void build_line_index() const;

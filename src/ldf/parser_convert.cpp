@@ -27,8 +27,35 @@ bool Parser::check_spaces(std::size_t pos, std::string_view word) {
     const std::size_t n = text.size();
     std::size_t p = pos;
     if (p >= n) p = n == 0 ? 0 : n - 1;
-    while (p > 0 && (text[p] == ' ' || text[p] == '\t' || (!line_strict && is_line_break(text[p]))))
-        --p;
+    // Back over blanks and over the comments that stand for blanks.
+    bool crossed_line = false;
+    while (p > 0) {
+        const char c = text[p];
+        if (c == ' ' || c == '\t' || (!line_strict && is_line_break(c))) {
+            crossed_line = crossed_line || is_line_break(c);
+            --p;
+            continue;
+        }
+        if (c == '/' && text[p - 1] == '*' && p >= 3) {
+            const std::size_t open = text.rfind("/*", p - 2);
+            if (open != std::string::npos && open > 0) {
+                p = open - 1;
+                continue;
+            }
+        }
+        if (crossed_line) {
+            // A line comment at the end of the line stepped onto.
+            crossed_line = false;
+            const std::size_t line_start = text.find_last_of("\r\n", p);
+            const std::size_t from = line_start == std::string::npos ? 0 : line_start + 1;
+            const std::size_t slashes = text.find("//", from);
+            if (slashes != std::string::npos && slashes <= p && slashes > 0) {
+                p = slashes - 1;
+                continue;
+            }
+        }
+        break;
+    }
     const bool fits = n > 0 && p + 1 >= word.size() &&
                       std::string_view(text).substr(p + 1 - word.size(), word.size()) == word;
     if (!fits) add_error(p, "Key-Word / Parameter wrong (spaces)");
@@ -122,6 +149,13 @@ float Parser::parse_float(std::string_view value) {
     (void)end;
     if (ec != std::errc() || !std::isfinite(result)) return 0.0f;
     return result;
+}
+
+bool Parser::is_decimal_text(std::string_view value) {
+    if (!value.empty() && value.front() == '+') value.remove_prefix(1);
+    float result = 0.0f;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), result);
+    return !value.empty() && ec == std::errc() && end == value.data() + value.size();
 }
 
 bool Parser::is_number(std::string_view value) {

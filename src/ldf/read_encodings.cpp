@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cmath>
 
 #include "ldf/ldf.h"
 #include "ldf/section_frame.h"
@@ -27,18 +28,34 @@ std::int32_t signed_number(std::string_view text) {
 }
 } // namespace
 
+// A raw value bound: whole numbers as they are (hexadecimal too); tools also write them as
+// decimals ("0.0", "255.000"), which are taken at their value, rounded with a hint when
+// they are not whole.
+std::int32_t LDF::raw_bound(std::size_t pos, const std::string& text) {
+    if (is_integer(text)) return signed_number(text);
+    const double value = parse_float(text);
+    const double rounded = std::round(value);
+    if (rounded != value) add_hint(pos, "Physical range bound not whole; rounded: " + text);
+    if (rounded >= 2147483647.0) return 2147483647;
+    if (rounded <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<std::int32_t>(rounded);
+}
+
 // encoding_name { logical_value, ... ; physical_value, ... ; bcd_value ; ascii_value ; }
 void LDF::read_encodings(std::size_t& pos) {
     read_braced_entries(*this, pos, [this](std::size_t& p, std::string name) {
         const std::int32_t line = line_of(p);
         const bool name_ok = !name.empty() && check_spaces(p - 1, name);
         if (!name_ok) add_error(p, "False paramters");
-        const bool doubled = name_ok && !encoding_names_.insert(name).second;
+        const bool doubled = name_ok && encoding_index_.contains(name);
         if (doubled) add_error(p, "Encoding already defined");
         auto encoding = std::make_unique<Sig_Encoding>(name);
         encoding->line = line;
         read_encoding_values(p, *encoding);
-        if (name_ok && !doubled) encodings.push_back(std::move(encoding));
+        if (name_ok && !doubled) {
+            encodings.push_back(std::move(encoding));
+            encoding_index_.insert(encodings.size() - 1);
+        }
     });
 }
 
@@ -97,10 +114,11 @@ void LDF::read_encoding_values(std::size_t& pos, Sig_Encoding& encoding) {
                 unit = read_text_to_semicolon(pos);
                 strip_ticks_trimmed(pos, unit);
             }
-            if (!is_integer(min) || !is_integer(max) || !is_decimal(scale) || !is_decimal(offset))
+            const auto bound = [](const std::string& t) { return is_integer(t) || is_decimal(t); };
+            if (!bound(min) || !bound(max) || !is_decimal(scale) || !is_decimal(offset))
                 add_error(pos, "Illegal signs in argument (Number)");
             else
-                encoding.add_physical(signed_number(min), signed_number(max), parse_float(scale),
+                encoding.add_physical(raw_bound(pos, min), raw_bound(pos, max), parse_float(scale),
                                       parse_float(offset), unit);
         } else {
             add_error(pos, "Unknown encoding value");

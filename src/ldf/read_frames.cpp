@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <unordered_set>
 
 #include "ldf/ldf.h"
@@ -12,6 +13,7 @@ void LDF::read_frames(std::size_t& pos) {
 
 // name : id, publisher, length { signal, offset ; ... }
 void LDF::read_frame(std::size_t& pos, std::string name) {
+    frame_index_.prefetch(name);
     auto frame = std::make_unique<Frame>();
     frame->line = line_of(pos);
     const bool name_ok = !name.empty() && check_spaces(pos - 1, name);
@@ -53,7 +55,19 @@ void LDF::read_frame(std::size_t& pos, std::string name) {
 
 // { signal, offset ; ... } from the '{' at `pos`; returns with `pos` on the '}'.
 void LDF::read_signal_list(std::size_t& pos, SignalLayout& layout) {
-    std::unordered_set<std::string> placed(layout.signal_names.begin(), layout.signal_names.end());
+    // A frame holds a few signals: a doubled one is found by looking through them, and only
+    // a long (broken) list gets a set, so that it cannot make the reader quadratic.
+    std::unordered_set<std::string> placed;
+    auto first_placement = [&](const std::string& signal) {
+        if (placed.empty() && layout.signal_names.size() < 32)
+            return std::find(layout.signal_names.begin(), layout.signal_names.end(), signal) ==
+                   layout.signal_names.end();
+        if (placed.empty()) placed.insert(layout.signal_names.begin(), layout.signal_names.end());
+        return placed.insert(signal).second;
+    };
+    // One comma an entry: room for them all at once.
+    if (const std::int32_t entries = count_to_close(pos); entries > 0 && entries <= 64)
+        layout.reserve(layout.signal_names.size() + static_cast<std::size_t>(entries));
     std::string word;
     for (++pos; pos < text.size() && text[pos] != '}'; ++pos) {
         if (at_blank(pos)) continue;
@@ -70,7 +84,7 @@ void LDF::read_signal_list(std::size_t& pos, SignalLayout& layout) {
         if (signal.empty() || offset.empty()) {
             add_error(pos, "False paramters");
         } else if (name_ok && offset_ok) {
-            if (!placed.insert(signal).second) {
+            if (!first_placement(signal)) {
                 add_error(pos, "Signal already here");
                 continue;
             }
@@ -103,36 +117,48 @@ void LDF::read_diagnostic_frames(std::size_t& pos) {
     });
 }
 
-// name : id, frame, frame, ... ;
 void LDF::read_event_frames(std::size_t& pos) {
     read_named_entries(*this, pos, [this](std::size_t& p, std::string name) {
-        auto frame = std::make_unique<ETFrame>(name);
-        frame->line = line_of(p);
-        const bool name_ok = !name.empty() && check_spaces(p - 1, name);
-        if (!name_ok) add_error(p, "False paramters");
-        const std::int32_t commas = count_to_semicolon(p);
-        if (commas < 0) {
-            add_error(p, "No line end recognized");
-            return;
-        }
-        if (commas < 1) {
-            add_error(p, "Count of parameters incorrect");
-            skip_statement(p);
-            return;
-        }
-        const std::vector<ListItem>& items = read_list_to_semicolon(p, commas);
-        report_missing(items);
-        if (!items.front().text.empty() && !is_number(items.front().text))
-            add_error(items.front().pos, "Illegal signs in argument (Number)");
-        for (const ListItem& item : items)
-            if (!item.text.empty()) frame->add_item(item.text);
-        if (!name_ok) return;
-        if (!event_names_.insert(name).second) {
-            add_error(p, "Frame already defined");
-            return;
-        }
-        event_frames.push_back(std::move(frame));
+        read_event_frame(p, std::move(name));
     });
+}
+
+// name : id, frame, frame, ... ; or, in the LIN 2.1 form, with the schedule table that
+// resolves collisions in front: name : table, id, frame, ... ;
+void LDF::read_event_frame(std::size_t& p, std::string name) {
+    auto frame = std::make_unique<ETFrame>(name);
+    frame->line = line_of(p);
+    const bool name_ok = !name.empty() && check_spaces(p - 1, name);
+    if (!name_ok) add_error(p, "False paramters");
+    const std::int32_t commas = count_to_semicolon(p);
+    if (commas < 0) {
+        add_error(p, "No line end recognized");
+        return;
+    }
+    if (commas < 1) {
+        add_error(p, "Count of parameters incorrect");
+        skip_statement(p);
+        return;
+    }
+    const std::vector<ListItem>& items = read_list_to_semicolon(p, commas);
+    report_missing(items);
+    std::size_t first = 0;
+    if (items.size() >= 3 && !items[0].text.empty() && !is_number(items[0].text) &&
+        is_number(items[1].text)) {
+        expect_form(items[0].pos, Grammar::lin21, "collision resolving table of " + name);
+        frame->collision_resolver = items[0].text;
+        first = 1;
+    }
+    if (!items[first].text.empty() && !is_number(items[first].text))
+        add_error(items[first].pos, "Illegal signs in argument (Number)");
+    for (std::size_t i = first; i < items.size(); ++i)
+        if (!items[i].text.empty()) frame->add_item(items[i].text);
+    if (!name_ok) return;
+    if (!event_names_.insert(name).second) {
+        add_error(p, "Frame already defined");
+        return;
+    }
+    event_frames.push_back(std::move(frame));
 }
 
 // name : frame, frame, ... ;

@@ -58,7 +58,7 @@ void LDF::read_node_attribute_block(std::size_t& pos, NodeAtt& node) {
         if (attribute == "LIN_protocol") {
             std::string value = read_statement(pos);
             if (!value.empty() && value.front() == '"') strip_ticks(pos, value);
-            if (!node.set_protocol(value)) add_error(pos, "Unknown LIN protocol");
+            if (!accept_protocol(node, value)) add_error(pos, "Unknown LIN protocol");
         } else if (attribute == "configured_NAD" || attribute == "initial_NAD") {
             const std::string value = read_statement(pos);
             if (value.empty())
@@ -107,6 +107,25 @@ void LDF::read_node_attribute_block(std::size_t& pos, NodeAtt& node) {
                 node.n_as_timeout = ms;
             else
                 node.n_cr_timeout = ms;
+        } else if (attribute == "response_tolerance") {
+            expect_form(pos, Grammar::j2602, "response_tolerance");
+            const std::string value = read_value_with_unit(pos, "%");
+            if (value.empty() || !is_decimal_text(value)) {
+                add_error(pos, "Expression '%' not found");
+                skip_statement(pos);
+                continue;
+            }
+            node.response_tolerance = parse_float(value);
+        } else if (attribute == "wakeup_time" || attribute == "poweron_time") {
+            expect_form(pos, Grammar::j2602, attribute);
+            const std::string value = read_value_with_unit(pos, "ms");
+            if (value.empty() || !is_decimal_text(value)) {
+                add_error(pos, "Expression 'ms' not found");
+                skip_statement(pos);
+                continue;
+            }
+            const auto ms = static_cast<std::int32_t>(std::lround(parse_float(value)));
+            (attribute == "wakeup_time" ? node.wakeup_time : node.poweron_time) = ms;
         } else if (attribute == "fault_state_signals") {
             const std::int32_t commas = count_to_semicolon(pos);
             if (commas < 0) {
@@ -158,6 +177,17 @@ void LDF::read_configurable_frames(std::size_t& pos, NodeAtt& node) {
         node.configurable_frames.back().line = line;
     }
     if (!word.empty()) add_error(pos, "Garbage at the end of the block");
+}
+
+// The node's protocol. Files of LIN 2.1 and later, ISO 17987 and J2602 describe nodes of
+// every version up to theirs; an older file knows only 1.2, 1.3 and 2.0.
+bool LDF::accept_protocol(NodeAtt& node, const std::string& value) {
+    if (node.set_protocol(value)) return true;
+    if (grammar == Grammar::lin13 || grammar == Grammar::lin20) return false;
+    const VersionForm form = classify_version(value);
+    if (!form.known || form.value < 1.0f) return false;
+    node.protocol = value;
+    return true;
 }
 
 // configuration name { composite_node : logical_node, ... ; ... } from behind the '{'.

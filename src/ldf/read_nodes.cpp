@@ -53,11 +53,38 @@ void LDF::read_master(std::size_t& pos) {
     }
     if (commas == 1) return;
 
-    const std::string jitter_text = read_statement(pos);
+    const std::string jitter_text = commas == 2 ? read_statement(pos) : read_item(pos, true);
     if (!jitter_text.empty()) {
         if (!jitter_text.ends_with("ms")) add_error(pos, "Expression 'ms' not found");
         jitter = parse_float(jitter_text);
     }
+    if (commas == 2) return;
+    read_master_j2602(pos, commas);
+}
+
+// The J2602 master goes on with the maximal header length and the response tolerance:
+// Master : name, 5 ms, 0.1 ms, 48 bits, 40 % ;
+void LDF::read_master_j2602(std::size_t& pos, std::int32_t commas) {
+    expect_form(pos, Grammar::j2602, "Master bit length and tolerance");
+    if (commas != 4) {
+        add_error(pos, "Count of parameters incorrect");
+        skip_statement(pos);
+        return;
+    }
+    const std::string bits = read_item(pos, true);
+    if (bits.empty()) {
+        add_error(pos, "False paramters");
+    } else {
+        if (!bits.ends_with("bits")) add_error(pos, "Expression 'bits' not found");
+        bit_length = parse_number(bits);
+    }
+    const std::string percent = read_value_with_unit(pos, "%");
+    if (percent.empty() || !is_decimal_text(percent)) {
+        add_error(pos, "Expression '%' not found");
+        skip_statement(pos);
+        return;
+    }
+    tolerance = parse_float(percent);
 }
 
 // Slaves : name, name, ... ;

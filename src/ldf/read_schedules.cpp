@@ -5,6 +5,27 @@
 
 namespace tarvek::ldf {
 
+struct CommandWord {
+    std::string_view word;
+    std::int32_t kind;
+    std::int32_t commas;       // -1 for the entries without arguments
+    std::int32_t other_commas; // a second form, -1 for none
+    bool lin21;                // a command of LIN 2.1
+};
+constexpr std::array<CommandWord, 10> command_words = {{
+    {"MasterReq", entry_kind::master_req, -1, -1, false},
+    {"SlaveResp", entry_kind::slave_resp, -1, -1, false},
+    {"AssignFrameId", entry_kind::assign_fid, 1, -1, false},
+    {"UnassignFrameId", entry_kind::unassign_fid, 1, -1, false},
+    // The LIN 2.0 form with four numbers, or the node's name alone.
+    {"AssignNAD", entry_kind::assign_nad, 3, 0, false},
+    {"FreeFormat", entry_kind::free_format, 7, -1, false},
+    {"AssignFrameIdRange", entry_kind::assign_frame_id_range, 1, 5, true},
+    {"ConditionalChangeNAD", entry_kind::conditional_change_nad, 5, -1, true},
+    {"DataDump", entry_kind::data_dump, 5, -1, true},
+    {"SaveConfiguration", entry_kind::save_configuration, 0, -1, true},
+}};
+
 namespace {
 bool identifier_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -13,19 +34,22 @@ bool digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-struct CommandWord {
-    std::string_view word;
-    std::int32_t kind;
-    std::int32_t commas;
-};
-constexpr std::array<CommandWord, 6> command_words = {{
-    {"MasterReq", entry_kind::master_req, -1},
-    {"SlaveResp", entry_kind::slave_resp, -1},
-    {"AssignFrameId", entry_kind::assign_fid, 1},
-    {"UnassignFrameId", entry_kind::unassign_fid, 1},
-    {"AssignNAD", entry_kind::assign_nad, 3},
-    {"FreeFormat", entry_kind::free_format, 7},
-}};
+// Whether argument `i` of a command names a node or frame rather than a number.
+bool is_name_argument(std::int32_t kind, std::size_t i, bool node_form) {
+    switch (kind) {
+    case entry_kind::assign_fid:
+    case entry_kind::unassign_fid:
+        return true;
+    case entry_kind::assign_nad:
+        return node_form;
+    case entry_kind::assign_frame_id_range:
+    case entry_kind::data_dump:
+    case entry_kind::save_configuration:
+        return i == 0;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 // table_name { entry ... }
@@ -105,7 +129,8 @@ void LDF::read_schedule_entries(std::size_t& pos, Schedule& table) {
                 else
                     made = std::make_unique<SlaveResp>();
             } else {
-                made = read_command_arguments(pos, command->kind, command->commas);
+                if (command->lin21) expect_form(pos, Grammar::lin21, command->word);
+                made = read_command_arguments(pos, *command);
                 if (made == nullptr) continue;
                 const std::string raw = read_raw_to_semicolon(pos);
                 if (!parse_delay_part(pos, raw, delay)) continue;
@@ -131,8 +156,8 @@ void LDF::read_schedule_entries(std::size_t& pos, Schedule& table) {
             add_error(pos, "Delay in ms (xxxx ms) not found");
             continue;
         }
+        // A frame slot has no arguments: the name is the frame's.
         auto normal = std::make_unique<NormalFrame>(frame);
-        normal->args.push_back(frame);
         auto entry = std::make_unique<ScheduleEntry>(parse_number(value), std::move(normal));
         entry->line = line;
         table.entries.push_back(std::move(entry));
@@ -142,21 +167,20 @@ void LDF::read_schedule_entries(std::size_t& pos, Schedule& table) {
 
 // { a, b, ... } of a command entry. An entry with the wrong number of arguments, or with
 // one missing, is reported and not added; reading goes on behind its ';'.
-std::unique_ptr<Command> LDF::read_command_arguments(std::size_t& pos, std::int32_t kind,
-                                                     std::int32_t commas) {
+std::unique_ptr<Command> LDF::read_command_arguments(std::size_t& pos, const CommandWord& word) {
+    const std::int32_t kind = word.kind;
     if (!expect_open_brace(pos)) {
         add_error(pos, "Assignment false");
         skip_statement(pos);
         return nullptr;
     }
     const std::int32_t count = count_to_close(pos);
-    // AssignNAD also takes the LIN 2.0 form with the node's name alone.
-    const bool node_form = kind == entry_kind::assign_nad && count == 0;
-    if (count != commas && !node_form) {
+    if (count != word.commas && (count < 0 || count != word.other_commas)) {
         add_error(pos, "Number of arguments false");
         skip_statement(pos);
         return nullptr;
     }
+    const bool node_form = kind == entry_kind::assign_nad && count == 0;
     // The brace was consumed; every read starts behind the position it is given.
     if (pos > 0 && text[pos - 1] == '{') --pos;
     std::vector<std::string> args;
@@ -166,8 +190,8 @@ std::unique_ptr<Command> LDF::read_command_arguments(std::size_t& pos, std::int3
         if (arg.empty()) {
             add_error(pos, "No argument recognized");
             complete = false;
-        } else if (kind != entry_kind::assign_fid && kind != entry_kind::unassign_fid &&
-                   !node_form && !is_number(arg)) {
+        } else if (!is_name_argument(kind, static_cast<std::size_t>(i), node_form) &&
+                   !is_number(arg)) {
             add_error(pos, "Illegal signs in argument (Number)");
             complete = false;
         }
@@ -177,32 +201,72 @@ std::unique_ptr<Command> LDF::read_command_arguments(std::size_t& pos, std::int3
         skip_statement(pos);
         return nullptr;
     }
+    auto number = [&](std::size_t i) { return parse_number(args[i]); };
     std::unique_ptr<Command> made;
-    if (kind == entry_kind::assign_fid || kind == entry_kind::unassign_fid) {
-        if (kind == entry_kind::assign_fid) {
-            auto c = std::make_unique<AssignFID>();
-            c->node = args[0];
-            c->frame = args[1];
-            made = std::move(c);
-        } else {
-            auto c = std::make_unique<UnassignFID>();
-            c->node = args[0];
-            c->frame = args[1];
-            made = std::move(c);
-        }
-    } else if (kind == entry_kind::assign_nad) {
+    switch (kind) {
+    case entry_kind::assign_fid: {
+        auto c = std::make_unique<AssignFID>();
+        c->node = args[0];
+        c->frame = args[1];
+        made = std::move(c);
+        break;
+    }
+    case entry_kind::unassign_fid: {
+        auto c = std::make_unique<UnassignFID>();
+        c->node = args[0];
+        c->frame = args[1];
+        made = std::move(c);
+        break;
+    }
+    case entry_kind::assign_nad: {
         auto c = std::make_unique<AssignNAD>();
         if (node_form)
             c->node = args[0];
         else
             for (std::size_t i = 0; i < c->values.size(); ++i)
-                c->values[i] = parse_number(args[i]);
+                c->values[i] = number(i);
         made = std::move(c);
-    } else {
+        break;
+    }
+    case entry_kind::assign_frame_id_range: {
+        auto c = std::make_unique<AssignFrameIdRange>();
+        c->node = args[0];
+        c->start_index = number(1);
+        c->pids_given = args.size() == 6;
+        if (c->pids_given)
+            for (std::size_t i = 0; i < c->pids.size(); ++i)
+                c->pids[i] = number(2 + i);
+        made = std::move(c);
+        break;
+    }
+    case entry_kind::conditional_change_nad: {
+        auto c = std::make_unique<ConditionalChangeNAD>();
+        for (std::size_t i = 0; i < c->values.size(); ++i)
+            c->values[i] = number(i);
+        made = std::move(c);
+        break;
+    }
+    case entry_kind::data_dump: {
+        auto c = std::make_unique<DataDump>();
+        c->node = args[0];
+        for (std::size_t i = 0; i < c->data.size(); ++i)
+            c->data[i] = number(1 + i);
+        made = std::move(c);
+        break;
+    }
+    case entry_kind::save_configuration: {
+        auto c = std::make_unique<SaveConfiguration>();
+        c->node = args[0];
+        made = std::move(c);
+        break;
+    }
+    default: {
         auto c = std::make_unique<FreeFormat>();
         for (std::size_t i = 0; i < c->data.size(); ++i)
-            c->data[i] = parse_number(args[i]);
+            c->data[i] = number(i);
         made = std::move(c);
+        break;
+    }
     }
     made->args = std::move(args);
     return made;

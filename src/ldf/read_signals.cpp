@@ -11,6 +11,7 @@ void LDF::read_signals(std::size_t& pos) {
 // name : size, init_value, publisher, subscriber, ... ; with init_value a number or a
 // braced list of bytes.
 void LDF::read_signal(std::size_t& pos, std::string name) {
+    signal_index_.prefetch(name);
     const std::int32_t line = line_of(pos);
     bool name_ok = !name.empty() && check_spaces(pos - 1, name);
     if (name.empty()) add_error(pos, "False paramters");
@@ -115,11 +116,12 @@ void LDF::read_representation(std::size_t& pos, std::string name) {
     for (const ListItem& item : items)
         if (!item.text.empty()) rep->signals.push_back(item.text);
     if (!name_ok) return;
-    if (!rep_encodings_.insert(name).second) {
+    if (rep_index_.contains(name)) {
         add_error(pos, "Signal Rep. doubled");
         return;
     }
     representations.push_back(std::move(rep));
+    rep_index_.insert(representations.size() - 1);
 }
 
 void LDF::read_signal_groups(std::size_t& pos) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ldf/pool.h"
+
 namespace tarvek::ldf {
 
 // Kind codes of a schedule slot.
@@ -17,6 +19,11 @@ inline constexpr std::int32_t assign_fid = 3;
 inline constexpr std::int32_t unassign_fid = 4;
 inline constexpr std::int32_t assign_nad = 5;
 inline constexpr std::int32_t free_format = 6;
+// The node configuration commands of LIN 2.1.
+inline constexpr std::int32_t assign_frame_id_range = 7;
+inline constexpr std::int32_t conditional_change_nad = 8;
+inline constexpr std::int32_t data_dump = 9;
+inline constexpr std::int32_t save_configuration = 10;
 } // namespace entry_kind
 
 // The command a slot carries. `args` keeps the arguments as written, in order; the
@@ -24,6 +31,7 @@ inline constexpr std::int32_t free_format = 6;
 class Command {
   public:
     virtual ~Command() = default;
+    TARVEK_LDF_POOLED
     virtual std::int32_t kind() const = 0;
     std::vector<std::string> args;
 };
@@ -74,11 +82,43 @@ class FreeFormat : public Command {
     std::array<std::int32_t, 8> data{};
 };
 
+// AssignFrameIdRange { node, start index } takes the protected identifiers from the node's
+// configurable frames; the long form gives four of them (-1 when not given).
+class AssignFrameIdRange : public Command {
+  public:
+    std::int32_t kind() const override { return entry_kind::assign_frame_id_range; }
+    std::string node;
+    std::int32_t start_index = 0;
+    std::array<std::int32_t, 4> pids{-1, -1, -1, -1};
+    bool pids_given = false;
+};
+
+// NAD, identifier, byte, mask, invert, new NAD, in that order.
+class ConditionalChangeNAD : public Command {
+  public:
+    std::int32_t kind() const override { return entry_kind::conditional_change_nad; }
+    std::array<std::int32_t, 6> values{};
+};
+
+class DataDump : public Command {
+  public:
+    std::int32_t kind() const override { return entry_kind::data_dump; }
+    std::string node;
+    std::array<std::int32_t, 5> data{};
+};
+
+class SaveConfiguration : public Command {
+  public:
+    std::int32_t kind() const override { return entry_kind::save_configuration; }
+    std::string node;
+};
+
 class ScheduleEntry {
   public:
     ScheduleEntry(std::int32_t delay, std::unique_ptr<Command> command)
         : delay(delay), kind(command->kind()), command(std::move(command)) {}
     virtual ~ScheduleEntry() = default;
+    TARVEK_LDF_POOLED
     std::int32_t delay = 0;
     std::int32_t kind = 0;
     std::unique_ptr<Command> command;
@@ -89,6 +129,7 @@ class Schedule {
   public:
     explicit Schedule(std::string name) : name(std::move(name)) {}
     virtual ~Schedule() = default;
+    TARVEK_LDF_POOLED
     std::int64_t total_delay() const;
 
     std::string name;

@@ -21,6 +21,11 @@ class SignalLayout {
     void sort_by_offset();
     // Ignores an index outside the arrays.
     void remove_signal(std::size_t index);
+    void reserve(std::size_t count) {
+        signal_names.reserve(count);
+        signal_offsets.reserve(count);
+        signal_lines.reserve(count);
+    }
     bool has_signal(std::string_view name) const;
 
     static constexpr std::size_t exchange_sort_limit = 256;

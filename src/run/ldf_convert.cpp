@@ -262,6 +262,61 @@ private:
                      node_name + ", " + frame_name + " }";
             return true;
         }
+        case entry_kind::conditional_change_nad: {
+            const auto& c = static_cast<const ConditionalChangeNAD&>(*e.command);
+            const auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(c.values[i]); };
+            r.data = node_config::conditional_change_nad(b(0), b(1), b(2), b(3), b(4), b(5));
+            r.text = "ConditionalChangeNAD";
+            return true;
+        }
+        case entry_kind::data_dump: {
+            const auto& c = static_cast<const DataDump&>(*e.command);
+            const NodeAtt* n = node(table, c.node);
+            if (!n) return false;
+            std::array<std::uint8_t, 5> data{};
+            for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(c.data[i]);
+            r.data = node_config::data_dump(static_cast<std::uint8_t>(n->configured_nad), data);
+            r.text = "DataDump { " + c.node + " }";
+            return true;
+        }
+        case entry_kind::save_configuration: {
+            const auto& c = static_cast<const SaveConfiguration&>(*e.command);
+            const NodeAtt* n = node(table, c.node);
+            if (!n) return false;
+            r.data = node_config::save_configuration(static_cast<std::uint8_t>(n->configured_nad));
+            r.text = "SaveConfiguration { " + c.node + " }";
+            return true;
+        }
+        case entry_kind::assign_frame_id_range: {
+            const auto& c = static_cast<const AssignFrameIdRange&>(*e.command);
+            const NodeAtt* n = node(table, c.node);
+            if (!n) return false;
+            std::array<std::uint8_t, 4> pids{};
+            for (std::size_t i = 0; i < pids.size(); ++i) {
+                if (c.pids_given) {
+                    pids[i] = static_cast<std::uint8_t>(c.pids[i]);
+                    continue;
+                }
+                // The short form takes the identifiers of the node's configurable frames
+                // from the start index on; beyond its list the slot is left alone.
+                pids[i] = node_config::unused;
+                const std::size_t at = static_cast<std::size_t>(c.start_index) + i;
+                if (c.start_index < 0 || at >= n->configurable_frames.size()) continue;
+                const int frame = t_.find_frame(n->configurable_frames[at].frame);
+                if (frame < 0) {
+                    fail(rt_error::bad_command, "Schedule '" + table + "': frame '" +
+                                                    n->configurable_frames[at].frame + "' of '" +
+                                                    c.node + "' unknown");
+                    return false;
+                }
+                pids[i] = protected_id(
+                    static_cast<std::uint8_t>(t_.frames[static_cast<std::size_t>(frame)].id));
+            }
+            r.data = node_config::assign_frame_id_range(static_cast<std::uint8_t>(n->configured_nad),
+                                                        static_cast<std::uint8_t>(c.start_index), pids);
+            r.text = "AssignFrameIdRange { " + c.node + " }";
+            return true;
+        }
         case entry_kind::free_format: {
             const auto& c = static_cast<const FreeFormat&>(*e.command);
             for (std::size_t i = 0; i < 8; ++i) r.data[i] = static_cast<std::uint8_t>(c.data[i]);

@@ -75,7 +75,8 @@ class JsonCheck {
             } while (eat(','));
             return eat(close);
         }
-        if (s_.compare(i_, 4, "null") == 0) return i_ += 4, true;
+        for (const std::string_view word : {"null", "true", "false"})
+            if (s_.compare(i_, word.size(), word) == 0) return i_ += word.size(), true;
         const std::size_t start = i_;
         if (s_[i_] == '-') ++i_;
         while (i_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[i_])) ||
@@ -193,11 +194,50 @@ TEST(LdfCommand, DumpCarriesErrorsNullsAndOddText) {
     EXPECT_NE(r.out.find("\"language_version\": \"2.1\""), std::string::npos);
     EXPECT_NE(r.out.find("\"speed\": 10417"), std::string::npos);
     EXPECT_NE(r.out.find("\"configurable_frames\":[[\"F\",null]]"), std::string::npos);
-    // A byte that is no UTF-8 becomes U+FFFD, so that the output stays valid JSON.
-    EXPECT_NE(r.out.find("say \\\"hi\\\" \xEF\xBF\xBD"), std::string::npos) << r.out;
+    // A file that is no UTF-8 is read as Latin-1: 0xFF is U+00FF.
+    EXPECT_NE(r.out.find("say \\\"hi\\\" \xC3\xBF"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("{\"line\":10,\"message\":\"Doubled slave names found; Argument skipped\","
                          "\"severity\":\"error\"}"),
               std::string::npos);
+}
+
+TEST(LdfCommand, DumpShowsTheFormsOfNewerFiles) {
+    TempLdf file(
+        "LIN_description_file;\nLIN_protocol_version = \"J2602_1_1.0\";\n"
+        "LIN_language_version = \"J2602_3_1.0\";\nLIN_speed = 10.417 kbps;\n"
+        "Nodes { Master : M, 5 ms, 0.1 ms, 48 bits, 40 % ; Slaves : A ; }\n"
+        "Signals { s : 8, 0, M, A ; }\nFrames { F : 0x10, M { s, 0 ; } }\n"
+        "Node_attributes { A { configured_NAD = 2 ; response_tolerance = 38 % ;"
+        " wakeup_time = 50 ms ; poweron_time = 60 ms ; } }\n"
+        "Schedule_tables { R { F delay 10 ms ; } T { AssignFrameIdRange { A, 0 } delay 10 ms ;"
+        " AssignFrameIdRange { A, 1, 2, 3, 4, 5 } delay 11 ms ;"
+        " ConditionalChangeNAD { 1, 2, 3, 4, 5, 6 } delay 12 ms ;"
+        " DataDump { A, 1, 2, 3, 4, 5 } delay 13 ms ; SaveConfiguration { A } delay 14 ms ; } }\n"
+        "Event_triggered_frames { E : R, 0x3A, F ; }\n"
+        "Signal_encoding_types { B { bcd_value ; } C { ascii_value ; } }\n");
+    const CliResult r = run({"ldf", "dump", file.path});
+    EXPECT_TRUE(JsonCheck(r.out).valid()) << r.out;
+    const std::vector<std::string> parts = {
+        "\"protocol_version\": \"2.0\"",
+        "\"protocol_text\": \"J2602_1_1.0\"",
+        "\"language_text\": \"J2602_3_1.0\"",
+        "\"master\": {\"name\":\"M\",\"timebase_ms\":5,\"jitter_ms\":0.1,\"bit_length\":48,"
+        "\"tolerance_percent\":40}",
+        "{\"name\":\"F\",\"id\":16,\"publisher\":\"M\",\"length\":2,",
+        "{\"kind\":\"AssignFrameIdRange\",\"args\":[\"A\",0],\"delay_ms\":10}",
+        "{\"kind\":\"AssignFrameIdRange\",\"args\":[\"A\",1,2,3,4,5],\"delay_ms\":11}",
+        "{\"kind\":\"ConditionalChangeNAD\",\"args\":[1,2,3,4,5,6],\"delay_ms\":12}",
+        "{\"kind\":\"DataDump\",\"args\":[\"A\",1,2,3,4,5],\"delay_ms\":13}",
+        "{\"kind\":\"SaveConfiguration\",\"args\":[\"A\"],\"delay_ms\":14}",
+        "{\"name\":\"E\",\"id\":58,\"frames\":[\"F\"],\"collision_resolver\":\"R\"}",
+        "{\"name\":\"B\",\"logical\":[],\"physical\":[],\"bcd\":true}",
+        "{\"name\":\"C\",\"logical\":[],\"physical\":[],\"ascii\":true}",
+        "\"response_tolerance_percent\":38,\"wakeup_time_ms\":50,\"poweron_time_ms\":60}",
+        // The LIN 2.1 commands in a J2602 file: read, with a hint each.
+        "\"message\":\"Form of LIN 2.1 in a J2602 file: DataDump\",\"severity\":\"hint\"",
+    };
+    for (const std::string& part : parts)
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
 }
 
 TEST(LdfCommand, BadArgumentsAndHelp) {

@@ -88,10 +88,17 @@ TEST(ParserSkip, ExpectColonAndEqualsSkipLineBreaksOnlyWhenNotStrict) {
         std::size_t pos_after;
     };
     const std::vector<Case> cases = {
-        {"M : x", false, true, true, 2},     {"M\n: x", false, true, true, 2},
-        {"M\n: x", true, true, false, 1},    {"M x:", false, true, false, 2},
-        {"M /*c*/:", false, true, false, 2}, // comments are not skipped here
-        {"V \t= 1", false, false, true, 3},  {"V : 1", false, false, false, 2},
+        {"M : x", false, true, true, 2},
+        {"M\n: x", false, true, true, 2},
+        {"M\n: x", true, true, false, 1},
+        {"M x:", false, true, false, 2},
+        // A comment stands where a blank may stand.
+        {"M /*c*/:", false, true, true, 7},
+        {"V // c\n= 1", false, false, true, 7},
+        {"V // c\n= 1", true, false, false, 6},
+        {"M /x:", false, true, false, 2},
+        {"V \t= 1", false, false, true, 3},
+        {"V : 1", false, false, false, 2},
     };
     for (const auto& c : cases) {
         auto p = make(c.text, c.strict);
@@ -201,6 +208,120 @@ TEST(ParserRead, ReadItemAndItsRelatives) {
         EXPECT_EQ(got, c.result) << c.text;
         EXPECT_EQ(pos, c.pos_after) << c.text;
         EXPECT_EQ(messages(*p), c.errors) << c.text;
+    }
+}
+
+// A comment stands wherever a blank may stand, in every reading and counting operation;
+// inside a quoted text a '/' is text and ',' ';' '{' '}' end nothing.
+TEST(ParserRead, CommentsAreBlanksAndQuotedTextIsText) {
+    enum Op { item, statement, to_close, word_to_open, raw, plain, unit_ms };
+    struct Case {
+        Op op;
+        std::string text;
+        std::string result;
+        std::vector<std::string> errors;
+    };
+    const std::vector<Case> cases = {
+        {item, ":Klima, /* Master node name */", "Klima", {}},
+        {item, ": /* c */ Klima /* d, e */ ,", "Klima", {}},
+        {item, ": Kli// rest\nma,", "Klima", {}},
+        {item, ": a/b,", "", {"Invalid signs in expression"}}, // a lone '/' is a sign
+        {item, ": \"km/h\", x", "\"km/h\"", {}},
+        {item, ": \"a,b;{}\" ,", "\"a,b;{}\"", {}},
+        {item, ": /* open", "", {"Comment not closed"}},
+        {statement, "= 0.1 ms /* Jitter; */ ;", "0.1ms", {}},
+        {statement, "= \"ISO17987:2015\";", "\"ISO17987:2015\"", {}},
+        // A quote without a partner on its line is an ordinary character.
+        {statement, "= \"open;\nx\";", "\"open", {}},
+        {to_close, ", 2 /* } */ }", "2", {}},
+        {word_to_open, " 8 \"{\" {", "8\"{\"", {}},
+        {raw, " delay 10 /* ; */ ms ;", "delay10ms", {}},
+        {plain, ", \"Under/over voltage; x\" /* c */ ;", " \"Under/over voltage; x\"  ", {}},
+        {unit_ms, "= 10 /* ms; */ ms ;", "10", {}},
+    };
+    for (const auto& c : cases) {
+        auto p = make(c.text);
+        std::size_t pos = 0;
+        std::string got;
+        switch (c.op) {
+        case item:
+            got = p->read_item(pos, true);
+            break;
+        case statement:
+            got = p->read_statement(pos);
+            break;
+        case to_close:
+            got = p->read_to_close(pos);
+            break;
+        case word_to_open:
+            got = p->read_word_to_open(pos);
+            break;
+        case raw:
+            got = p->read_raw_to_semicolon(pos);
+            break;
+        case plain:
+            got = p->read_text_to_semicolon(pos);
+            break;
+        case unit_ms:
+            got = p->read_value_with_unit(pos, "ms");
+            break;
+        }
+        EXPECT_EQ(got, c.result) << c.text;
+        EXPECT_EQ(messages(*p), c.errors) << c.text;
+    }
+}
+
+TEST(ParserCount, CommentsAndQuotedTextsHoldNoCommasOrTerminators) {
+    struct Case {
+        std::string text;
+        char terminator;
+        bool strict;
+        std::int32_t count;
+    };
+    const std::vector<Case> cases = {
+        {"a, /* b, c; */ d;", ';', false, 1},
+        {"a, // b, c;\n d;", ';', false, 1},
+        {"a, // b, c;\n d;", ';', true, -1},  // the comment ends, the line break stays
+        {"a, /* x\n, y */ d;", ';', true, 1}, // a comment over lines is one blank
+        {"\"x,y;\", b;", ';', false, 1},
+        {"\"x}\", b }", '}', false, 1},
+        {"\"x{\" {", '{', false, 0},
+        {"a, \"open\n b;", ';', false, 1}, // a quote without a partner on its line
+        {"a, \"x,\n b\";", ';', false, 2},
+        {"a, /* open ;", ';', false, -1},
+    };
+    for (const auto& c : cases) {
+        auto p = make(c.text, c.strict);
+        const std::int32_t got = c.terminator == ';'   ? p->count_to_semicolon(0)
+                                 : c.terminator == '}' ? p->count_to_close(0)
+                                                       : p->count_to_open(0);
+        EXPECT_EQ(got, c.count) << c.text;
+    }
+    // Counting on from inside one statement agrees with a fresh count, comments or not.
+    const std::string text = "a, /* , */ b, \"c,\", d; e";
+    auto p = make(text);
+    for (std::size_t pos = 0; pos < text.size(); ++pos) {
+        auto fresh = make(text);
+        EXPECT_EQ(p->count_to_semicolon(pos), fresh->count_to_semicolon(pos)) << pos;
+    }
+}
+
+TEST(ParserCheck, CheckSpacesStepsBackOverComments) {
+    struct Case {
+        std::string text;
+        std::string word;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"= Klima /* name */,", "Klima", true},
+        {"= Klima // name\n ,", "Klima", true},
+        {"= Klima // name\r\n /* x */ ,", "Klima", true},
+        {"= Kli /* x */ ma,", "Klima", false},
+    };
+    for (const auto& c : cases) {
+        auto p = make(c.text);
+        // As the callers do: from the character before the terminator.
+        EXPECT_EQ(p->check_spaces(c.text.find(',') - 1, c.word), c.ok) << c.text;
     }
 }
 
@@ -344,16 +465,18 @@ TEST(ParserConvert, CharacterSets) {
     }
 }
 
-TEST(ParserErrors, LinesCountLineFeeds) {
+TEST(ParserErrors, LinesEndAtLineFeedsAndLoneCarriageReturns) {
     struct Case {
         std::string text;
         std::size_t pos;
         std::int32_t line;
     };
     const std::vector<Case> cases = {
-        {"a\nb\nc", 0, 1}, {"a\nb\nc", 1, 1}, {"a\nb\nc", 2, 2},
-        {"a\nb\nc", 4, 3}, {"a\rb\rc", 4, 1}, // carriage returns alone end no line
-        {"a\r\nb", 3, 2},  {"\n\n\n", 3, 4},  {"ab", 99, 1},
+        {"a\nb\nc", 0, 1}, {"a\nb\nc", 1, 1},      {"a\nb\nc", 2, 2},
+        {"a\nb\nc", 4, 3}, {"a\rb\rc", 4, 3}, // a carriage return alone ends a line
+        {"a\r\nb", 3, 2},  {"a\r\nb", 1, 1},  // CR LF is one line end
+        {"a\r\rb", 3, 3},  {"a\r\nb\rc\nd", 7, 4}, {"a\r", 2, 2},
+        {"\n\n\n", 3, 4},  {"ab", 99, 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(make(c.text)->line_of(c.pos), c.line) << c.text;

@@ -179,7 +179,7 @@ TEST(LdfTopLevel, HeaderCommentWithTheCreatorSignature) {
     }
 }
 
-TEST(LdfTopLevel, LineNumbersFollowLineFeeds) {
+TEST(LdfTopLevel, LineNumbersFollowEveryKindOfLineEnd) {
     const std::string lines = "LIN_description_file;\nLIN_speed = 19.2;\nNodes x {}\n";
     std::string cr = lines;
     std::replace(cr.begin(), cr.end(), '\n', '\r');
@@ -195,11 +195,8 @@ TEST(LdfTopLevel, LineNumbersFollowLineFeeds) {
                                         {0, "Garbage at the end: {}"}};
     EXPECT_EQ(test::errors_only(*lf_file), wanted);
     EXPECT_EQ(test::errors_only(*crlf_file), wanted);
-    // Carriage returns alone end no line: everything is in line 1.
-    const std::vector<Record> in_line_one = {{1, "Syntax LIN_speed=xx.xx kbps; wrong"},
-                                             {1, "Bracket '{' not here"},
-                                             {0, "Garbage at the end: {}"}};
-    EXPECT_EQ(test::errors_only(*cr_file), in_line_one);
+    // A carriage return alone ends a line as well.
+    EXPECT_EQ(test::errors_only(*cr_file), wanted);
 }
 
 TEST(LdfFile, UnreadableInputGivesOneRecordThatSaysSo) {

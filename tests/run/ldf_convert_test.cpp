@@ -118,6 +118,64 @@ Schedule_tables { T { F delay 10 ms; AssignFrameId { S1, F } delay 10 ms; } })",
     }
 }
 
+// The LIN 2.1 node configuration commands, each a master request of its own.
+TEST(LdfConvert, Lin21CommandsBuildTheirMasterRequests) {
+    const std::string text = R"(LIN_description_file;
+LIN_protocol_version = "2.1";
+LIN_language_version = "2.1";
+LIN_speed = 19.2 kbps;
+Nodes { Master: M, 10 ms, 0.1 ms; Slaves: S1, S2; }
+Signals { A: 8, 5, M, S1; B: 4, 1, S1, M; }
+Frames { F: 0x10, M, 1 { A, 0; } G: 0x11, S1, 1 { B, 0; } }
+Node_attributes { S1 { LIN_protocol = "2.1"; configured_NAD = 0x21; initial_NAD = 0x01;
+  product_id = 0x1E, 0x2; configurable_frames { F; G; } } }
+Schedule_tables { Cfg {
+  AssignNAD { S1 } delay 10 ms;
+  ConditionalChangeNAD { 0x7F, 1, 3, 0x01, 0xFF, 0x22 } delay 10 ms;
+  DataDump { S1, 1, 2, 3, 4, 0xA5 } delay 10 ms;
+  SaveConfiguration { S1 } delay 10 ms;
+  AssignFrameIdRange { S1, 0 } delay 10 ms;
+  AssignFrameIdRange { S1, 1 } delay 10 ms;
+  AssignFrameIdRange { S1, 1, 0x42, 0xC4, 0xFF, 0xFF } delay 10 ms;
+} })";
+    const auto file = ldf::LDF::from_text(text, "test.ldf");
+    for (const auto& e : file->errors) ADD_FAILURE() << e->describe();
+    const RuntimeTables t = convert_ldf(*file);
+    EXPECT_EQ(t.error_bits, 0u) << (t.schedule_errors.empty() ? "" : t.schedule_errors[0]);
+    ASSERT_EQ(t.schedules.size(), 1u);
+    const std::vector<std::array<std::uint8_t, 8>> wanted = {
+        {0x01, 0x06, 0xB0, 0x1E, 0x00, 0x02, 0x00, 0x21},
+        {0x7F, 0x06, 0xB3, 0x01, 0x03, 0x01, 0xFF, 0x22},
+        {0x21, 0x06, 0xB4, 0x01, 0x02, 0x03, 0x04, 0xA5},
+        {0x21, 0x01, 0xB6, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+        // The short form: the PIDs of the configurable frames, 0xFF beyond the list.
+        {0x21, 0x06, 0xB7, 0x00, protected_id(0x10), protected_id(0x11), 0xFF, 0xFF},
+        {0x21, 0x06, 0xB7, 0x01, protected_id(0x11), 0xFF, 0xFF, 0xFF},
+        {0x21, 0x06, 0xB7, 0x01, 0x42, 0xC4, 0xFF, 0xFF},
+    };
+    const std::vector<RtEntry>& entries = t.schedules[0].entries;
+    ASSERT_EQ(entries.size(), wanted.size());
+    const int req = t.find_frame_by_id(0x3C);
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        EXPECT_EQ(entries[i].kind, RtEntry::Kind::command) << i;
+        EXPECT_EQ(entries[i].frame, req) << i;
+        EXPECT_TRUE(entries[i].fixed_data) << i;
+        EXPECT_EQ(entries[i].data, wanted[i]) << i;
+    }
+}
+
+TEST(LdfConvert, Lin21CommandsForANodeWithoutAttributesAreRefusedEntries) {
+    const std::string text = header + R"(Frames { F: 0x10, M, 1 { A, 0; } }
+Schedule_tables { T { F delay 10 ms; DataDump { S1, 1, 2, 3, 4, 5 } delay 10 ms;
+  SaveConfiguration { S1 } delay 10 ms; AssignFrameIdRange { S1, 0 } delay 10 ms; } })";
+    const RuntimeTables t = convert_text(text);
+    EXPECT_TRUE(t.error_bits & rt_error::bad_command);
+    EXPECT_FALSE(t.refused());
+    ASSERT_EQ(t.schedules.size(), 1u);
+    EXPECT_EQ(t.schedules[0].entries.size(), 1u); // the frame slot alone
+    EXPECT_EQ(t.schedule_errors.size(), 3u);
+}
+
 TEST(LdfConvert, UnreadableFileIsRefused) {
     const ldf::LDF file("/no/such/file.ldf", false);
     const RuntimeTables t = convert_ldf(file);

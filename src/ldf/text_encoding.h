@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvek::ldf {
+
+bool is_valid_utf8(std::string_view text);
+
+// Description files come as UTF-8 or, from older tools, as Latin-1 (a degree sign in a
+// unit). The model keeps UTF-8: a text that is not valid UTF-8 is taken as Latin-1 and
+// converted, so that every byte shows as the character it meant.
+std::string utf8_from_file_text(std::string text);
+
+} // namespace tarvek::ldf

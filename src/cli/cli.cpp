@@ -128,7 +128,8 @@ check   prints every error and hint, in the order found, as compilers do:
         (FILE: error: MESSAGE for a record without a line). Exit 0 without errors
         (hints alone are fine), 1 with errors, 2 when the file cannot be read.
 dump    prints the model as one JSON object (exit codes as for check):
-          protocol_version, language_version   "2.0" (strings)
+          protocol_version, language_version   "2.0" (strings); protocol_text,
+                        language_text as written ("2.2A", "J2602_3_1.0"), channel_name
           speed                                bit/s
           master        {name, timebase_ms, jitter_ms}
           slaves        [name, ...]
@@ -138,8 +139,9 @@ dump    prints the model as one JSON object (exit codes as for check):
                         signals in offset order
           schedule_tables [{name, entries [{kind, frame | args, delay_ms}]}]
                         kind: frame, MasterReq, SlaveResp, AssignNAD, AssignFrameId,
-                        UnassignFrameId, FreeFormat; args: names as strings, numbers as
-                        integers
+                        UnassignFrameId, FreeFormat, and of LIN 2.1: AssignFrameIdRange,
+                        ConditionalChangeNAD, DataDump, SaveConfiguration; args: names
+                        as strings, numbers as integers
           event_triggered_frames [{name, id, frames}]   sporadic_frames [{name, frames}]
           encodings     [{name, logical [[value, text]],
                           physical [[min, max, scale, offset, unit]]}]

@@ -401,26 +401,12 @@ std::string Parser::read_closed_value(std::size_t& pos) {
     return {};
 }
 
-std::string Parser::read_raw_to_semicolon(std::size_t& pos) {
-    const std::size_t n = text.size();
-    std::string out;
-    for (++pos; pos < n; ++pos) {
-        const char c = text[pos];
-        if (c == ';') return out;
-        if (is_line_break(c)) return {};
-        if (const std::size_t end = span_in_item(pos); end != std::string::npos) {
-            if (c == '"') out.append(text, pos, end - pos + 1);
-            pos = end;
-            continue;
-        }
-        if (!is_space_or_tab(c)) out += c;
-    }
-    pos = n;
-    return {};
-}
+std::string Parser::read_raw_to_semicolon(std::size_t& pos) { return read_to_semicolon(pos, false); }
 
 // Keeps the blanks, and a quoted text whole with whatever it holds; a comment is dropped.
-std::string Parser::read_text_to_semicolon(std::size_t& pos) {
+std::string Parser::read_text_to_semicolon(std::size_t& pos) { return read_to_semicolon(pos, true); }
+
+std::string Parser::read_to_semicolon(std::size_t& pos, bool keep_blanks) {
     const std::size_t n = text.size();
     std::string out;
     for (++pos; pos < n; ++pos) {
@@ -432,7 +418,7 @@ std::string Parser::read_text_to_semicolon(std::size_t& pos) {
             pos = end;
             continue;
         }
-        out += c;
+        if (keep_blanks || !is_space_or_tab(c)) out += c;
     }
     pos = n;
     return {};

@@ -97,6 +97,7 @@ class Parser {
     std::size_t span_end(std::size_t i, bool* closed = nullptr) const;
 
   private:
+    std::string read_to_semicolon(std::size_t& pos, bool keep_blanks);
     bool at_blank_slash(std::size_t& pos);
     std::size_t skip_comment_in_item(std::size_t pos);
     std::size_t span_in_item(std::size_t pos);

@@ -6,14 +6,15 @@
 
 namespace tarvek::ldf {
 
-// The loop shared by the sections whose entries read "name : ...": characters gather into
-// the name until ':', which hands the entry to `entry`; the loop ends on the '}' of the
-// section, and what is left of a name then is garbage.
-template <typename Entry> void read_named_entries(Parser& parser, std::size_t& pos, Entry entry) {
+// The loop shared by the sections: characters gather into the name until `name_end`, which
+// hands the entry to `entry`; the loop ends on the '}' of the section, and what is left of a
+// name then is garbage.
+template <typename Entry>
+void read_entries_up_to(Parser& parser, std::size_t& pos, char name_end, Entry entry) {
     std::string word;
     while (pos < parser.text.size() && parser.text[pos] != '}') {
         if (!parser.at_blank(pos)) {
-            if (parser.text[pos] == ':') {
+            if (parser.text[pos] == name_end) {
                 entry(pos, std::move(word));
                 word.clear();
             } else {
@@ -25,21 +26,14 @@ template <typename Entry> void read_named_entries(Parser& parser, std::size_t& p
     if (!word.empty()) parser.add_error(pos, "Garbage at the end of the block");
 }
 
+// Entries that read "name : ...".
+template <typename Entry> void read_named_entries(Parser& parser, std::size_t& pos, Entry entry) {
+    read_entries_up_to(parser, pos, ':', std::move(entry));
+}
+
 // The same for entries that read "name { ... }": the name runs up to '{'.
 template <typename Entry> void read_braced_entries(Parser& parser, std::size_t& pos, Entry entry) {
-    std::string word;
-    while (pos < parser.text.size() && parser.text[pos] != '}') {
-        if (!parser.at_blank(pos)) {
-            if (parser.text[pos] == '{') {
-                entry(pos, std::move(word));
-                word.clear();
-            } else {
-                word += parser.text[pos];
-            }
-        }
-        ++pos;
-    }
-    if (!word.empty()) parser.add_error(pos, "Garbage at the end of the block");
+    read_entries_up_to(parser, pos, '{', std::move(entry));
 }
 
 } // namespace tarvek::ldf

@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto lines = static_cast<std::int32_t>(file->text.size() + 1);
     // Messages quote the text (a garbage note its first characters): UTF-8 as well.
     for (const auto& e : file->errors)
-        if (e->line < 0 || e->line > lines || e->message.empty() ||
-            !tarvek::ldf::is_valid_utf8(e->message))
+        if (e->line < 0 || e->line > lines || e->message().empty() ||
+            !tarvek::ldf::is_valid_utf8(e->message()))
             std::abort();
     for (const auto& f : file->frames)
         if (f->signal_names.size() != f->signal_offsets.size() ||

@@ -86,7 +86,9 @@ int run_diag(std::vector<std::string> raw, Io io) {
         const ldf::LDF file(*ldf_path, false);
         if (!file.file_read) {
             io.err << "tarvek-cli diag: " << *ldf_path << ": "
-                   << (file.errors.empty() ? "cannot read" : file.errors.front()->message) << '\n';
+                   << (file.errors.empty() ? std::string_view("cannot read")
+                                           : file.errors.front()->message())
+                   << '\n';
             return exit_cannot_run;
         }
         const std::vector<diag::DiagNode> nodes = diag::diag_nodes(file);

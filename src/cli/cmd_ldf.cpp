@@ -228,7 +228,7 @@ std::string dump_json(const LDF& file) {
         block(file.errors,
               [](const auto& e) {
                   return "{\"line\":" + std::to_string(e->line) +
-                         ",\"message\":" + str(e->message) +
+                         ",\"message\":" + str(e->message()) +
                          ",\"severity\":" + json_string(ldf::severity_name(e->severity)) + "}";
               }),
         true);
@@ -262,7 +262,7 @@ int run_ldf(std::vector<std::string> raw, Io io) {
             lines += ':';
             if (e->line != 0) (lines += std::to_string(e->line)) += ':';
             ((lines += ' ') += ldf::severity_name(e->severity)) += ": ";
-            (lines += printable(e->message)) += '\n';
+            (lines += printable(e->message())) += '\n';
             if (lines.size() >= 1 << 16) {
                 io.out << lines;
                 lines.clear();

@@ -94,7 +94,7 @@ int run_run(std::vector<std::string> raw, Io io) {
             io.err << "  " << e << '\n';
         for (const auto& e : file.errors)
             if (!e->is_hint())
-                io.err << "  " << rest[0] << ":" << e->line << ": " << e->message << '\n';
+                io.err << "  " << rest[0] << ":" << e->line << ": " << e->message() << '\n';
         return exit_input_errors;
     }
     int schedule = 0;

@@ -65,11 +65,13 @@ int run_simulate(std::vector<std::string> raw, Io io) {
     const ldf::LDF file(rest[0], false);
     if (!file.file_read) {
         io.err << "tarvek-cli: cannot read " << rest[0] << ": "
-               << (file.errors.empty() ? "" : file.errors.front()->message) << '\n';
+               << (file.errors.empty() ? std::string_view() : file.errors.front()->message())
+               << '\n';
         return exit_cannot_run;
     }
     for (const auto& e : file.errors)
-        if (!e->is_hint()) io.err << rest[0] << ":" << e->line << ": error: " << e->message << '\n';
+        if (!e->is_hint())
+            io.err << rest[0] << ":" << e->line << ": error: " << e->message() << '\n';
     // A monitor-like role: the file's schedules do not matter, only its frames and nodes.
     const RuntimeTables tables = convert_ldf(file);
     SlaveSimulation sim(tables, file, nodes);

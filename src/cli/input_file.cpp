@@ -24,7 +24,7 @@ std::string unread_file_message(const std::string& path, const ldf::LDF& file) {
     const InputProblem problem = input_problem(path);
     if (problem.error_number != 0 && problem.error_number != ENOENT)
         return "Cannot open file: " + problem.text;
-    if (!file.errors.empty()) return file.errors.front()->message;
+    if (!file.errors.empty()) return std::string(file.errors.front()->message());
     return problem.text.empty() ? "cannot be read" : problem.text;
 }
 

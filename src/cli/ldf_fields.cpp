@@ -54,7 +54,7 @@ void print_reader_errors(const std::string& path, const ldf::LDF& file, std::ost
         if (e->is_hint()) continue;
         err << path << ':';
         if (e->line != 0) err << e->line << ':';
-        err << " error: " << e->message << '\n';
+        err << " error: " << e->message() << '\n';
     }
 }
 

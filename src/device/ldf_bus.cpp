@@ -10,9 +10,9 @@ namespace tarvek {
 bool load_ldf_bus(const DeviceName& named, BusTables& tables, std::vector<std::string>& errors) {
     const ldf::LDF file(named.path, false);
     if (!file.file_read) {
-        errors.push_back(
-            named.path + ": " +
-            (file.errors.empty() ? std::string("cannot read") : file.errors.front()->message));
+        errors.push_back(named.path + ": " +
+                         (file.errors.empty() ? std::string("cannot read")
+                                              : std::string(file.errors.front()->message())));
         return false;
     }
     if (file.frames.empty()) {
@@ -20,7 +20,7 @@ bool load_ldf_bus(const DeviceName& named, BusTables& tables, std::vector<std::s
         for (const auto& e : file.errors)
             if (!e->is_hint())
                 errors.push_back(named.path + (e->line ? ":" + std::to_string(e->line) : "") +
-                                 ": error: " + e->message);
+                                 ": error: " + std::string(e->message()));
         errors.push_back(named.path + ": no frame to simulate");
         return false;
     }

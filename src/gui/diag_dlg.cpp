@@ -142,8 +142,9 @@ bool DiagDlg::load_file(const QString& path) {
     const ldf::LDF file(path.toStdString(), false);
     if (!file.file_read) {
         show_result(QStringLiteral("%1: %2").arg(
-            path, file.errors.empty() ? QStringLiteral("cannot read")
-                                      : QString::fromStdString(file.errors.front()->message)));
+            path, file.errors.empty()
+                      ? QStringLiteral("cannot read")
+                      : QString::fromStdString(std::string(file.errors.front()->message()))));
         return false;
     }
     nodes_ = diag::diag_nodes(file);

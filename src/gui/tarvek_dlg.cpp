@@ -621,7 +621,8 @@ void CTarvekDlg::fill_recent_menu() {
 bool CTarvekDlg::open_description_file(const QString& path) {
     const tarvek::ldf::LDF file(QFile::encodeName(path).toStdString(), false);
     if (!file.file_read) {
-        const std::string reason = file.errors.empty() ? "" : ": " + file.errors.front()->message;
+        const std::string reason =
+            file.errors.empty() ? "" : ": " + std::string(file.errors.front()->message());
         message_sink()("Could not read the description file " + path.toStdString() + reason);
         return false;
     }

@@ -87,6 +87,11 @@ bool LDF::take_text(std::string data) {
         add_at_line(0, Msg::file_empty, Severity::error);
         return false;
     }
+    // A text handed over in memory is held to the limit of a file as well.
+    if (data.size() > max_file_size) {
+        add_at_line(0, Msg::file_too_large, Severity::error);
+        return false;
+    }
     set_text(utf8_from_file_text(std::move(data)));
     std::int32_t reported = 0;
     for (char* at = static_cast<char*>(std::memchr(text.data(), '\0', text.size())); at != nullptr;

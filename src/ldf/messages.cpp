@@ -99,11 +99,9 @@ std::string_view message_text(Msg id) {
     return texts[static_cast<std::size_t>(id)];
 }
 
-std::string message(Msg id, std::initializer_list<std::string_view> details) {
+void append_message(std::string& out, Msg id, std::initializer_list<std::string_view> details) {
     const std::string_view text = message_text(id);
-    if (details.size() == 0) return std::string(text);
-    std::string out;
-    std::size_t size = text.size();
+    std::size_t size = out.size() + text.size();
     for (const std::string_view d : details)
         size += d.size();
     out.reserve(size);
@@ -116,6 +114,11 @@ std::string message(Msg id, std::initializer_list<std::string_view> details) {
         from = at + 2;
     }
     out.append(text, from);
+}
+
+std::string message(Msg id, std::initializer_list<std::string_view> details) {
+    std::string out;
+    append_message(out, id, details);
     return out;
 }
 

@@ -103,6 +103,8 @@ std::string_view message_text(Msg id);
 
 // The text with each "{}" replaced by the next detail.
 std::string message(Msg id, std::initializer_list<std::string_view> details = {});
+// The same text appended to `out`, so that a caller can reuse one buffer.
+void append_message(std::string& out, Msg id, std::initializer_list<std::string_view> details);
 
 // The longest slot delay the reader accepts, in ms: a longer one is a typing error, and a run
 // would seem to hang on it.

@@ -89,8 +89,12 @@ void LDF::keep_utf8() {
             repair(node.logical_nodes);
         }
     }
-    for (auto& e : errors)
-        repair_utf8(e->message);
+    for (auto& e : errors) {
+        if (is_valid_utf8(e->message())) continue;
+        std::string repaired(e->message());
+        repair_utf8(repaired);
+        e->set_message(repaired);
+    }
 }
 
 } // namespace tarvek::ldf

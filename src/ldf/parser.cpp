@@ -31,7 +31,14 @@ void Parser::add_hint(std::size_t pos, Msg id, Details details) {
 }
 
 void Parser::add_at_line(std::int32_t line, Msg id, Severity severity, Details details) {
-    errors.push_back(std::make_unique<FileError>(line, message(id, details), severity));
+    if (details.size() == 0) {
+        errors.push_back(
+            std::make_unique<FileError>(FileError::Lasting{}, line, message_text(id), severity));
+        return;
+    }
+    message_buffer_.clear();
+    append_message(message_buffer_, id, details);
+    errors.push_back(std::make_unique<FileError>(line, message_buffer_, severity));
 }
 
 void Parser::add_note(Msg id, std::string_view detail,
@@ -48,29 +55,34 @@ void Parser::add_note(Msg id, std::string_view detail,
 void Parser::build_line_index() const {
     line_ends_.clear();
     const char* begin = text.data();
-    const std::size_t n = text.size();
-    const auto each_line_feed = [&](auto&& take) {
-        for (const char* at = begin;
-             (at = static_cast<const char*>(
-                  std::memchr(at, '\n', static_cast<std::size_t>(begin + n - at)))) != nullptr;
-             ++at)
-            take(static_cast<std::size_t>(at - begin));
+    const char* end = begin + text.size();
+    const auto next = [end](const char* from, char c) {
+        return from < end ? static_cast<const char*>(
+                                std::memchr(from, c, static_cast<std::size_t>(end - from)))
+                          : nullptr;
+    };
+    // Line feeds and carriage returns are found apart, a block at a time, and merged; most
+    // files hold no carriage return at all.
+    const auto each_line_end = [&](auto&& take) {
+        const char* lf = next(begin, '\n');
+        const char* cr = next(begin, '\r');
+        while (lf != nullptr || cr != nullptr) {
+            if (cr != nullptr && (lf == nullptr || cr < lf)) {
+                if (cr + 1 == end || cr[1] != '\n') take(cr);
+                cr = next(cr + 1, '\r');
+            } else {
+                take(lf);
+                lf = next(lf + 1, '\n');
+            }
+        }
     };
     // Counted first, so that the index is made once at its size: grown by doubling it held
     // up to twice the room, the largest single block of a big file's read.
-    std::size_t feeds = 0;
-    each_line_feed([&](std::size_t) { ++feeds; });
-    line_ends_.reserve(feeds);
-    each_line_feed([&](std::size_t at) { line_ends_.push_back(at); });
-    // Most files hold no carriage return at all: then the line feeds are the whole story.
-    if (std::memchr(begin, '\r', n) != nullptr) {
-        line_ends_.clear();
-        for (std::size_t i = 0; i < n; ++i) {
-            const char c = begin[i];
-            if (c == '\n' || (c == '\r' && (i + 1 >= n || begin[i + 1] != '\n')))
-                line_ends_.push_back(i);
-        }
-    }
+    std::size_t count = 0;
+    each_line_end([&](const char*) { ++count; });
+    line_ends_.reserve(count);
+    each_line_end(
+        [&](const char* at) { line_ends_.push_back(static_cast<std::uint32_t>(at - begin)); });
     line_index_built_ = true;
 }
 

@@ -139,7 +139,11 @@ class Parser {
         bool found = false;
     };
     std::array<CountCache, 3> count_cache_{};
-    mutable std::vector<std::size_t> line_ends_;
+    // Where a message with details is put together before its record copies it.
+    std::string message_buffer_;
+    // Where each line ends. The reader takes at most 1 GiB of file, at most twice that as
+    // UTF-8: 32 bits hold every position.
+    mutable std::vector<std::uint32_t> line_ends_;
     mutable bool line_index_built_ = false;
     // The last answer of line_of: positions mostly grow, so the next search starts here.
     mutable std::size_t last_line_pos_ = 0;

@@ -1,6 +1,5 @@
 #include "ldf/pool.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +24,6 @@ constexpr bool use_pool = true;
 constexpr std::size_t block_size = 64 * 1024;
 constexpr std::size_t granule = 16;
 constexpr std::size_t largest = 256;
-constexpr std::size_t classes = largest / granule;
 
 // At the start of each block, which is aligned to its size so that an object finds it.
 // `refs` counts the live objects, and one more while the block is some thread's current one.
@@ -41,12 +39,12 @@ void release(Block* block) noexcept {
     }
 }
 
-// One current block per size class and thread; handed back when the thread ends.
+// One current block per thread, shared by objects of every size: a block per size would
+// leave up to a partly used block for each of them. Handed back when the thread ends.
 struct Current {
-    std::array<Block*, classes> blocks{};
+    Block* block = nullptr;
     ~Current() {
-        for (Block* b : blocks)
-            if (b != nullptr) release(b);
+        if (block != nullptr) release(block);
     }
 };
 thread_local Current current;
@@ -56,7 +54,7 @@ thread_local Current current;
 void* pool_allocate(std::size_t size) {
     const std::size_t rounded = (size + granule - 1) / granule * granule;
     if (!use_pool || rounded == 0 || rounded > largest) return ::operator new(size);
-    Block*& block = current.blocks[rounded / granule - 1];
+    Block*& block = current.block;
     if (block == nullptr || block->used + rounded > block_size) {
         void* room = std::aligned_alloc(block_size, block_size);
         if (room == nullptr) throw std::bad_alloc();

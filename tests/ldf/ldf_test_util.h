@@ -28,14 +28,14 @@ inline std::ostream& operator<<(std::ostream& out, const Record& r) {
 inline std::vector<Record> records(const LDF& file) {
     std::vector<Record> out;
     for (const auto& e : file.errors)
-        out.push_back({e->line, e->message, e->severity});
+        out.push_back({e->line, std::string(e->message()), e->severity});
     return out;
 }
 
 inline std::vector<Record> errors_only(const LDF& file) {
     std::vector<Record> out;
     for (const auto& e : file.errors)
-        if (!e->is_hint()) out.push_back({e->line, e->message, e->severity});
+        if (!e->is_hint()) out.push_back({e->line, std::string(e->message()), e->severity});
     return out;
 }
 

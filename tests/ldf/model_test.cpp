@@ -260,7 +260,7 @@ TEST(Model, DestroyingAModelFreesEveryObjectOnce) {
         auto file = LDF::from_text(text);
         auto standard = std::make_unique<LDF>();
         const long during = live_allocations.load();
-        EXPECT_GT(during, before + 100); // the counter sees the model's objects
+        EXPECT_GT(during, before + 50); // the counter sees the model's objects
         file.reset();
         standard.reset();
     }

@@ -16,7 +16,7 @@ std::unique_ptr<Parser> make(const std::string& text, bool line_strict = false) 
 std::vector<std::string> messages(const Parser& p) {
     std::vector<std::string> out;
     for (const auto& e : p.errors)
-        out.push_back(e->message);
+        out.emplace_back(e->message());
     return out;
 }
 

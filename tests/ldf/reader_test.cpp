@@ -77,7 +77,7 @@ TEST(LdfHeader, MissingHeaderGetsTheStandardValuesWithHints) {
     EXPECT_EQ(file->error_count(), 0u);
     EXPECT_EQ(file->hint_count(), 8u);
     for (const auto& e : file->errors)
-        EXPECT_EQ(e->line, 0) << e->message;
+        EXPECT_EQ(e->line, 0) << e->message();
 }
 
 TEST(LdfTopLevel, DynamicFrames) {
@@ -235,7 +235,7 @@ TEST(LdfFile, UnreadableInputGivesOneRecordThatSaysSo) {
         const LDF file(c.path, false);
         EXPECT_FALSE(file.file_read) << c.path;
         ASSERT_EQ(file.errors.size(), 1u) << c.path;
-        EXPECT_EQ(file.errors[0]->message, c.message);
+        EXPECT_EQ(file.errors[0]->message(), c.message);
         EXPECT_EQ(file.errors[0]->line, 0);
         EXPECT_FALSE(file.errors[0]->is_hint());
     }
@@ -276,7 +276,7 @@ TEST(LdfFile, NamesAndMessagesStayUtf8) {
     for (const std::string& text : texts) {
         const auto file = read_both(text);
         for (const auto& e : file->errors)
-            EXPECT_TRUE(is_valid_utf8(e->message)) << text << ": " << e->message;
+            EXPECT_TRUE(is_valid_utf8(e->message())) << text << ": " << e->message();
         for (const auto& s : file->signals)
             EXPECT_TRUE(is_valid_utf8(s->name)) << text;
         for (const auto& f : file->frames)

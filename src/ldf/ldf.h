@@ -39,9 +39,10 @@ class LDF : public Parser {
     // one that is no regular file, or is larger than max_file_size) leaves one FileError that
     // says so and `file_read` false.
     LDF(const std::string& path, bool line_strict);
-    // The same reading from a text in memory; `name` stands in for the path.
+    // The same reading from a text in memory; `name` stands in for the path. `plain_paths`
+    // false reads every statement by the general path (see Parser::plain_paths).
     static std::unique_ptr<LDF> from_text(std::string text, std::string name = "<memory>",
-                                          bool line_strict = false);
+                                          bool line_strict = false, bool plain_paths = true);
     ~LDF() override;
 
     bool header_valid = false;
@@ -101,7 +102,7 @@ class LDF : public Parser {
 
   private:
     struct FromText {};
-    LDF(FromText, std::string text, std::string name, bool line_strict);
+    LDF(FromText, std::string text, std::string name, bool line_strict, bool plain_paths);
 
     bool read_file();
     // Keeps `data` as the text (NUL bytes reported and made blanks); false when it is empty.
@@ -130,6 +131,8 @@ class LDF : public Parser {
     void read_slaves(std::size_t& pos);
     void read_signals(std::size_t& pos);
     void read_signal(std::size_t& pos, std::string name);
+    // The short path of read_signal for a plain statement; false (nothing done) for another.
+    bool read_plain_signal(std::size_t& pos, std::string& name, std::int32_t line);
     void read_frames(std::size_t& pos);
     void read_frame(std::size_t& pos, std::string name);
     void read_signal_list(std::size_t& pos, SignalLayout& layout);

@@ -20,7 +20,7 @@ namespace tarvek::ldf {
 // every problem becomes a FileError while scanning goes on.
 class Parser {
   public:
-    explicit Parser(bool line_strict);
+    explicit Parser(bool line_strict, bool plain_paths = true);
     virtual ~Parser() = default;
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
@@ -28,6 +28,10 @@ class Parser {
     std::string path;
     std::string text;
     bool line_strict;
+    // Plain statements (items of plain characters between spaces, commas and the ';', on one
+    // line, without comments, quotes or braces) take a short path that gives what the general
+    // one gives; off only to compare the two.
+    bool plain_paths;
     std::vector<std::unique_ptr<FileError>> errors;
 
     // Replaces the text; drops the line index and the count caches built for the old one.
@@ -72,11 +76,17 @@ class Parser {
     std::string read_value_with_unit(std::size_t& pos, std::string_view unit);
 
     // Checking and converting.
-    // The common case, a word that ends right at `pos`, is decided inline.
+    // The common cases, a word that ends at `pos` or before spaces and tabs up to it on the
+    // same line, are decided inline; the slow path takes the comments and line breaks.
     bool check_spaces(std::size_t pos, std::string_view word) {
-        if (pos < text.size() && pos + 1 >= word.size() && !word.empty() && !is_blank(text[pos]) &&
-            text[pos] != '/' && same_chars(text.data() + pos + 1 - word.size(), word))
-            return true;
+        if (pos < text.size() && !word.empty()) {
+            std::size_t p = pos;
+            while (p > 0 && (text[p] == ' ' || text[p] == '\t'))
+                --p;
+            if (p + 1 >= word.size() && !is_blank(text[p]) && text[p] != '/' &&
+                same_chars(text.data() + p + 1 - word.size(), word))
+                return true;
+        }
         return check_spaces_slow(pos, word);
     }
     // Words are short: a loop here costs less than a call of memcmp.
@@ -87,6 +97,20 @@ class Parser {
     }
     // The end of the run of plain item characters (letters, digits, '-', '.', '_') from `pos`.
     std::size_t plain_run_end(std::size_t pos) const;
+    // The first position from `pos` on that is no space or tab.
+    std::size_t skip_spaces(std::size_t pos) const {
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
+            ++pos;
+        return pos;
+    }
+    // A plain list "a, b , c ;" from `pos`: the items as views into the text and the position
+    // of its ';'. False for anything else, and for more items than `items` holds.
+    struct PlainList {
+        std::array<std::string_view, 16> items;
+        std::size_t count = 0;
+        std::size_t end = 0;
+    };
+    bool scan_plain_list(std::size_t pos, PlainList& list) const;
     bool strip_ticks(std::size_t pos, std::string& value);
     bool strip_ticks_trimmed(std::size_t pos, std::string& value);
     float parse_version(std::size_t pos, const std::string& value);

@@ -144,6 +144,8 @@ class LDF : public Parser {
     void read_representations(std::size_t& pos);
     void read_schedules(std::size_t& pos);
     void read_schedule_entries(std::size_t& pos, Schedule& table);
+    // The short path of read_schedule_entries for a plain frame entry at `pos`.
+    bool read_plain_frame_entry(std::size_t& pos, Schedule& table);
     std::unique_ptr<Command> read_command_arguments(std::size_t& pos, const CommandWord& word);
     void read_encodings(std::size_t& pos);
     void read_encoding_values(std::size_t& pos, Sig_Encoding& encoding);

@@ -52,8 +52,8 @@ std::string model_text(const LDF& file) {
     for (const auto& t : file.schedules) {
         out << "table " << t->name << " line " << t->line << '\n';
         for (const auto& e : t->entries) {
-            out << "  entry " << e->kind << " delay " << e->delay << " line " << e->line
-                << " args " << joined(e->command->args);
+            out << "  entry " << e->kind << " delay " << e->delay << " line " << e->line << " args "
+                << joined(e->command->args);
             visit(*e->command, [&](const auto& c) {
                 if constexpr (requires { c.frame; }) out << " frame " << c.frame;
                 if constexpr (requires { c.node; }) out << " node " << c.node;
@@ -62,8 +62,8 @@ std::string model_text(const LDF& file) {
         }
     }
     for (const auto& e : file.encodings) {
-        out << "encoding " << e->name << " line " << e->line << " bcd " << e->bcd_count
-            << " ascii " << e->ascii_count << '\n';
+        out << "encoding " << e->name << " line " << e->line << " bcd " << e->bcd_count << " ascii "
+            << e->ascii_count << '\n';
         for (const auto& v : e->logical_values)
             out << "  logical " << v.value << ' ' << v.text << '\n';
         for (const auto& r : e->physical_ranges)
@@ -113,10 +113,10 @@ TEST(PlainPaths, StatementsAtTheEdgeReadTheSame) {
         "a : 4 , 0 , M ;",
         "a : 4, 0, M, S1; a : 8, 1, S1, M;", // doubled
         "a : 4, 0, M;\tb : 2,1,S1,M,S2;",
-        "a : 4, 0;",     // too few
-        "a : 4, , M;",   // missing item
+        "a : 4, 0;",   // too few
+        "a : 4, , M;", // missing item
         "a : 4, 0, M, S 1;",
-        "a : 4, 0, M, S1",   // no end
+        "a : 4, 0, M, S1",    // no end
         "a : 4, 0, M, S1\n;", // the ';' on the next line
         "a : 4, 0, M,\n S1;",
         "a : 4, 0, M, /* c */ S1;",
@@ -135,23 +135,41 @@ TEST(PlainPaths, StatementsAtTheEdgeReadTheSame) {
 
     const std::string declared = "Signals { a : 4, 0, M, S1; b : 4, 0, M, S1; }\n";
     const std::vector<std::string> lists = {
-        "a, 0; b, 4;", "a , 0 ; b,4;", "a, 0; a, 4;", "a, 0;b, 4 ;", "a, 0 b, 4;", "a, ; b, 4;",
-        "a 0; b, 4;",  "a, 0\n; b, 4;", "a, 0; /* c */ b, 4;", "a, 0x4; b, 70;", "a, 0; c, 8;",
-        "a, 0, 1; b, 4;", "a, 0; b, 4",
+        "a, 0; b, 4;", "a , 0 ; b,4;",   "a, 0; a, 4;",   "a, 0;b, 4 ;",         "a, 0 b, 4;",
+        "a, ; b, 4;",  "a 0; b, 4;",     "a, 0\n; b, 4;", "a, 0; /* c */ b, 4;", "a, 0x4; b, 70;",
+        "a, 0; c, 8;", "a, 0, 1; b, 4;", "a, 0; b, 4",
     };
     for (const std::string& l : lists) {
         expect_same_both_ways(head + declared + "Frames { F : 1, M, 2 { " + l + " } }\n", l);
         expect_same_both_ways(head + declared + "Signal_groups { G : 16 { " + l + " } }\n", l);
     }
 
-    const std::string frames = declared + "Frames { F : 1, M, 1 { a, 0; } Fdelay : 2, M, 1 { b, 0; } }\n";
+    const std::string frames =
+        declared + "Frames { F : 1, M, 1 { a, 0; } Fdelay : 2, M, 1 { b, 0; } }\n";
     const std::vector<std::string> entries = {
-        "F delay 10 ms;", "F delay 10 ms ;", "F  delay\t10\tms;", "F delay 0 ms;",
-        "F delay 70000 ms;", "F delay 10.5 ms;", "F delay 10 s;", "F delay 10;",
-        "F delay ms;", "F delay10 ms;", "F delay 10ms;", "Fdelay delay 5 ms;", "MasterReq delay 5 ms;",
-        "MasterReqX delay 5 ms;", "F delay 10 ms; F delay 20 ms;", "F delay 1 0 ms;",
-        "F /* c */ delay 10 ms;", "F delay 10 ms", "F\ndelay 10 ms;", "F delay 10 ms\n;",
-        "F delay 0x10 ms;", "Nope delay 10 ms;", "F delay 10 ms; ;",
+        "F delay 10 ms;",
+        "F delay 10 ms ;",
+        "F  delay\t10\tms;",
+        "F delay 0 ms;",
+        "F delay 70000 ms;",
+        "F delay 10.5 ms;",
+        "F delay 10 s;",
+        "F delay 10;",
+        "F delay ms;",
+        "F delay10 ms;",
+        "F delay 10ms;",
+        "Fdelay delay 5 ms;",
+        "MasterReq delay 5 ms;",
+        "MasterReqX delay 5 ms;",
+        "F delay 10 ms; F delay 20 ms;",
+        "F delay 1 0 ms;",
+        "F /* c */ delay 10 ms;",
+        "F delay 10 ms",
+        "F\ndelay 10 ms;",
+        "F delay 10 ms\n;",
+        "F delay 0x10 ms;",
+        "Nope delay 10 ms;",
+        "F delay 10 ms; ;",
     };
     for (const std::string& e : entries)
         expect_same_both_ways(head + frames + "Schedule_tables { T { " + e + " } }\n", e);

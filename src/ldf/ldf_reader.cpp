@@ -40,6 +40,21 @@ constexpr std::uint64_t keyword_lengths = [] {
         bits |= std::uint64_t{1} << k.size();
     return bits;
 }();
+// For each length the keywords of that length (at most four), as indexes into the list.
+constexpr std::uint8_t no_keyword = 0xFF;
+constexpr auto keywords_by_length = [] {
+    std::array<std::array<std::uint8_t, 4>, 64> table{};
+    for (auto& row : table)
+        row.fill(no_keyword);
+    for (std::size_t k = 0; k < top_keywords.size(); ++k) {
+        auto& row = table[top_keywords[k].size()];
+        const auto free = std::find(row.begin(), row.end(), no_keyword);
+        // More keywords of one length than a row holds stops the build here.
+        if (free == row.end()) throw "a row of keywords_by_length is full";
+        *free = static_cast<std::uint8_t>(k);
+    }
+    return table;
+}();
 // A word longer than every keyword can never become one; only its head is kept, for the
 // garbage note: room for its 20 characters of up to 4 bytes each.
 constexpr std::size_t word_keep = 80;
@@ -129,8 +144,11 @@ void LDF::walk_top_level() {
         if (at_blank(pos)) continue;
         if (word.size() < word_keep) word += text[pos];
         if (word.size() >= 64 || ((keyword_lengths >> word.size()) & 1) == 0) continue;
-        const auto hit = std::find(top_keywords.begin(), top_keywords.end(), word);
-        if (hit == top_keywords.end()) continue;
+        // Only the keywords of the word's length can be it.
+        const std::string_view* hit = nullptr;
+        for (const std::uint8_t k : keywords_by_length[word.size()])
+            if (k != no_keyword && top_keywords[k] == word) hit = &top_keywords[k];
+        if (hit == nullptr) continue;
         word.clear();
         handle_keyword(pos, *hit);
     }

@@ -195,9 +195,15 @@ void LDF::check_references() {
     // The nodes of signals and frames, and the signals of frames, were checked with them.
     // The signals of the diagnostic frames are declared in Diagnostic_signals, which is not
     // read: they are not checked here.
-    for (const auto& g : signal_groups)
+    for (std::size_t k = 0; k < signal_groups.size(); ++k) {
+        // The signals of the next group are looked up while this one is checked.
+        if (k + 1 < signal_groups.size())
+            for (const std::string& name : signal_groups[k + 1]->signal_names)
+                signal_index_.prefetch(name);
+        const auto& g = signal_groups[k];
         for (std::size_t i = 0; i < g->signal_names.size(); ++i)
             signal(g->signal_names[i], g->signal_lines[i]);
+    }
     for (const auto& r : representations) {
         if (!encoding_index_.contains(r->encoding))
             add_at_line(r->line, Msg::encoding_not_declared, Severity::error, {r->encoding});

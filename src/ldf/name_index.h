@@ -2,10 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string_view>
+#include <sys/mman.h>
 #include <vector>
 
 namespace tarvek::ldf {
@@ -43,7 +46,7 @@ template <typename T, auto Key = &T::name> class NameIndex {
     // Indexes items[index] under its name; false, and nothing changed, when the name is
     // there already.
     bool insert(std::size_t index) {
-        if ((used_ + 1) * 10 > slots_.size() * 7) grow();
+        if ((used_ + 1) * 10 > size_ * 7) grow();
         const std::string_view name = (*items_[index]).*Key;
         const auto hash = static_cast<std::uint32_t>(name_hash(name));
         Slot& slot = probe(name, hash);
@@ -54,7 +57,7 @@ template <typename T, auto Key = &T::name> class NameIndex {
     }
 
     const T* find(std::string_view name) const {
-        if (slots_.empty()) return nullptr;
+        if (size_ == 0) return nullptr;
         const auto hash = static_cast<std::uint32_t>(name_hash(name));
         const Slot& slot = const_cast<NameIndex*>(this)->probe(name, hash);
         return slot.index == 0 ? nullptr : items_[slot.index - 1].get();
@@ -66,9 +69,9 @@ template <typename T, auto Key = &T::name> class NameIndex {
     // later: in a big file the index is far larger than the caches, and the reader has the
     // rest of the statement to read meanwhile.
     void prefetch(std::string_view name) const {
-        if (slots_.empty()) return;
+        if (size_ == 0) return;
         const auto hash = static_cast<std::uint32_t>(name_hash(name));
-        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+        __builtin_prefetch(&slots_[hash & (size_ - 1)]);
     }
 
   private:
@@ -79,7 +82,7 @@ template <typename T, auto Key = &T::name> class NameIndex {
 
     // The slot that holds the name, or the empty one where it would go.
     Slot& probe(std::string_view name, std::uint32_t hash) {
-        const std::size_t mask = slots_.size() - 1;
+        const std::size_t mask = size_ - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot& slot = slots_[i];
             if (slot.index == 0) return slot;
@@ -87,11 +90,33 @@ template <typename T, auto Key = &T::name> class NameIndex {
         }
     }
 
+    struct Free {
+        void operator()(Slot* slots) const { std::free(slots); }
+    };
+    using Table = std::unique_ptr<Slot[], Free>;
+
+    // A table of millions of slots is probed at random: backed by huge pages where the
+    // kernel has them, a probe no longer walks the page tables as well. Asked for before the
+    // table is first written, as the kernel wants it.
+    static Table table_of(std::size_t size) {
+        constexpr std::size_t huge_page = std::size_t{2} << 20;
+        const std::size_t bytes = size * sizeof(Slot);
+        const bool big = bytes >= huge_page;
+        void* room = big ? std::aligned_alloc(huge_page, bytes) : std::malloc(bytes);
+        if (room == nullptr) throw std::bad_alloc();
+        if (big) ::madvise(room, bytes, MADV_HUGEPAGE);
+        std::memset(room, 0, bytes);
+        return Table(static_cast<Slot*>(room));
+    }
+
     void grow() {
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
-        const std::size_t mask = slots_.size() - 1;
-        for (const Slot& slot : old) {
+        const std::size_t old_size = size_;
+        Table old = std::move(slots_);
+        size_ = old_size == 0 ? 64 : old_size * 2;
+        slots_ = table_of(size_);
+        const std::size_t mask = size_ - 1;
+        for (std::size_t k = 0; k < old_size; ++k) {
+            const Slot& slot = old[k];
             if (slot.index == 0) continue;
             std::size_t i = slot.hash & mask;
             while (slots_[i].index != 0)
@@ -101,7 +126,8 @@ template <typename T, auto Key = &T::name> class NameIndex {
     }
 
     const std::vector<std::unique_ptr<T>>& items_;
-    std::vector<Slot> slots_;
+    Table slots_;
+    std::size_t size_ = 0; // a power of two, or 0 before the first insert
     std::size_t used_ = 0;
 };
 

@@ -6,78 +6,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "ldf_test_util.h"
+#include "model_text.h"
 
 namespace tarvek::ldf {
 namespace {
-
-template <typename T> std::string joined(const std::vector<T>& items) {
-    std::ostringstream out;
-    for (const auto& item : items)
-        out << item << '|';
-    return out.str();
-}
-
-void layout_text(std::ostream& out, const SignalLayout& layout) {
-    out << " names " << joined(layout.signal_names) << " offsets " << joined(layout.signal_offsets)
-        << " lines " << joined(layout.signal_lines) << '\n';
-}
-
-// Everything the readers of statements fill, one line an object.
-std::string model_text(const LDF& file) {
-    std::ostringstream out;
-    for (const auto& e : file.errors)
-        out << "record " << e->line << ' ' << e->message() << ' ' << severity_name(e->severity)
-            << '\n';
-    for (const auto& s : file.signals)
-        out << "signal " << s->name << ' ' << s->size << " init " << joined(s->init_values)
-            << " pub " << s->publisher << " subs " << joined(s->subscribers) << " tokens "
-            << s->token_count << " line " << s->line << " array " << s->is_array << '\n';
-    for (const auto& f : file.frames) {
-        out << "frame " << f->name << ' ' << f->id << ' ' << f->publisher << ' ' << f->length
-            << " tokens " << f->token_count << " line " << f->line;
-        layout_text(out, *f);
-    }
-    for (const auto& g : file.signal_groups) {
-        out << "group " << g->name << ' ' << g->size << " tokens " << g->token_count << " line "
-            << g->line;
-        layout_text(out, *g);
-    }
-    out << "request";
-    layout_text(out, *file.master_request);
-    out << "response";
-    layout_text(out, *file.slave_response);
-    for (const auto& t : file.schedules) {
-        out << "table " << t->name << " line " << t->line << '\n';
-        for (const auto& e : t->entries) {
-            out << "  entry " << e->kind << " delay " << e->delay << " line " << e->line << " args "
-                << joined(e->command->args);
-            visit(*e->command, [&](const auto& c) {
-                if constexpr (requires { c.frame; }) out << " frame " << c.frame;
-                if constexpr (requires { c.node; }) out << " node " << c.node;
-            });
-            out << '\n';
-        }
-    }
-    for (const auto& e : file.encodings) {
-        out << "encoding " << e->name << " line " << e->line << " bcd " << e->bcd_count << " ascii "
-            << e->ascii_count << '\n';
-        for (const auto& v : e->logical_values)
-            out << "  logical " << v.value << ' ' << v.text << '\n';
-        for (const auto& r : e->physical_ranges)
-            out << "  physical " << r.min << ' ' << r.max << ' ' << r.exact_scale << ' '
-                << r.exact_offset << ' ' << r.text << '\n';
-    }
-    return out.str();
-}
 
 void expect_same_both_ways(const std::string& text, const std::string& what) {
     for (const bool strict : {false, true}) {
         const auto general = LDF::from_text(text, "x.ldf", strict, false);
         const auto plain = LDF::from_text(text, "x.ldf", strict, true);
-        EXPECT_EQ(model_text(*plain), model_text(*general)) << what << (strict ? " (strict)" : "");
+        EXPECT_EQ(test::model_text(*plain), test::model_text(*general))
+            << what << (strict ? " (strict)" : "");
     }
 }
 

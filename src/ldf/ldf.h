@@ -204,6 +204,8 @@ class LDF : public Parser {
     NameSet slave_names_, node_att_names_, event_names_, sporadic_names_, address_names_,
         configuration_names_;
     std::vector<ListItem> list_;
+    // The items of the plain statement being read, made once.
+    PlainList plain_list_;
     // Lines of the header assignments, 0 while not read.
     std::int32_t protocol_line_ = 0, language_line_ = 0, speed_line_ = 0, master_line_ = 0;
 };

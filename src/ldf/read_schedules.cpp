@@ -183,8 +183,8 @@ void LDF::read_schedule_entries(std::size_t& pos, Schedule& table) {
     if (!word.empty()) add_error(pos, Msg::garbage_in_block);
 }
 
-// "frame delay 10 ms;" with spaces or tabs between the parts, read in one pass; false, with
-// nothing done, for any other entry.
+// "frame delay 10 ms;" with spaces or tabs between the parts (or without its unit, an
+// error), read in one pass; false, with nothing done, for any other entry.
 bool LDF::read_plain_frame_entry(std::size_t& pos, Schedule& table) {
     const std::size_t n = text.size();
     std::size_t end = pos;
@@ -202,6 +202,12 @@ bool LDF::read_plain_frame_entry(std::size_t& pos, Schedule& table) {
         ++number_end;
     if (number == keyword + 5 || number_end == number) return false;
     const std::size_t unit = skip_spaces(number_end);
+    // "frame delay 10 ;": the unit is missing.
+    if (unit < n && text[unit] == ';') {
+        add_error(unit, Msg::delay_not_found);
+        pos = unit;
+        return true;
+    }
     if (text.compare(unit, 2, "ms") != 0) return false;
     const std::size_t semicolon = skip_spaces(unit + 2);
     if (semicolon >= n || text[semicolon] != ';') return false;

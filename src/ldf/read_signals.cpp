@@ -97,8 +97,14 @@ void LDF::read_signal(std::size_t& pos, std::string name) {
 // "name : size, init, publisher, subscriber, ... ;" of plain items: what the general path
 // makes of it without an error, read in one pass.
 bool LDF::read_plain_signal(std::size_t& pos, std::string& name, std::int32_t line) {
-    PlainList list;
-    if (!scan_plain_list(pos + 1, list) || list.count < 3) return false;
+    PlainList& list = plain_list_;
+    if (!scan_plain_list(pos + 1, list)) return false;
+    // Size, initial value and publisher at least.
+    if (list.count < 3) {
+        add_error(pos, Msg::parameter_count);
+        pos = list.end;
+        return true;
+    }
     auto signal = std::make_unique<Signal>(std::move(name));
     signal->line = line;
     signal->add_item(list.items[0]);

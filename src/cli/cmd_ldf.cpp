@@ -34,14 +34,14 @@ std::string version(float value) {
     return json_string(text);
 }
 
-template <typename T, typename F> std::string list(const std::vector<T>& items, F each) {
+template <typename Items, typename F> std::string list(const Items& items, F each) {
     std::string out = "[";
     for (std::size_t i = 0; i < items.size(); ++i)
         out += (i ? "," : "") + each(items[i]);
     return out + "]";
 }
 
-std::string names(const std::vector<std::string>& items) {
+template <typename Names> std::string names(const Names& items) {
     return list(items, [](const std::string& s) { return str(s); });
 }
 

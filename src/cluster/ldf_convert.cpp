@@ -87,7 +87,7 @@ class Converter {
             if (s->is_array && (s->size == 0 || s->size % 8 != 0 || s->size > 64))
                 r.size = static_cast<unsigned>(s->init_values.size()) * 8;
             r.is_array = s->is_array;
-            r.init_values = s->init_values;
+            r.init_values.assign(s->init_values.begin(), s->init_values.end());
             r.publisher = s->publisher;
             t_.signals.push_back(std::move(r));
         }

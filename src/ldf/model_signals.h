@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ldf/pool.h"
+#include "ldf/pool_allocator.h"
 #include "ldf/signal_layout.h"
 
 namespace tarvek::ldf {
@@ -25,8 +26,8 @@ class Signal {
     // lies between them.
     std::string name;
     std::string publisher;
-    std::vector<std::uint16_t> init_values;
-    std::vector<std::string> subscribers;
+    PoolVector<std::uint16_t> init_values;
+    PoolVector<std::string> subscribers;
     std::uint32_t size = 0;
     std::int32_t token_count = 1;
     std::int32_t line = 0;

@@ -4,9 +4,15 @@
 namespace tarvek::ldf {
 
 namespace {
-void repair(std::vector<std::string>& texts) {
+template <typename Texts> void repair_each(Texts& texts) {
     for (std::string& t : texts)
         repair_utf8(t);
+}
+void repair(std::vector<std::string>& texts) {
+    repair_each(texts);
+}
+void repair(PoolVector<std::string>& texts) {
+    repair_each(texts);
 }
 
 void repair(SignalLayout& layout) {

@@ -177,7 +177,7 @@ TEST(Corpus, ModelsHoldWhatTheFilesSay) {
     EXPECT_EQ(iso->file_revision, "14.23.01");
     EXPECT_EQ(iso->byte_order, "big_endian");
     EXPECT_EQ(iso->find_node_attributes("VectorSlave_ISO")->protocol, "ISO17987:2015");
-    EXPECT_EQ(iso->find_signal("sig_MotorQuery1")->init_values,
+    EXPECT_EQ(test::as_vector(iso->find_signal("sig_MotorQuery1")->init_values),
               (std::vector<std::uint16_t>{5, 4, 3, 2, 1}));
 
     // J2602: the master's header length and tolerance, the node's times.

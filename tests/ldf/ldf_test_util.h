@@ -13,6 +13,11 @@
 
 namespace tarvek::ldf::test {
 
+// A list of the model as a plain vector, to compare with one written in a test.
+template <typename List> std::vector<typename List::value_type> as_vector(const List& list) {
+    return {list.begin(), list.end()};
+}
+
 // A record as the tests compare it: line, message, severity.
 struct Record {
     std::int32_t line;

@@ -167,9 +167,9 @@ TEST(Model, FeedingByItemCount) {
     array.add_item("A");
     array.add_item("B");
     EXPECT_EQ(array.size, 16u);
-    EXPECT_EQ(array.init_values, (std::vector<std::uint16_t>{1, 0x102}));
+    EXPECT_EQ(test::as_vector(array.init_values), (std::vector<std::uint16_t>{1, 0x102}));
     EXPECT_EQ(array.publisher, "M");
-    EXPECT_EQ(array.subscribers, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(test::as_vector(array.subscribers), (std::vector<std::string>{"A", "B"}));
 
     SigGroup group;
     EXPECT_EQ(group.size, 0xFFFFFFFFu);
@@ -249,7 +249,8 @@ TEST(Model, FullFixtureReadsWithoutErrors) {
     EXPECT_EQ(file->master_request->signal_names.size(), 2u);
     EXPECT_EQ(file->find_frame("Left_Status")->signal_names,
               (std::vector<std::string>{"WindowPosLeft", "DoorLeftError", "SerialLeft"}));
-    EXPECT_EQ(file->find_signal("SerialLeft")->init_values, (std::vector<std::uint16_t>{1, 2, 3}));
+    EXPECT_EQ(test::as_vector(file->find_signal("SerialLeft")->init_values),
+              (std::vector<std::uint16_t>{1, 2, 3}));
     EXPECT_EQ(file->find_frame("Nope"), nullptr);
 }
 

@@ -11,7 +11,7 @@
 
 namespace tarvek::ldf::test {
 
-template <typename T> inline std::string joined(const std::vector<T>& items) {
+template <typename Items> inline std::string joined(const Items& items) {
     std::ostringstream out;
     for (const auto& item : items)
         out << item << '|';

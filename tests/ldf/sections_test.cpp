@@ -97,15 +97,15 @@ TEST(SignalsSection, Model) {
     EXPECT_EQ(array.name, "s1");
     EXPECT_EQ(array.size, 16u);
     EXPECT_TRUE(array.is_array);
-    EXPECT_EQ(array.init_values, (std::vector<std::uint16_t>{1, 2}));
+    EXPECT_EQ(test::as_vector(array.init_values), (std::vector<std::uint16_t>{1, 2}));
     EXPECT_EQ(array.publisher, "M");
-    EXPECT_EQ(array.subscribers, std::vector<std::string>{"A"});
+    EXPECT_EQ(test::as_vector(array.subscribers), std::vector<std::string>{"A"});
     EXPECT_EQ(array.line, 7);
     const Signal& scalar = *file->find_signal("s2"); // the first of that name
     EXPECT_EQ(scalar.size, 4u);
     EXPECT_FALSE(scalar.is_array);
-    EXPECT_EQ(scalar.init_values, std::vector<std::uint16_t>{3});
-    EXPECT_EQ(scalar.subscribers, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(test::as_vector(scalar.init_values), std::vector<std::uint16_t>{3});
+    EXPECT_EQ(test::as_vector(scalar.subscribers), (std::vector<std::string>{"A", "B"}));
 }
 
 TEST(FramesSection, Messages) {

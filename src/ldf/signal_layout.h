@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ldf/pool_allocator.h"
+
 namespace tarvek::ldf {
 
 // Signals placed in a frame or group: two parallel arrays, name and offset in bits from
@@ -30,10 +32,10 @@ class SignalLayout {
 
     static constexpr std::size_t exchange_sort_limit = 256;
 
-    std::vector<std::string> signal_names;
-    std::vector<std::uint32_t> signal_offsets;
+    PoolVector<std::string> signal_names;
+    PoolVector<std::uint32_t> signal_offsets;
     // Line of each placement, for the checks.
-    std::vector<std::int32_t> signal_lines;
+    PoolVector<std::int32_t> signal_lines;
 };
 
 } // namespace tarvek::ldf

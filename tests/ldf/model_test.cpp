@@ -134,7 +134,7 @@ TEST(Model, SortByOffsetIsTheExchangeSort) {
         for (const auto& [name, offset] : c.in)
             frame.add_signal(name, offset);
         frame.sort_by_offset();
-        EXPECT_EQ(frame.signal_names, c.out);
+        EXPECT_EQ(test::as_vector(frame.signal_names), c.out);
         EXPECT_TRUE(std::is_sorted(frame.signal_offsets.begin(), frame.signal_offsets.end()));
     }
     // A list far beyond any real frame is still ordered.
@@ -154,8 +154,8 @@ TEST(Model, RemoveSignalKeepsTheArraysParallel) {
     group.remove_signal(7);
     EXPECT_EQ(group.signal_names.size(), 3u);
     group.remove_signal(1);
-    EXPECT_EQ(group.signal_names, (std::vector<std::string>{"a", "c"}));
-    EXPECT_EQ(group.signal_offsets, (std::vector<std::uint32_t>{0, 16}));
+    EXPECT_EQ(test::as_vector(group.signal_names), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(test::as_vector(group.signal_offsets), (std::vector<std::uint32_t>{0, 16}));
 }
 
 TEST(Model, FeedingByItemCount) {
@@ -247,7 +247,7 @@ TEST(Model, FullFixtureReadsWithoutErrors) {
     EXPECT_EQ(file->encodings.size(), 2u);
     EXPECT_EQ(file->representations.size(), 2u);
     EXPECT_EQ(file->master_request->signal_names.size(), 2u);
-    EXPECT_EQ(file->find_frame("Left_Status")->signal_names,
+    EXPECT_EQ(test::as_vector(file->find_frame("Left_Status")->signal_names),
               (std::vector<std::string>{"WindowPosLeft", "DoorLeftError", "SerialLeft"}));
     EXPECT_EQ(test::as_vector(file->find_signal("SerialLeft")->init_values),
               (std::vector<std::uint16_t>{1, 2, 3}));

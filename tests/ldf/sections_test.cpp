@@ -144,8 +144,8 @@ TEST(FramesSection, Model) {
     EXPECT_EQ(frame.publisher, "M");
     EXPECT_EQ(frame.length, 2);
     // The checks order the signals by offset.
-    EXPECT_EQ(frame.signal_names, (std::vector<std::string>{"b", "c", "a"}));
-    EXPECT_EQ(frame.signal_offsets, (std::vector<std::uint32_t>{0, 4, 8}));
+    EXPECT_EQ(test::as_vector(frame.signal_names), (std::vector<std::string>{"b", "c", "a"}));
+    EXPECT_EQ(test::as_vector(frame.signal_offsets), (std::vector<std::uint32_t>{0, 4, 8}));
     // The LIN 1.3 header without a length: the identifier gives it.
     const Frame& old = *file->find_frame("Old");
     EXPECT_FALSE(old.length_given());
@@ -386,13 +386,14 @@ TEST(OtherSections, Model) {
     EXPECT_EQ(et.id, 0x3A);
     EXPECT_EQ(et.frames, (std::vector<std::string>{"F1", "F2"}));
     EXPECT_EQ(file->find_sporadic_frame("S")->frames, (std::vector<std::string>{"F2", "F1"}));
-    EXPECT_EQ(file->master_request->signal_names,
+    EXPECT_EQ(test::as_vector(file->master_request->signal_names),
               (std::vector<std::string>{"MasterReqB0", "MasterReqB1"}));
-    EXPECT_EQ(file->slave_response->signal_offsets, std::vector<std::uint32_t>{0});
+    EXPECT_EQ(test::as_vector(file->slave_response->signal_offsets), std::vector<std::uint32_t>{0});
     ASSERT_EQ(file->signal_groups.size(), 1u);
     EXPECT_EQ(file->signal_groups[0]->name, "G");
     EXPECT_EQ(file->signal_groups[0]->size, 16u);
-    EXPECT_EQ(file->signal_groups[0]->signal_names, (std::vector<std::string>{"s1", "s2"}));
+    EXPECT_EQ(test::as_vector(file->signal_groups[0]->signal_names),
+              (std::vector<std::string>{"s1", "s2"}));
     const Sig_Encoding& e = *file->find_encoding("E");
     ASSERT_EQ(e.logical_values.size(), 2u);
     EXPECT_EQ(e.logical_values[0].text, "off");

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -195,10 +196,15 @@ void LDF::check_references() {
     // The nodes of signals and frames, and the signals of frames, were checked with them.
     // The signals of the diagnostic frames are declared in Diagnostic_signals, which is not
     // read: they are not checked here.
+    // The signals of a group a few ahead are looked up while this one is checked: each
+    // look-up of a big file's index waits for memory.
+    constexpr std::size_t ahead = 4;
+    for (std::size_t k = 0; k < std::min(ahead, signal_groups.size()); ++k)
+        for (const std::string& name : signal_groups[k]->signal_names)
+            signal_index_.prefetch(name);
     for (std::size_t k = 0; k < signal_groups.size(); ++k) {
-        // The signals of the next group are looked up while this one is checked.
-        if (k + 1 < signal_groups.size())
-            for (const std::string& name : signal_groups[k + 1]->signal_names)
+        if (k + ahead < signal_groups.size())
+            for (const std::string& name : signal_groups[k + ahead]->signal_names)
                 signal_index_.prefetch(name);
         const auto& g = signal_groups[k];
         for (std::size_t i = 0; i < g->signal_names.size(); ++i)

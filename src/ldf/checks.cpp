@@ -210,7 +210,15 @@ void LDF::check_references() {
         for (std::size_t i = 0; i < g->signal_names.size(); ++i)
             signal(g->signal_names[i], g->signal_lines[i]);
     }
-    for (const auto& r : representations) {
+    for (std::size_t k = 0; k < representations.size(); ++k) {
+        // The same for the names of the representation after the next one.
+        if (k + 2 < representations.size()) {
+            const auto& later = representations[k + 2];
+            encoding_index_.prefetch(later->encoding);
+            for (const std::string& name : later->signals)
+                signal_index_.prefetch(name);
+        }
+        const auto& r = representations[k];
         if (!encoding_index_.contains(r->encoding))
             add_at_line(r->line, Msg::encoding_not_declared, Severity::error, {r->encoding});
         for (const auto& name : r->signals)

@@ -160,6 +160,8 @@ void LDF::read_signal_groups(std::size_t& pos) {
 
 // group_name : size { signal, offset ; ... }
 void LDF::read_signal_group(std::size_t& pos, std::string name) {
+    // Looked up behind the group's signal list: loaded meanwhile.
+    group_index_.prefetch(name);
     auto group = std::make_unique<SigGroup>();
     group->line = line_of(pos);
     const bool name_ok = !name.empty() && check_spaces(pos - 1, name);

@@ -33,8 +33,8 @@ void LDF::run_checks() {
 }
 
 bool LDF::declared_node(std::string_view name) const {
-    return name == master_name || slave_names_.contains(name) ||
-           (slave_names_.empty() && has_slave(name));
+    return name == master_name || slave_index_.contains(name) ||
+           (slave_index_.empty() && has_slave(name));
 }
 
 void LDF::check_node(std::string_view name, std::int32_t line) {

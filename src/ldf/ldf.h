@@ -195,14 +195,15 @@ class LDF : public Parser {
     NameIndex<SigGroup> group_index_{signal_groups};
     NameIndex<Sig_Encoding> encoding_index_{encodings};
     NameIndex<Signal_Rep, &Signal_Rep::encoding> rep_index_{representations};
+    // The slaves read from the file; the checks ask it for every node a signal names.
+    NameIndex<Slave> slave_index_{slaves};
     // Looked up by string_view as well, so that the checks make no string to ask.
     struct NameHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view name) const { return name_hash(name); }
     };
     using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
-    NameSet slave_names_, node_att_names_, event_names_, sporadic_names_, address_names_,
-        configuration_names_;
+    NameSet node_att_names_, event_names_, sporadic_names_, address_names_, configuration_names_;
     std::vector<ListItem> list_;
     // The items of the plain statement being read, made once.
     PlainList plain_list_;

@@ -64,6 +64,7 @@ template <typename T, auto Key = &T::name> class NameIndex {
     }
 
     bool contains(std::string_view name) const { return find(name) != nullptr; }
+    bool empty() const { return used_ == 0; }
 
     // Starts loading the slot that `name` will probe, for an insert or look-up a little
     // later: in a big file the index is far larger than the caches, and the reader has the

@@ -105,13 +105,13 @@ void LDF::read_slaves(std::size_t& pos) {
             if (item.spaces_ok) add_error(item.pos, Msg::no_argument);
             continue;
         }
-        if (!slave_names_.insert(item.text).second) {
-            add_error(item.pos, Msg::doubled_slave);
-            continue;
-        }
         auto slave = std::make_unique<Slave>(item.text);
         slave->line = line;
         slaves.push_back(std::move(slave));
+        if (!slave_index_.insert(slaves.size() - 1)) {
+            slaves.pop_back();
+            add_error(item.pos, Msg::doubled_slave);
+        }
     }
 }
 

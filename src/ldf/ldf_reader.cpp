@@ -144,10 +144,12 @@ void LDF::walk_top_level() {
         if (at_blank(pos)) continue;
         if (word.size() < word_keep) word += text[pos];
         if (word.size() >= 64 || ((keyword_lengths >> word.size()) & 1) == 0) continue;
-        // Only the keywords of the word's length can be it.
+        // Only the keywords of the word's length can be it; the character just added tells
+        // most of them apart before a whole comparison.
         const std::string_view* hit = nullptr;
         for (const std::uint8_t k : keywords_by_length[word.size()])
-            if (k != no_keyword && top_keywords[k] == word) hit = &top_keywords[k];
+            if (k != no_keyword && top_keywords[k].back() == word.back() && top_keywords[k] == word)
+                hit = &top_keywords[k];
         if (hit == nullptr) continue;
         word.clear();
         handle_keyword(pos, *hit);

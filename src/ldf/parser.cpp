@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarvek::ldf {
 
@@ -56,23 +59,44 @@ void Parser::add_note(Msg id, std::string_view detail,
 void Parser::build_line_index() const {
     line_ends_.clear();
     const char* begin = text.data();
-    const char* end = begin + text.size();
+    const std::size_t n = text.size();
+    const char* end = begin + n;
+    // Most files hold no carriage return at all: then the line feeds are the whole story,
+    // found 16 bytes a step.
+    const bool returns = std::memchr(begin, '\r', n) != nullptr;
+    const auto each_line_feed = [&](auto&& take) {
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i feed = _mm_set1_epi8('\n');
+        for (; i + 16 <= n; i += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + i));
+            auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, feed)));
+            for (; mask != 0; mask &= mask - 1)
+                take(i + static_cast<std::size_t>(__builtin_ctz(mask)));
+        }
+#endif
+        for (; i < n; ++i)
+            if (begin[i] == '\n') take(i);
+    };
     const auto next = [end](const char* from, char c) {
         return from < end ? static_cast<const char*>(
                                 std::memchr(from, c, static_cast<std::size_t>(end - from)))
                           : nullptr;
     };
-    // Line feeds and carriage returns are found apart, a block at a time, and merged; most
-    // files hold no carriage return at all.
+    // With carriage returns, line feeds and returns are found apart and merged.
     const auto each_line_end = [&](auto&& take) {
+        if (!returns) {
+            each_line_feed(take);
+            return;
+        }
         const char* lf = next(begin, '\n');
         const char* cr = next(begin, '\r');
         while (lf != nullptr || cr != nullptr) {
             if (cr != nullptr && (lf == nullptr || cr < lf)) {
-                if (cr + 1 == end || cr[1] != '\n') take(cr);
+                if (cr + 1 == end || cr[1] != '\n') take(static_cast<std::size_t>(cr - begin));
                 cr = next(cr + 1, '\r');
             } else {
-                take(lf);
+                take(static_cast<std::size_t>(lf - begin));
                 lf = next(lf + 1, '\n');
             }
         }
@@ -80,10 +104,9 @@ void Parser::build_line_index() const {
     // Counted first, so that the index is made once at its size: grown by doubling it held
     // up to twice the room, the largest single block of a big file's read.
     std::size_t count = 0;
-    each_line_end([&](const char*) { ++count; });
+    each_line_end([&](std::size_t) { ++count; });
     line_ends_.reserve(count);
-    each_line_end(
-        [&](const char* at) { line_ends_.push_back(static_cast<std::uint32_t>(at - begin)); });
+    each_line_end([&](std::size_t at) { line_ends_.push_back(static_cast<std::uint32_t>(at)); });
     line_index_built_ = true;
 }
 

@@ -492,6 +492,24 @@ TEST(ParserErrors, LinesEndAtLineFeedsAndLoneCarriageReturns) {
         EXPECT_EQ(make(c.text)->line_of(c.pos), c.line) << c.text;
 }
 
+// Line ends are found many bytes a step: at every offset within and across those steps, and
+// in the bytes behind the last whole step, each position gets the line a count gives.
+TEST(ParserErrors, LineOfEveryPositionOfALongText) {
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        std::string text;
+        for (std::size_t run = 0; text.size() < 300; ++run)
+            text += std::string(run % 19, 'x') + end;
+        text += "tail";
+        const auto p = make(text);
+        std::int32_t line = 1;
+        for (std::size_t pos = 0; pos < text.size(); ++pos) {
+            ASSERT_EQ(p->line_of(pos), line) << pos;
+            const bool ends = text[pos] == '\n' || (text[pos] == '\r' && text[pos + 1] != '\n');
+            if (ends) ++line;
+        }
+    }
+}
+
 TEST(ParserErrors, RecordsAndTheirText) {
     auto p = make("a\nb");
     p->add_error(2, Msg::false_parameters);

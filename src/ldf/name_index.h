@@ -81,13 +81,22 @@ template <typename T, auto Key = &T::name> class NameIndex {
         std::uint32_t hash = 0;
     };
 
+    // Names are short: a loop over their bytes costs less than a call of memcmp.
+    static bool same_name(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        if (a.size() > 16) return a == b;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+
     // The slot that holds the name, or the empty one where it would go.
     Slot& probe(std::string_view name, std::uint32_t hash) {
         const std::size_t mask = size_ - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot& slot = slots_[i];
             if (slot.index == 0) return slot;
-            if (slot.hash == hash && (*items_[slot.index - 1]).*Key == name) return slot;
+            if (slot.hash == hash && same_name((*items_[slot.index - 1]).*Key, name)) return slot;
         }
     }
 

@@ -1,18 +1,17 @@
+#include <concepts>
+
 #include "ldf/ldf.h"
 #include "ldf/text_encoding.h"
 
 namespace tarvek::ldf {
 
 namespace {
-template <typename Texts> void repair_each(Texts& texts) {
+// A list of texts, whichever room it takes.
+template <typename Texts>
+requires std::same_as<typename Texts::value_type, std::string>
+void repair(Texts& texts) {
     for (std::string& t : texts)
         repair_utf8(t);
-}
-void repair(std::vector<std::string>& texts) {
-    repair_each(texts);
-}
-void repair(PoolVector<std::string>& texts) {
-    repair_each(texts);
 }
 
 void repair(SignalLayout& layout) {

@@ -36,6 +36,14 @@ inline std::uint64_t name_hash(std::string_view name) {
     return h;
 }
 
+// Whether `at` starts with `word`. Names and words are short: a loop here costs less than a
+// call of memcmp.
+inline bool same_chars(const char* at, std::string_view word) {
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (at[i] != word[i]) return false;
+    return true;
+}
+
 // Finds an object of an owning array by its exact name; the first object of a name keeps
 // it. Big files hold millions of signals: one array of 8-byte slots (index and hash) is
 // far kinder to the caches than a node per entry, and the names stay in the objects.
@@ -81,22 +89,15 @@ template <typename T, auto Key = &T::name> class NameIndex {
         std::uint32_t hash = 0;
     };
 
-    // Names are short: a loop over their bytes costs less than a call of memcmp.
-    static bool same_name(std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        if (a.size() > 16) return a == b;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (a[i] != b[i]) return false;
-        return true;
-    }
-
     // The slot that holds the name, or the empty one where it would go.
     Slot& probe(std::string_view name, std::uint32_t hash) {
         const std::size_t mask = size_ - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot& slot = slots_[i];
             if (slot.index == 0) return slot;
-            if (slot.hash == hash && same_name((*items_[slot.index - 1]).*Key, name)) return slot;
+            if (slot.hash != hash) continue;
+            const std::string_view key = (*items_[slot.index - 1]).*Key;
+            if (key.size() == name.size() && same_chars(key.data(), name)) return slot;
         }
     }
 

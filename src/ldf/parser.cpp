@@ -308,30 +308,20 @@ std::size_t Parser::plain_run_end(std::size_t pos) const {
 }
 
 bool Parser::scan_plain_list(std::size_t pos, PlainList& list) const {
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    const bool* const plain = char_sets.strict_plain;
-    const auto spaces = [end](const char* p) {
-        while (p < end && (*p == ' ' || *p == '\t'))
-            ++p;
-        return p;
-    };
     list.count = 0;
-    for (const char* p = begin + pos;;) {
-        p = spaces(p);
-        const char* const start = p;
-        while (p < end && plain[static_cast<unsigned char>(*p)])
-            ++p;
-        if (p == start || list.count == list.items.size()) return false;
-        list.items[list.count++] = std::string_view(start, static_cast<std::size_t>(p - start));
-        p = spaces(p);
-        if (p == end) return false;
-        if (*p == ';') {
-            list.end = static_cast<std::size_t>(p - begin);
+    for (std::size_t i = pos;;) {
+        const std::size_t start = skip_spaces(i);
+        i = plain_run_end(start);
+        if (i == start || list.count == list.items.size()) return false;
+        list.items[list.count++] = std::string_view(text).substr(start, i - start);
+        i = skip_spaces(i);
+        if (i >= text.size()) return false;
+        if (text[i] == ';') {
+            list.end = i;
             return true;
         }
-        if (*p != ',') return false;
-        ++p;
+        if (text[i] != ',') return false;
+        ++i;
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "ldf/file_error.h"
 #include "ldf/messages.h"
+#include "ldf/name_index.h"
 
 namespace tarvek::ldf {
 
@@ -88,12 +89,6 @@ class Parser {
                 return true;
         }
         return check_spaces_slow(pos, word);
-    }
-    // Words are short: a loop here costs less than a call of memcmp.
-    static bool same_chars(const char* at, std::string_view word) {
-        for (std::size_t i = 0; i < word.size(); ++i)
-            if (at[i] != word[i]) return false;
-        return true;
     }
     // The end of the run of plain item characters (letters, digits, '-', '.', '_') from `pos`.
     std::size_t plain_run_end(std::size_t pos) const;

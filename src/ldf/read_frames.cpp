@@ -74,8 +74,7 @@ void LDF::read_signal_list(std::size_t& pos, SignalLayout& layout) {
     for (++pos; pos < text.size() && text[pos] != '}'; ++pos) {
         if (at_blank(pos)) continue;
         // "signal, offset ;" of plain items, read at once.
-        if (plain_paths && word.empty() && plain_run_end(pos) > pos &&
-            scan_plain_list(pos, entry) && entry.count == 2) {
+        if (plain_paths && word.empty() && scan_plain_list(pos, entry) && entry.count == 2) {
             const std::int32_t line = line_of(pos);
             pos = entry.end;
             std::string signal(entry.items[0]);

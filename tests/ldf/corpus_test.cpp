@@ -12,11 +12,7 @@ namespace {
 using test::Record;
 constexpr Severity hint = Severity::hint;
 
-std::filesystem::path corpus_dir() {
-    if (const char* env = std::getenv("TARVEK_LDF_CORPUS"); env != nullptr && *env != '\0')
-        return env;
-    return std::filesystem::path(TARVEK_SOURCE_DIR) / ".." / "shared" / "ldf-corpus";
-}
+using test::corpus_dir;
 
 struct CorpusFile {
     std::string name;

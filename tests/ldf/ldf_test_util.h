@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -12,6 +14,19 @@
 #include "ldf/ldf.h"
 
 namespace tarvek::ldf::test {
+
+// The folder of real description files; TARVEK_LDF_CORPUS names another.
+inline std::filesystem::path corpus_dir() {
+    if (const char* env = std::getenv("TARVEK_LDF_CORPUS"); env != nullptr && *env != '\0')
+        return env;
+    return std::filesystem::path(TARVEK_SOURCE_DIR) / ".." / "shared" / "ldf-corpus";
+}
+
+// A file's whole text.
+inline std::string file_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // A list of the model as a plain vector, to compare with one written in a test.
 template <typename List> std::vector<typename List::value_type> as_vector(const List& list) {

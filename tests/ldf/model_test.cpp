@@ -64,10 +64,7 @@ namespace tarvek::ldf {
 namespace {
 
 std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(TARVEK_TEST_DATA) + "/ldf/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test::file_text(std::filesystem::path(TARVEK_TEST_DATA) / "ldf" / name);
 }
 
 TEST(Model, StandardModel) {

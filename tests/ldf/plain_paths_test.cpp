@@ -3,9 +3,7 @@
 // what counts as plain.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "ldf_test_util.h"
 #include "model_text.h"
@@ -22,25 +20,14 @@ void expect_same_both_ways(const std::string& text, const std::string& what) {
     }
 }
 
-std::filesystem::path corpus_dir() {
-    if (const char* env = std::getenv("TARVEK_LDF_CORPUS"); env != nullptr && *env != '\0')
-        return env;
-    return std::filesystem::path(TARVEK_SOURCE_DIR) / ".." / "shared" / "ldf-corpus";
-}
-
-std::string contents(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(PlainPaths, RealFilesReadTheSame) {
     std::vector<std::filesystem::path> files;
-    for (const auto& dir : {corpus_dir(), std::filesystem::path(TARVEK_TEST_DATA) / "ldf"})
+    for (const auto& dir : {test::corpus_dir(), std::filesystem::path(TARVEK_TEST_DATA) / "ldf"})
         for (const auto& entry : std::filesystem::directory_iterator(dir))
             if (entry.path().extension() == ".ldf") files.push_back(entry.path());
     ASSERT_GT(files.size(), 3u);
     for (const auto& path : files)
-        expect_same_both_ways(contents(path), path.filename().string());
+        expect_same_both_ways(test::file_text(path), path.filename().string());
 }
 
 // Statements on either side of the edge: each line of a table is put into a small file.

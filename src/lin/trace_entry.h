@@ -33,6 +33,9 @@ struct TraceEntry {
     // The first record after a bus sleep: traffic that woke the bus. A wake-up record is
     // the wake-up itself and does not carry the flag.
     bool wakes_bus = false;
+    // The input ended (end of file, a stop, the end of a listening time) inside this frame:
+    // the record holds only the bytes that came, and its state says nothing about the bus.
+    bool cut = false;
 
     bool is_record() const { return kind == Kind::record; }
 };

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "app/profile.h"
+#include "capture/capture_reader.h"
 #include "capture/pcapng_writer.h"
 #include "device/open_device.h"
 #include "gui/capture_open.h"
@@ -129,6 +130,21 @@ TEST_F(CaptureWindow, ABusSleepAndAWakeupCountForNoIdentifier) {
     EXPECT_EQ(ids.total(), 2u);
     EXPECT_EQ(ids.seen(), std::vector<int>{0x10});
     EXPECT_EQ(ids.find(0x10)->count, 2u);
+
+    // Save As keeps the sleep an event, never a frame of no bytes.
+    for (const char* name : {"saved.csv", "saved.pcapng"}) {
+        const std::string saved = (dir.path / name).string();
+        ASSERT_TRUE(window.save_log(QString::fromStdString(saved)));
+        std::string error;
+        auto reader = tarvek::open_capture(saved, tarvek::CaptureFormat::unknown, error);
+        ASSERT_TRUE(reader) << error;
+        std::vector<tarvek::CaptureEvent> events;
+        tarvek::CaptureRecord r;
+        while (reader->next(r))
+            events.push_back(r.event);
+        using E = tarvek::CaptureEvent;
+        EXPECT_EQ(events, (std::vector{E::none, E::bus_sleep, E::wakeup, E::none})) << name;
+    }
 }
 
 TEST_F(CaptureWindow, CancelKeepsWhatWasReadAndABadFileIsToldWithItsPlace) {

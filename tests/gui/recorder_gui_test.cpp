@@ -93,6 +93,10 @@ TEST_F(RecorderWindowTest, RecordWritesWhatTheMonitorWritesForTheSameBus) {
         w.drain_queue();
         w.stop_recording();
         EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+        // The log has the sleep too, between the slow frame and the wake-up.
+        const LogStore& log = w.monitor().log();
+        ASSERT_GE(log.size(), 5u);
+        EXPECT_TRUE(log.is_bus_sleep(log.size() - 3));
 
         // `tarvek-cli monitor --csv/--pcap` on the same bytes.
         const std::unique_ptr<CTransceiver_Lin> bus = portless_transceiver();
@@ -107,8 +111,7 @@ TEST_F(RecorderWindowTest, RecordWritesWhatTheMonitorWritesForTheSameBus) {
         cli::PendingMessages pending;
         const cli::StopSignals signals;
         ASSERT_EQ(cli::print_live_records("monitor", *bus, SteadyClock::instance(), {in, out, err},
-                                          sleeping_bus_records, nullptr, outputs, pending,
-                                          signals),
+                                          sleeping_bus_records, nullptr, outputs, pending, signals),
                   0)
             << err.str();
 

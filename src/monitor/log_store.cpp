@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "monitor/identifier_statistics.h"
 #include "monitor/row_texts.h"
 
 namespace tarvek {
@@ -39,7 +40,7 @@ void LogStore::append(const TraceEntry& entry) {
     chunk.marks[at] = static_cast<std::uint8_t>((entry.is_record() ? 0 : mark_bus_sleep) |
                                                 (entry.wakes_bus ? mark_wakes_bus : 0) |
                                                 (entry.cut ? mark_cut : 0));
-    if (entry.is_record() && !record.is_wakeup()) {
+    if (counts_as_frame(entry)) {
         std::optional<std::int64_t>& last = last_stamp_[record.protected_id() & 0x3F];
         chunk.deltas[at] = last ? record.time_stamp - *last : no_delta;
         last = record.time_stamp;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "monitor/identifier_statistics.h"
 #include "monitor/view_columns.h"
 
 namespace tarvek {
@@ -55,7 +56,7 @@ BatchResult MonitorViews::commit(std::span<const TraceEntry> batch) {
             }
             if (filter_.accepts(record, !entry.is_record())) shown_.push_back(log_.number(row));
         }
-        if (!entry.is_record() || record.is_wakeup()) continue; // no identifier for the table
+        if (!counts_as_frame(entry)) continue; // a sleep or a wake-up has no table row
         const IdentifierTable::Place place = table_.place(record.protected_id());
         const TableRow newest{record, log_.delta_ticks(row)};
         if (place.inserted) {

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     {
         tarvek::CaptureFeed feed(tarvek::open_capture(path, tarvek::CaptureFormat::unknown, error),
                                  1'000'000'000, 0);
-        std::vector<tarvek::LinFrameRecord> batch;
+        std::vector<tarvek::TraceEntry> batch;
         while (batch.clear(), feed.read(batch, 16384) > 0)
             views.commit(batch);
     }

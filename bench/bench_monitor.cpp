@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     (void)argv;
 #endif
     RecordQueue queue;
-    std::vector<LinFrameRecord> buffer;
+    std::vector<TraceEntry> buffer;
     const std::size_t heap_before = heap_in_use();
     auto views = std::make_unique<MonitorViews>(1'000'000'000);
 #ifdef TARVEK_BENCH_QT_MODELS

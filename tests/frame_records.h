@@ -6,6 +6,7 @@
 
 #include "lin/lin_frame_record.h"
 #include "lin/lin_rules.h"
+#include "lin/record_queue.h"
 
 namespace tarvek::test {
 
@@ -24,6 +25,29 @@ inline LinFrameRecord frame_record(int id, std::vector<std::uint8_t> data,
     r.checksum_model = state == frame_state::ok && !data.empty() ? checksum_model::enhanced
                                                                  : checksum_model::unknown;
     return r;
+}
+
+// Up to `max` entries from `queue`, keeping the frame records (for tests that look at frames
+// alone); returns how many records were appended to `out`.
+inline std::size_t take_records(RecordQueue& queue, std::vector<LinFrameRecord>& out,
+                                std::size_t max) {
+    std::vector<TraceEntry> entries;
+    queue.pop_batch(entries, max);
+    const std::size_t before = out.size();
+    for (const TraceEntry& e : entries)
+        if (e.is_record()) out.push_back(e.record);
+    return out.size() - before;
+}
+
+// The next entry of `queue` that is a frame record; false when none is waiting.
+inline bool take_record(RecordQueue& queue, LinFrameRecord& out) {
+    TraceEntry entry;
+    while (queue.pop(entry))
+        if (entry.is_record()) {
+            out = entry.record;
+            return true;
+        }
+    return false;
 }
 
 } // namespace tarvek::test

@@ -6,7 +6,7 @@ CaptureFeed::CaptureFeed(std::unique_ptr<CaptureReader> reader, std::int64_t fre
                          std::int64_t base)
     : reader_(std::move(reader)), frequency_(frequency), base_(base) {}
 
-std::size_t CaptureFeed::read(std::vector<LinFrameRecord>& out, std::size_t max) {
+std::size_t CaptureFeed::read(std::vector<TraceEntry>& out, std::size_t max) {
     std::size_t n = 0;
     CaptureRecord capture;
     while (n < max && !done_) {
@@ -19,7 +19,7 @@ std::size_t CaptureFeed::read(std::vector<LinFrameRecord>& out, std::size_t max)
         // Whole seconds and the rest apart, so no product overflows for a long capture.
         capture.record.time_stamp =
             base_ + us / 1'000'000 * frequency_ + us % 1'000'000 * frequency_ / 1'000'000;
-        out.push_back(capture.record);
+        out.push_back(entries_(capture));
         ++n;
         ++records_;
     }

@@ -8,15 +8,16 @@
 
 namespace tarvek {
 
-// A capture read in batches for views that take records as the receive path makes them:
-// each record's time stamp is moved onto a clock of `frequency` ticks a second, the first
-// record landing on `base`, so the views show the capture's own times from 0.
+// A capture read in batches for views that take entries as the receive path makes them (a
+// bus sleep as its event, see CaptureEntries): each record's time stamp is moved onto a clock of
+// `frequency` ticks a second, the first record landing on `base`, so the views show the capture's
+// own times from 0.
 class CaptureFeed {
   public:
     CaptureFeed(std::unique_ptr<CaptureReader> reader, std::int64_t frequency, std::int64_t base);
 
-    // Appends up to `max` records to `out`; returns how many (0 once the capture has ended).
-    std::size_t read(std::vector<LinFrameRecord>& out, std::size_t max);
+    // Appends up to `max` entries to `out`; returns how many (0 once the capture has ended).
+    std::size_t read(std::vector<TraceEntry>& out, std::size_t max);
     bool done() const { return done_; }
     // How far the reading has got, 0 to 1 (0 while the size is not known).
     double progress() const;
@@ -28,6 +29,7 @@ class CaptureFeed {
     std::int64_t frequency_;
     std::int64_t base_;
     std::optional<std::int64_t> first_us_;
+    CaptureEntries entries_;
     std::uint64_t records_ = 0;
     bool done_ = false;
 };

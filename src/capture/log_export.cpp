@@ -31,7 +31,7 @@ bool write_log(const LogStore& log, std::optional<std::int64_t> start_unix_us,
     auto writer = open_record_writer(path, error, start_unix_us);
     if (!writer) return false;
     for (std::size_t row = 0; row < log.size(); ++row) {
-        if (!writer->write(log.record(row), log.seconds(row))) break;
+        if (!writer->write_entry(log.entry(row), log.seconds(row))) break;
     }
     if (!writer->finish()) {
         error = "writing '" + path + "' failed (disk full?)";

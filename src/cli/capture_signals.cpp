@@ -21,9 +21,9 @@ std::unique_ptr<LoadedLdf> load_ldf_for_decoding(const std::string& path, std::o
     return loaded;
 }
 
-int for_each_capture_record(const std::string& path,
-                            const std::function<void(const LinFrameRecord&, double)>& take,
-                            std::ostream& err, const char* command) {
+int for_each_capture_entry(const std::string& path,
+                           const std::function<void(const TraceEntry&, double)>& take,
+                           std::ostream& err, const char* command) {
     std::string error;
     auto reader = open_capture(path, CaptureFormat::unknown, error);
     if (!reader) {
@@ -31,16 +31,28 @@ int for_each_capture_record(const std::string& path,
         return exit_cannot_run;
     }
     CaptureRecord r;
+    CaptureEntries entries;
     std::optional<std::int64_t> first;
     while (reader->next(r)) {
         if (!first) first = r.time_us;
-        take(r.record, static_cast<double>(r.time_us - *first) / 1e6);
+        take(entries(r), static_cast<double>(r.time_us - *first) / 1e6);
     }
     if (!reader->error().empty()) {
         err << "tarvek-cli " << command << ": " << path << ": " << reader->error() << '\n';
         return exit_input_errors;
     }
     return exit_ok;
+}
+
+int for_each_capture_record(const std::string& path,
+                            const std::function<void(const LinFrameRecord&, double)>& take,
+                            std::ostream& err, const char* command) {
+    return for_each_capture_entry(
+        path,
+        [&](const TraceEntry& entry, double seconds) {
+            if (entry.is_record()) take(entry.record, seconds);
+        },
+        err, command);
 }
 
 } // namespace tarvek::cli

@@ -9,6 +9,7 @@
 #include "cluster/runtime_tables.h"
 #include "ldf/ldf.h"
 #include "lin/lin_frame_record.h"
+#include "lin/trace_entry.h"
 
 namespace tarvek::cli {
 
@@ -21,10 +22,14 @@ struct LoadedLdf {
 // Null with the reason on `err` when the file cannot be read.
 std::unique_ptr<LoadedLdf> load_ldf_for_decoding(const std::string& path, std::ostream& err);
 
-// Reads a capture (any format the capture readers know) and hands each record with its time
-// in seconds from the first record. Returns 0 at a clean end, 1 when the capture broke off
-// (the records before the fault were handed out, the fault is on `err`), 2 when it could not
-// be opened.
+// Reads a capture (any format the capture readers know) and hands each entry, as the
+// receive path would have made it (a bus sleep as its event), with its time in seconds from
+// the first one. Returns 0 at a clean end, 1 when the capture broke off (the entries before
+// the fault were handed out, the fault is on `err`), 2 when it could not be opened.
+int for_each_capture_entry(const std::string& path,
+                           const std::function<void(const TraceEntry&, double)>& take,
+                           std::ostream& err, const char* command);
+// The same for the records alone: a bus sleep is no frame and is passed over.
 int for_each_capture_record(const std::string& path,
                             const std::function<void(const LinFrameRecord&, double)>& take,
                             std::ostream& err, const char* command);

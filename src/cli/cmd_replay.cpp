@@ -115,12 +115,12 @@ int run_replay(std::vector<std::string> raw, Io io) {
     StopSignals signals;
     Clock& clock = SteadyClock::instance();
     const std::int64_t start = clock.now();
-    std::vector<LinFrameRecord> batch;
+    std::vector<TraceEntry> batch;
     const auto drain = [&] {
         batch.clear();
         transceiver->queue().pop_batch(batch, 1024);
-        for (const LinFrameRecord& record : batch)
-            io.out << record_json(record, clock.seconds(record.time_stamp - start)) << '\n';
+        for (const TraceEntry& entry : batch)
+            io.out << entry_json(entry, clock.seconds(entry.record.time_stamp - start)) << '\n';
         if (!batch.empty()) io.out.flush();
     };
     // Waits for `deadline` while printing what arrives; false when the replay must stop.

@@ -1,7 +1,6 @@
 #include <optional>
 #include <ostream>
 
-#include "capture/capture_record.h"
 #include "cli/args.h"
 #include "cli/capture_signals.h"
 #include "cli/commands.h"
@@ -65,13 +64,9 @@ int run_stats(std::vector<std::string> raw, Io io) {
     const RuntimeTables no_tables;
     const RuntimeTables& tables = ldf ? ldf->tables() : no_tables;
     BusStatistics stats(tables);
-    const int code = for_each_capture_record(
-        rest[0],
-        [&](const LinFrameRecord& record, double seconds) {
-            const CaptureEvent event = event_of(record);
-            if (event == CaptureEvent::wakeup || event == CaptureEvent::bus_sleep) return;
-            stats.add(record, seconds);
-        },
+    // The figures leave out what is no frame: bus sleeps and wake-up signals.
+    const int code = for_each_capture_entry(
+        rest[0], [&](const TraceEntry& entry, double seconds) { stats.add(entry, seconds); },
         io.err, "stats");
     if (code == exit_cannot_run) return code;
     const double rate = baud ? static_cast<double>(*baud) : ldf ? tables.baud_rate() : 19200.0;

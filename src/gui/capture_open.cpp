@@ -67,8 +67,8 @@ void CaptureOpen::finish(bool cancelled) {
 
 CaptureOpen* open_capture_into(CTarvekDlg& window, const std::string& path) {
     std::string error;
-    CaptureOpen::Append append = [&window](std::span<const LinFrameRecord> records) {
-        window.append_records(records);
+    CaptureOpen::Append append = [&window](std::span<const TraceEntry> entries) {
+        window.append_records(entries);
     };
     CaptureOpen::Done done = [&window](const std::string& message, bool fault) {
         if (fault)

@@ -20,7 +20,7 @@ class QWidget;
 class CaptureOpen final : public QObject {
     Q_OBJECT
   public:
-    using Append = std::function<void(std::span<const tarvek::LinFrameRecord>)>;
+    using Append = std::function<void(std::span<const tarvek::TraceEntry>)>;
     // The text for the status bar, or (`fault`) the reader's fault after the records
     // before it were shown.
     using Done = std::function<void(const std::string& message, bool fault)>;
@@ -45,7 +45,7 @@ class CaptureOpen final : public QObject {
     Append append_;
     Done done_;
     std::string path_;
-    std::vector<tarvek::LinFrameRecord> batch_;
+    std::vector<tarvek::TraceEntry> batch_;
     QProgressDialog* progress_;
     QTimer timer_;
     bool finished_ = false;

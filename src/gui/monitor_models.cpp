@@ -82,7 +82,8 @@ QVariant MonitorLogModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::BackgroundRole) return error_background(record);
     const int extra = index.column() - column_total();
     if (extra < 0) return text_of(views_.log_cell_text(*row, index.column()));
-    if (!decoding_ || extra >= log_extra_columns) return {};
+    // A bus sleep is no frame: nothing to read through the file.
+    if (!decoding_ || extra >= log_extra_columns || views_.log().is_bus_sleep(*row)) return {};
     return utf8_of(extra == 0 ? decoding_->frame_text(record) : decoding_->summary_text(record));
 }
 

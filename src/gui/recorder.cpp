@@ -11,13 +11,14 @@ bool Recorder::start(const std::string& path, std::string& error) {
     return true;
 }
 
-bool Recorder::write(std::span<const tarvek::LinFrameRecord> batch) {
+bool Recorder::write(std::span<const tarvek::TraceEntry> batch) {
     if (!writer_) return false;
-    for (const tarvek::LinFrameRecord& record : batch) {
-        if (!first_) first_ = record.time_stamp;
+    for (const tarvek::TraceEntry& entry : batch) {
+        const std::int64_t stamp = entry.record.time_stamp;
+        if (!first_) first_ = stamp;
         const double seconds =
-            static_cast<double>(record.time_stamp - *first_) / static_cast<double>(frequency_);
-        if (!writer_->write(record, seconds)) {
+            static_cast<double>(stamp - *first_) / static_cast<double>(frequency_);
+        if (!writer_->write_entry(entry, seconds)) {
             writer_->finish();
             writer_.reset();
             error_ = "writing '" + path_ + "' failed (disk full?)";

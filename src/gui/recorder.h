@@ -7,11 +7,12 @@
 #include <string>
 
 #include "capture/record_writer.h"
-#include "lin/lin_frame_record.h"
+#include "lin/trace_entry.h"
 
-// File > "Record...": writes every record as it comes (before any view filter), pcapng or
-// CSV by the file name, with the time relative to the first record written, as
-// `tarvek-cli monitor --pcap/--csv` does. Plain C++: the window only starts and stops it.
+// File > "Record...": writes every entry as it comes (before any view filter), bus sleeps
+// and frame timing included, pcapng or CSV by the file name, with the time relative to the
+// first entry written, as `tarvek-cli monitor --pcap/--csv` does. Plain C++: the window only
+// starts and stops it.
 class Recorder {
   public:
     explicit Recorder(std::int64_t frequency) : frequency_(frequency > 0 ? frequency : 1) {}
@@ -21,7 +22,7 @@ class Recorder {
     bool start(const std::string& path, std::string& error);
     // Writes a batch; false once a write failed (the recording is then stopped and its
     // file closed, the reason in error()).
-    bool write(std::span<const tarvek::LinFrameRecord> batch);
+    bool write(std::span<const tarvek::TraceEntry> batch);
     // Closes the file complete; false when it could not be written completely.
     bool stop();
 

@@ -142,7 +142,7 @@ CTarvekDlg::CTarvekDlg(tarvek::Profile& profile, tarvek::DeviceOpener opener, ta
         if (count == 0) new_rows_label_->clear();
     });
 
-    tap_ = [this](std::span<const tarvek::LinFrameRecord> batch) {
+    tap_ = [this](std::span<const tarvek::TraceEntry> batch) {
         count_batch(batch);
         if (recorder_->active() && !recorder_->write(batch)) {
             // The failed write closed the file: stopping only resets the menu, no drain
@@ -345,7 +345,7 @@ void CTarvekDlg::drain_queue() {
     tarvek::drain_queue(transceiver_->queue(), views_, batch_, tap_);
 }
 
-void CTarvekDlg::take(std::span<const tarvek::LinFrameRecord> batch) {
+void CTarvekDlg::take(std::span<const tarvek::TraceEntry> batch) {
     tap_(batch);
     views_.commit(batch);
 }
@@ -484,7 +484,11 @@ void CTarvekDlg::show_trace_records() {
     if (trace_records_.empty()) return;
     tarvek::stamp_port(trace_records_, settings_.port.port_number);
     const std::size_t count = trace_records_.size();
-    take(trace_records_);
+    std::vector<tarvek::TraceEntry> entries;
+    entries.reserve(count);
+    for (const tarvek::LinFrameRecord& record : trace_records_)
+        entries.push_back(tarvek::TraceEntry{record});
+    take(entries);
     trace_records_.clear();
     sync_views();
     update_status();
@@ -492,11 +496,11 @@ void CTarvekDlg::show_trace_records() {
                              10000);
 }
 
-// Records from outside the bus (an opened capture): into the views as if they had just come,
+// Entries from outside the bus (an opened capture): into the views as if they had just come,
 // but not into a recording under way, which holds what the bus carried.
-void CTarvekDlg::append_records(std::span<const tarvek::LinFrameRecord> records) {
-    count_batch(records);
-    views_.commit(records);
+void CTarvekDlg::append_records(std::span<const tarvek::TraceEntry> entries) {
+    count_batch(entries);
+    views_.commit(entries);
     sync_views();
     update_status();
 }
@@ -692,7 +696,8 @@ void CTarvekDlg::show_current_view() {
 void CTarvekDlg::update_detail() {
     const QModelIndex current = log_view_->currentIndex();
     const auto row = current.isValid() ? log_model_->log_row(current.row()) : std::nullopt;
-    detail_pane_->show_record(decoding_, row ? &views_.log().record(*row) : nullptr);
+    const bool frame = row && !views_.log().is_bus_sleep(*row);
+    detail_pane_->show_record(decoding_, frame ? &views_.log().record(*row) : nullptr);
 }
 
 PlotWindow* CTarvekDlg::open_plot() {
@@ -701,7 +706,7 @@ PlotWindow* CTarvekDlg::open_plot() {
         plot_->set_history([this](const PlotWindow::Visitor& visit) {
             const tarvek::LogStore& log = views_.log();
             for (std::size_t row = 0; row < log.size(); ++row)
-                visit(log.record(row), log.seconds(row));
+                if (!log.is_bus_sleep(row)) visit(log.record(row), log.seconds(row));
         });
         plot_->set_tables(decoding_.has_file() ? &decoding_.tables() : nullptr,
                           decoding_.has_file() ? decoding_.tables().baud_rate()
@@ -713,11 +718,13 @@ PlotWindow* CTarvekDlg::open_plot() {
     return plot_;
 }
 
-void CTarvekDlg::count_batch(std::span<const tarvek::LinFrameRecord> batch) {
+void CTarvekDlg::count_batch(std::span<const tarvek::TraceEntry> batch) {
     // Counted once as they come, on the log's time scale, as the views will show them.
     decoding_.take(batch, views_.log());
     if (!plot_ || batch.empty()) return;
-    const std::int64_t base = batch.front().time_stamp;
-    for (const tarvek::LinFrameRecord& record : batch)
-        plot_->add(record, tarvek::log_seconds(views_.log(), base, record.time_stamp));
+    const std::int64_t base = batch.front().record.time_stamp;
+    for (const tarvek::TraceEntry& entry : batch)
+        if (entry.is_record())
+            plot_->add(entry.record,
+                       tarvek::log_seconds(views_.log(), base, entry.record.time_stamp));
 }

@@ -129,8 +129,8 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
 
     std::vector<tarvek::LinFrameRecord>& trace_records() { return trace_records_; }
     void show_trace_records();
-    // Records from elsewhere (an opened capture) into the views, as if they had just come.
-    void append_records(std::span<const tarvek::LinFrameRecord> records);
+    // Entries from elsewhere (an opened capture) into the views, as if they had just come.
+    void append_records(std::span<const tarvek::TraceEntry> entries);
     tarvek::Clock& clock() const { return clock_; }
 
     const tarvek::MonitorViews& monitor() const { return views_; }
@@ -165,9 +165,9 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     void save_window_state();
     // The identifier part of the filter, written back to "ID-Filter" when it changed.
     void store_id_filter(const QString& text);
-    void take(std::span<const tarvek::LinFrameRecord> batch);
+    void take(std::span<const tarvek::TraceEntry> batch);
     // The figures and the plot take each batch before the views do.
-    void count_batch(std::span<const tarvek::LinFrameRecord> batch);
+    void count_batch(std::span<const tarvek::TraceEntry> batch);
     void build_description_menu(QMenu* file);
     void fill_recent_menu();
     void use_tables(std::unique_ptr<tarvek::RuntimeTables> tables, const QString& path);
@@ -182,7 +182,7 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     tarvek::MonitorViews views_;
     std::unique_ptr<tarvek::CTransceiver_Lin> transceiver_;
     std::vector<tarvek::LinFrameRecord> trace_records_;
-    std::vector<tarvek::LinFrameRecord> batch_;
+    std::vector<tarvek::TraceEntry> batch_;
     QTimer timer_;
     QTimer view_timer_;
     int view_ticks_ = 0;

@@ -25,30 +25,12 @@ bool RecordQueue::push(const LinFrameRecord& record) {
     return push(entry);
 }
 
-bool RecordQueue::pop(LinFrameRecord& out) {
+bool RecordQueue::pop(TraceEntry& out) {
     std::lock_guard lock(mutex_);
-    while (!records_.empty()) {
-        const TraceEntry entry = records_.front();
-        records_.pop_front();
-        if (entry.is_record()) {
-            out = entry.record;
-            return true;
-        }
-    }
-    return false;
-}
-
-std::size_t RecordQueue::pop_batch(std::vector<LinFrameRecord>& out, std::size_t max) {
-    std::lock_guard lock(mutex_);
-    std::size_t taken = 0;
-    while (taken < max && !records_.empty()) {
-        if (records_.front().is_record()) {
-            out.push_back(records_.front().record);
-            ++taken;
-        }
-        records_.pop_front();
-    }
-    return taken;
+    if (records_.empty()) return false;
+    out = records_.front();
+    records_.pop_front();
+    return true;
 }
 
 std::size_t RecordQueue::pop_batch(std::vector<TraceEntry>& out, std::size_t max) {

@@ -15,7 +15,7 @@ namespace tarvek {
 // guarded by one mutex. It holds at most `capacity` records: when the consumer cannot keep
 // up, a new record is counted as lost instead of growing the queue without bound or making
 // the receive thread wait. It carries trace entries (a record with its timing, or a bus
-// event); consumers that take records alone pass over the events.
+// event), and hands them out whole: a bus sleep is as much the bus's story as a frame.
 class RecordQueue {
   public:
     // About 100 MB of entries: minutes of a flooded port, far beyond any real bus.
@@ -25,12 +25,11 @@ class RecordQueue {
 
     // False when the queue was full and the entry was counted as lost.
     bool push(const TraceEntry& entry);
+    // A record without timing, as an entry of its own.
     bool push(const LinFrameRecord& record);
-    // False when no record was waiting (nothing taken).
-    bool pop(LinFrameRecord& out);
-    // Moves up to `max` records into `out` (appended); returns how many.
-    std::size_t pop_batch(std::vector<LinFrameRecord>& out, std::size_t max);
-    // The same with the entries whole, events included.
+    // False when nothing was waiting (nothing taken).
+    bool pop(TraceEntry& out);
+    // Moves up to `max` entries into `out` (appended), events included; returns how many.
     std::size_t pop_batch(std::vector<TraceEntry>& out, std::size_t max);
     std::size_t size() const;
     std::size_t capacity() const { return capacity_; }

@@ -1,6 +1,7 @@
 #include "monitor/bus_figures.h"
 
 #include "lin/lin_rules.h"
+#include "monitor/identifier_statistics.h"
 
 namespace tarvek {
 
@@ -13,7 +14,9 @@ void BusFigures::set_line(std::uint32_t baud_rate, std::uint32_t break_bits,
     delimiter_bits_ = delimiter_bits;
 }
 
-void BusFigures::add(const LinFrameRecord& record) {
+void BusFigures::add(const TraceEntry& entry) {
+    if (!counts_as_frame(entry)) return;
+    const LinFrameRecord& record = entry.record;
     const std::int64_t t = record.time_stamp;
     if (!started_) {
         started_ = true;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "lin/lin_frame_record.h"
+#include "lin/trace_entry.h"
 
 namespace tarvek {
 
@@ -13,9 +14,10 @@ struct BusRates {
     double load_pct = 0; // bits on the wire over the bits the baud rate carries in a second
 };
 
-// The status bar's live figures, updated once per record (never in a paint). Records are
+// The status bar's live figures, updated once per entry (never in a paint). Frames are
 // counted in one-second bins of the clock; a bin is reported once it is complete, and
-// figures fall to zero when a second passes without a record.
+// figures fall to zero when a second passes without a frame. A bus sleep and a wake-up
+// signal are no frames and are not counted.
 class BusFigures {
   public:
     explicit BusFigures(std::int64_t frequency);
@@ -23,7 +25,8 @@ class BusFigures {
     // The line the bits are counted against.
     void set_line(std::uint32_t baud_rate, std::uint32_t break_bits, std::uint32_t delimiter_bits);
 
-    void add(const LinFrameRecord& record);
+    void add(const TraceEntry& entry);
+    void add(const LinFrameRecord& record) { add(TraceEntry{record}); }
     // The figures as of `now` (a counter value of the same clock).
     BusRates rates(std::int64_t now) const;
 

@@ -6,9 +6,18 @@ namespace tarvek {
 
 BusStatistics::BusStatistics(const RuntimeTables& tables) : decoder_(tables), signals_(tables) {}
 
-const DecodedFrame& BusStatistics::add(const LinFrameRecord& record, double seconds) {
+const DecodedFrame& BusStatistics::add(const TraceEntry& entry, double seconds) {
+    if (!entry.is_record()) {
+        // Emptied in place: the signal list keeps its room for the next frame.
+        decoded_.signals.clear();
+        decoded_.id = decoded_.frame = decoded_.carried = -1;
+        decoded_.diagnostic = false;
+        decoded_.missing = 0;
+        return decoded_;
+    }
+    const LinFrameRecord& record = entry.record;
     decoder_.decode(record, decoded_);
-    identifiers_.add(record, seconds);
+    identifiers_.add(entry, seconds);
     // Without a checksum that held, the bytes say nothing sure of the signals.
     if (record.checksum_model != checksum_model::unknown) signals_.add(decoded_, seconds);
     return decoded_;

@@ -15,8 +15,12 @@ class BusStatistics {
   public:
     explicit BusStatistics(const RuntimeTables& tables);
 
-    // Returns the record decoded, for whoever shows it; valid until the next add().
-    const DecodedFrame& add(const LinFrameRecord& record, double seconds);
+    // Returns the record decoded, for whoever shows it; valid until the next add(). A bus
+    // sleep is no frame: it is not counted and decodes to nothing.
+    const DecodedFrame& add(const TraceEntry& entry, double seconds);
+    const DecodedFrame& add(const LinFrameRecord& record, double seconds) {
+        return add(TraceEntry{record}, seconds);
+    }
     void clear();
 
     const FrameDecoder& decoder() const { return decoder_; }

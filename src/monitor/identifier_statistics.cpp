@@ -27,11 +27,17 @@ double PeriodFigures::jitter_ms() const {
     return intervals > 1 ? std::sqrt(std::max(m2_, 0.0) / static_cast<double>(intervals)) : 0.0;
 }
 
+bool counts_as_frame(const TraceEntry& entry) {
+    return entry.is_record() && !entry.record.is_wakeup();
+}
+
 std::uint64_t record_bits(const LinFrameRecord& record) {
     return wire_bits(record);
 }
 
-void IdentifierStatistics::add(const LinFrameRecord& record, double seconds) {
+void IdentifierStatistics::add(const TraceEntry& entry, double seconds) {
+    const LinFrameRecord& record = entry.record;
+    if (!counts_as_frame(entry)) return;
     if (total_ == 0)
         first_s_ = seconds;
     else
@@ -41,8 +47,8 @@ void IdentifierStatistics::add(const LinFrameRecord& record, double seconds) {
     // A frame cut by a break the line did not flag arrived whole: no fault of the bus.
     const bool ok = record.state == frame_state::ok || record.state == frame_state::sw_break;
     if (!ok) ++errors_;
-    // No identifier came: a fault in the header, or a wake-up.
-    if (record.state == frame_state::sync_break || record.is_wakeup()) return;
+    // No identifier came: a fault in the header.
+    if (record.state == frame_state::sync_break) return;
 
     const int id = record.protected_id() & 0x3F;
     IdentifierFigures& f = ids_[static_cast<std::size_t>(id)];

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lin/lin_frame_record.h"
+#include "lin/trace_entry.h"
 
 namespace tarvek {
 
@@ -45,11 +46,13 @@ struct IdentifierFigures {
     double last_change_s = -1.0; // -1: the data never changed
 };
 
-// Per-identifier figures and the bus totals, one add() per record. Times are seconds on
-// one scale (the records' own, or a capture's).
+// Per-identifier figures and the bus totals, one add() per entry. Times are seconds on
+// one scale (the records' own, or a capture's). A bus sleep and a wake-up signal are no
+// frames: they count for no identifier and not in the totals.
 class IdentifierStatistics {
   public:
-    void add(const LinFrameRecord& record, double seconds);
+    void add(const TraceEntry& entry, double seconds);
+    void add(const LinFrameRecord& record, double seconds) { add(TraceEntry{record}, seconds); }
     void clear();
 
     // The figures of `id`, or null when it was never seen.
@@ -78,6 +81,10 @@ class IdentifierStatistics {
     // first record's bits lie before the span the load is measured over.
     std::uint64_t bits_after_first_ = 0;
 };
+
+// Whether an entry is a frame (or a broken header) that the figures count: not a bus sleep,
+// not a wake-up signal.
+bool counts_as_frame(const TraceEntry& entry);
 
 // The bits a record took on the wire, nominally.
 std::uint64_t record_bits(const LinFrameRecord& record);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "monitor/identifier_statistics.h"
 #include "monitor/row_texts.h"
 
 namespace tarvek {
@@ -21,7 +22,8 @@ void LogStore::set_capacity(std::size_t capacity) {
     capacity_ = whole_chunks(capacity);
 }
 
-void LogStore::append(const LinFrameRecord& record) {
+void LogStore::append(const TraceEntry& entry) {
+    const LinFrameRecord& record = entry.record;
     // Every chunk but the last is full, so dropping the first removes whole rows from 0.
     while (size_ >= capacity_) {
         spare_ = std::move(chunks_.front());
@@ -35,9 +37,16 @@ void LogStore::append(const LinFrameRecord& record) {
     Chunk& chunk = *chunks_[size_ / chunk_records];
     const std::size_t at = size_ % chunk_records;
     chunk.records[at] = record;
-    std::optional<std::int64_t>& last = last_stamp_[record.protected_id() & 0x3F];
-    chunk.deltas[at] = last ? record.time_stamp - *last : no_delta;
-    last = record.time_stamp;
+    chunk.marks[at] = static_cast<std::uint8_t>((entry.is_record() ? 0 : mark_bus_sleep) |
+                                                (entry.wakes_bus ? mark_wakes_bus : 0) |
+                                                (entry.cut ? mark_cut : 0));
+    if (counts_as_frame(entry)) {
+        std::optional<std::int64_t>& last = last_stamp_[record.protected_id() & 0x3F];
+        chunk.deltas[at] = last ? record.time_stamp - *last : no_delta;
+        last = record.time_stamp;
+    } else {
+        chunk.deltas[at] = no_delta;
+    }
     if (!base_) base_ = record.time_stamp;
     ++size_;
 }
@@ -45,6 +54,25 @@ void LogStore::append(const LinFrameRecord& record) {
 const LinFrameRecord& LogStore::record(std::size_t row) const {
     assert(row < size_);
     return chunks_[row / chunk_records]->records[row % chunk_records];
+}
+
+std::uint8_t LogStore::marks(std::size_t row) const {
+    assert(row < size_);
+    return chunks_[row / chunk_records]->marks[row % chunk_records];
+}
+
+bool LogStore::is_bus_sleep(std::size_t row) const {
+    return (marks(row) & mark_bus_sleep) != 0;
+}
+
+TraceEntry LogStore::entry(std::size_t row) const {
+    TraceEntry entry;
+    entry.record = record(row);
+    const std::uint8_t m = marks(row);
+    entry.kind = (m & mark_bus_sleep) ? TraceEntry::Kind::bus_sleep : TraceEntry::Kind::record;
+    entry.wakes_bus = (m & mark_wakes_bus) != 0;
+    entry.cut = (m & mark_cut) != 0;
+    return entry;
 }
 
 std::int64_t LogStore::delta_ticks(std::size_t row) const {
@@ -58,6 +86,8 @@ double LogStore::seconds_of(std::int64_t time_stamp) const {
 }
 
 std::string LogStore::cell_text(std::size_t row, int column) const {
+    if (is_bus_sleep(row) && column >= column::state)
+        return column == column::state ? std::string(bus_sleep_text) : std::string();
     return tarvek::cell_text(record(row), column, static_cast<std::size_t>(number(row)),
                              seconds(row));
 }

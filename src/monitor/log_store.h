@@ -9,11 +9,14 @@
 #include <string>
 
 #include "lin/lin_frame_record.h"
+#include "lin/trace_entry.h"
 
 namespace tarvek {
 
-// The log: the records themselves, in arrival order, in fixed chunks (no copy when it grows,
-// no slack of a doubling vector); a row's texts are made only when asked for.
+// The log: the entries of the receive path, in arrival order: the records themselves and,
+// in a byte beside each, its kind (a bus sleep is a row of its own) and its marks; in fixed chunks
+// (no copy when it grows, no slack of a doubling vector); a row's texts are made only when asked
+// for.
 //
 // The store is bounded: when it holds `capacity` records, the oldest chunk is dropped as a
 // whole, so a day of traffic costs at most the capacity. Every record keeps its number in
@@ -23,7 +26,8 @@ namespace tarvek {
 // differences of integer ticks turned into double seconds, so they keep their milliseconds
 // after any uptime, and a record that waited in the queue never shows a negative time.
 // Beside each record the store keeps the ticks since the previous record of the same frame
-// identifier, computed once when it arrives.
+// identifier, computed once when it arrives. Bus sleeps and wake-ups have no identifier and
+// no such time. A frame's timing is not kept: the log shows what the record holds.
 class LogStore {
   public:
     static constexpr std::size_t chunk_records = 4096;
@@ -34,11 +38,15 @@ class LogStore {
     // rounded up to whole chunks, at least two.
     explicit LogStore(std::int64_t frequency, std::size_t capacity = default_capacity);
 
-    void append(const LinFrameRecord& record);
-    // Records held; row 0 is the oldest held.
+    void append(const TraceEntry& entry);
+    void append(const LinFrameRecord& record) { append(TraceEntry{record}); }
+    // Rows held; row 0 is the oldest held.
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     const LinFrameRecord& record(std::size_t row) const;
+    bool is_bus_sleep(std::size_t row) const;
+    // The row as the receive path handed it on, without the frame's timing.
+    TraceEntry entry(std::size_t row) const;
     // Ticks since the previous record of the same identifier, or no_delta for the first.
     std::int64_t delta_ticks(std::size_t row) const;
 
@@ -72,7 +80,12 @@ class LogStore {
     struct Chunk {
         LinFrameRecord records[chunk_records];
         std::int64_t deltas[chunk_records];
+        std::uint8_t marks[chunk_records]; // the mark bits below
     };
+    static constexpr std::uint8_t mark_bus_sleep = 1;
+    static constexpr std::uint8_t mark_wakes_bus = 2;
+    static constexpr std::uint8_t mark_cut = 4;
+    std::uint8_t marks(std::size_t row) const;
 
     std::int64_t frequency_;
     std::size_t capacity_;

@@ -19,14 +19,14 @@ void MonitorDecoding::set_tables(std::unique_ptr<RuntimeTables> tables, std::str
     tables_ = tables ? std::move(tables) : std::make_unique<RuntimeTables>();
     statistics_ = std::make_unique<BusStatistics>(*tables_);
     for (std::size_t row = 0; row < log.size(); ++row)
-        statistics_->add(log.record(row), log.seconds(row));
+        statistics_->add(log.entry(row), log.seconds(row));
 }
 
-void MonitorDecoding::take(std::span<const LinFrameRecord> batch, const LogStore& log) {
+void MonitorDecoding::take(std::span<const TraceEntry> batch, const LogStore& log) {
     if (batch.empty()) return;
-    const std::int64_t base = log.time_base().value_or(batch.front().time_stamp);
-    for (const LinFrameRecord& record : batch)
-        statistics_->add(record, log_seconds(log, base, record.time_stamp));
+    const std::int64_t base = log.time_base().value_or(batch.front().record.time_stamp);
+    for (const TraceEntry& entry : batch)
+        statistics_->add(entry, log_seconds(log, base, entry.record.time_stamp));
 }
 
 std::string MonitorDecoding::frame_text(const LinFrameRecord& record) const {

@@ -31,7 +31,7 @@ struct RowDecoding {
 
 // The description file the monitor reads the bus through, and the figures it keeps per
 // identifier and per signal. Without a file the tables are empty: the identifier figures
-// still fill, the texts of a frame stay empty. Each record is counted once as it arrives;
+// still fill, the texts of a frame stay empty. Each entry is counted once as it arrives;
 // the texts decode one record when a view asks for it (the rows on screen, the selected one).
 class MonitorDecoding {
   public:
@@ -46,7 +46,7 @@ class MonitorDecoding {
 
     // Counts a batch on the log's time scale: while the log is still empty its base will be
     // the batch's first record, so the times here and in the log's rows agree.
-    void take(std::span<const LinFrameRecord> batch, const LogStore& log);
+    void take(std::span<const TraceEntry> batch, const LogStore& log);
     void clear() { statistics_->clear(); }
     const BusStatistics& statistics() const { return *statistics_; }
 

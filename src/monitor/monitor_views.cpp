@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "monitor/identifier_statistics.h"
 #include "monitor/view_columns.h"
 
 namespace tarvek {
@@ -21,7 +22,8 @@ void MonitorViews::rebuild_shown() {
     shown_dropped_ = 0;
     if (filter_.active()) {
         for (std::size_t row = 0; row < log_.size(); ++row)
-            if (filter_.accepts(log_.record(row))) shown_.push_back(log_.number(row));
+            if (filter_.accepts(log_.record(row), log_.is_bus_sleep(row)))
+                shown_.push_back(log_.number(row));
     }
     table_shown_.clear();
     for (std::size_t row = 0; row < rows_.size(); ++row)
@@ -32,17 +34,18 @@ std::size_t MonitorViews::hidden_count() const {
     return filter_.active() ? log_.size() - shown_.size() : 0;
 }
 
-BatchResult MonitorViews::commit(std::span<const LinFrameRecord> batch) {
+BatchResult MonitorViews::commit(std::span<const TraceEntry> batch) {
     BatchResult result;
     const bool filtering = filter_.active();
-    for (const LinFrameRecord& record : batch) {
+    for (const TraceEntry& entry : batch) {
+        const LinFrameRecord& record = entry.record;
         if (!first_wall_us_) {
             using namespace std::chrono;
             first_wall_us_ =
                 duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
         }
-        figures_.add(record);
-        log_.append(record);
+        figures_.add(entry);
+        log_.append(entry);
         ++result.log_added;
         const std::size_t row = log_.size() - 1;
         if (filtering) {
@@ -51,17 +54,18 @@ BatchResult MonitorViews::commit(std::span<const LinFrameRecord> batch) {
                 shown_.pop_front();
                 ++shown_dropped_;
             }
-            if (filter_.accepts(record)) shown_.push_back(log_.number(row));
+            if (filter_.accepts(record, !entry.is_record())) shown_.push_back(log_.number(row));
         }
+        if (!counts_as_frame(entry)) continue; // a sleep or a wake-up has no table row
         const IdentifierTable::Place place = table_.place(record.protected_id());
-        const TableRow entry{record, log_.delta_ticks(row)};
+        const TableRow newest{record, log_.delta_ticks(row)};
         if (place.inserted) {
-            rows_.push_back(entry);
+            rows_.push_back(newest);
             if (filter_.ids.accepts(record)) table_shown_.push_back(place.row);
             ++result.table_inserted;
             continue;
         }
-        rows_[place.row] = entry;
+        rows_[place.row] = newest;
         table_changed_.set(place.row);
     }
     return result;
@@ -90,7 +94,7 @@ double MonitorViews::delta_seconds(std::int64_t ticks) const {
 
 std::string MonitorViews::log_cell_text(std::size_t row, int column) const {
     return view_cell_text({log_.record(row), log_.number(row), log_.seconds(row),
-                           delta_seconds(log_.delta_ticks(row))},
+                           delta_seconds(log_.delta_ticks(row)), log_.is_bus_sleep(row)},
                           column);
 }
 

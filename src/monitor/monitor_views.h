@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lin/lin_frame_record.h"
+#include "lin/trace_entry.h"
 #include "monitor/bus_figures.h"
 #include "monitor/id_filter.h"
 #include "monitor/identifier_table.h"
@@ -18,15 +19,16 @@
 
 namespace tarvek {
 
-// What a batch did: records added to the log, and new identifiers of the table.
+// What a batch did: rows added to the log, and new identifiers of the table.
 struct BatchResult {
     std::size_t log_added = 0;
     std::size_t table_inserted = 0;
 };
 
-// The data behind both monitor views: the log (one row per record, bounded), the table (one
-// row per protected identifier, showing the newest frame of that identifier) and the live
-// figures of the bus. Every record is kept; the filter only chooses what the views show.
+// The data behind both monitor views: the log (one row per entry, bounded: frames, broken
+// headers, wake-ups and bus sleeps), the table (one row per protected identifier, showing
+// the newest frame of that identifier; a sleep or a wake-up has none) and the live figures
+// of the bus. Every entry is kept; the filter only chooses what the views show.
 //
 // The log view walks "shown positions": without a filter a position is the record's number;
 // with one, the positions count the records the filter lets through. Positions never move
@@ -44,8 +46,9 @@ class MonitorViews {
     // Held records the filter does not show.
     std::size_t hidden_count() const;
 
-    BatchResult commit(std::span<const LinFrameRecord> batch);
-    BatchResult show(const LinFrameRecord& record) { return commit(std::span(&record, 1)); }
+    BatchResult commit(std::span<const TraceEntry> batch);
+    BatchResult show(const TraceEntry& entry) { return commit(std::span(&entry, 1)); }
+    BatchResult show(const LinFrameRecord& record) { return show(TraceEntry{record}); }
 
     const LogStore& log() const { return log_; }
     void set_log_capacity(std::size_t capacity) { log_.set_capacity(capacity); }

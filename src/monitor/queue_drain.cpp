@@ -2,9 +2,8 @@
 
 namespace tarvek {
 
-std::size_t drain_queue(RecordQueue& queue, MonitorViews& views,
-                        std::vector<LinFrameRecord>& buffer, const BatchTap& tap,
-                        DrainLimits limits) {
+std::size_t drain_queue(RecordQueue& queue, MonitorViews& views, std::vector<TraceEntry>& buffer,
+                        const BatchTap& tap, DrainLimits limits) {
     std::size_t taken = 0;
     for (std::size_t n = 0; n < limits.max_batches; ++n) {
         buffer.clear();

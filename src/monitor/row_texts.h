@@ -23,6 +23,9 @@ inline constexpr int checksum = 7;
 inline constexpr int count = 8;
 } // namespace column
 
+// The state a bus sleep row shows: the bus went quiet, no frame came.
+inline constexpr std::string_view bus_sleep_text = "bus sleep";
+
 // The heading of a column; the CSV export uses the same names.
 std::string_view column_name(int column);
 

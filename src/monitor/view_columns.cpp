@@ -24,11 +24,15 @@ std::string delta_text(const RowContext& row) {
 
 // The views show these in this order; each column is one line.
 const ViewColumn columns[] = {
-    {"No.", 8, [](const RowContext& r) { return std::to_string(r.number); }},
-    {"Time", 12, [](const RowContext& r) { return micro_time_text(r.seconds); }},
+    {"No.", 8, [](const RowContext& r) { return std::to_string(r.number); }, true},
+    {"Time", 12, [](const RowContext& r) { return micro_time_text(r.seconds); }, true},
     {"Delta", 10, delta_text},
-    {"Port", 7, [](const RowContext& r) { return std::string(port_text(r.record.port)); }},
-    {"State", 18, [](const RowContext& r) { return std::string(state_text(r.record.state)); }},
+    {"Port", 7, [](const RowContext& r) { return std::string(port_text(r.record.port)); }, true},
+    {"State", 18,
+     [](const RowContext& r) {
+         return std::string(r.bus_sleep ? bus_sleep_text : state_text(r.record.state));
+     },
+     true},
     {"Checksum model", 15,
      [](const RowContext& r) { return std::string(checksum_model_text(r.record.checksum_model)); }},
     {"ID", 5, [](const RowContext& r) { return frame_id_text(r.record); }},
@@ -44,6 +48,7 @@ std::span<const ViewColumn> view_columns() {
 
 std::string view_cell_text(const RowContext& row, int column) {
     if (column < 0 || static_cast<std::size_t>(column) >= std::size(columns)) return {};
+    if (row.bus_sleep && !columns[column].for_events) return {};
     return columns[column].text(row);
 }
 

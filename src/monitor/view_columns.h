@@ -13,9 +13,10 @@ namespace tarvek {
 // What a view's cell is made from: the record and what the store knows about it.
 struct RowContext {
     const LinFrameRecord& record;
-    std::uint64_t number; // the row's number (log: arrival order, table: its row)
-    double seconds;       // time relative to the log's time base
-    double delta_seconds; // since the previous frame of the same identifier, < 0 for none
+    std::uint64_t number;   // the row's number (log: arrival order, table: its row)
+    double seconds;         // time relative to the log's time base
+    double delta_seconds;   // since the previous frame of the same identifier, < 0 for none
+    bool bus_sleep = false; // the row is the bus gone quiet, not a frame
 };
 
 // One column of the log and table views. The views are driven by this table alone, so a
@@ -24,6 +25,7 @@ struct ViewColumn {
     std::string_view name;
     int width_chars; // the widest text it usually holds, for the initial width
     std::string (*text)(const RowContext& row);
+    bool for_events = false; // a bus sleep row shows it too; its frame columns stay empty
 };
 
 std::span<const ViewColumn> view_columns();

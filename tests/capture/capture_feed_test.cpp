@@ -13,7 +13,7 @@ TEST(CaptureFeed, BatchesOnTheViewsClockFromTheFirstRecord) {
     auto reader = make_capture_reader(CaptureInput::from_text(text), CaptureFormat::csv);
     const std::int64_t ns = 1'000'000'000;
     CaptureFeed feed(std::move(reader), ns, 7 * ns);
-    std::vector<LinFrameRecord> out;
+    std::vector<TraceEntry> out;
     EXPECT_EQ(feed.read(out, 3), 3u);
     EXPECT_FALSE(feed.done());
     EXPECT_GT(feed.progress(), 0.3);
@@ -23,9 +23,9 @@ TEST(CaptureFeed, BatchesOnTheViewsClockFromTheFirstRecord) {
     EXPECT_TRUE(feed.done());
     EXPECT_EQ(feed.progress(), 1.0);
     ASSERT_EQ(out.size(), 5u);
-    EXPECT_EQ(out[0].time_stamp, 7 * ns);
-    EXPECT_EQ(out[4].time_stamp, 11 * ns);
-    EXPECT_EQ(out[4].port, 2);
+    EXPECT_EQ(out[0].record.time_stamp, 7 * ns);
+    EXPECT_EQ(out[4].record.time_stamp, 11 * ns);
+    EXPECT_EQ(out[4].record.port, 2);
     EXPECT_EQ(feed.records(), 5u);
     EXPECT_EQ(feed.reader().error(), "");
 }

@@ -61,6 +61,36 @@ TEST(StatsCommand, EachFramesPeriodAndTheSignalsOfACapture) {
     EXPECT_EQ(lines(bare.out).size(), 4u);
 }
 
+// The bus falls asleep after 4 s of quiet and a wake-up signal rouses it: neither is a frame,
+// in any format the capture comes in.
+TEST(StatsCommand, BusSleepsAndWakeUpsAreNoFramesInAnyFormat) {
+    const test::ScratchDir dir;
+    std::string bytes = frame_input(0, 0x30, {10, 0xC4, 0x09, 0xFE, 0});
+    bytes += "5000000 80\n"; // the wake-up, 5 s later
+    bytes += frame_input(5'100'000, 0x30, {11, 0xC4, 0x09, 0xFE, 0});
+    const CliResult decoded = run({"decode"}, bytes);
+    ASSERT_EQ(decoded.code, exit_ok) << decoded.err;
+    ASSERT_NE(decoded.out.find(R"("event":"sleep")"), std::string::npos) << decoded.out;
+    const std::string jsonl = (dir.path / "sleep.jsonl").string();
+    test::write_file(jsonl, decoded.out);
+    for (const char* extension : {".jsonl", ".csv", ".pcapng"}) {
+        std::string capture = jsonl;
+        if (std::string(extension) != ".jsonl") {
+            capture = (dir.path / (std::string("sleep") + extension)).string();
+            const CliResult converted = run({"convert", jsonl, capture});
+            ASSERT_EQ(converted.code, exit_ok) << converted.err;
+        }
+        const CliResult r = run({"stats", capture});
+        ASSERT_EQ(r.code, exit_ok) << r.err;
+        const auto out = lines(r.out);
+        ASSERT_EQ(out.size(), 2u) << extension << "\n" << r.out;
+        EXPECT_EQ(field(out[0], "id"), "48") << extension;
+        EXPECT_EQ(field(out[0], "count"), "2") << extension;
+        EXPECT_EQ(field(out[1], "total"), "2") << extension;
+        EXPECT_EQ(field(out[1], "errors"), "0") << extension;
+    }
+}
+
 TEST(StatsCommand, ABrokenCaptureCountsWhatCameBeforeAndBadArgumentsExitTwo) {
     const test::ScratchDir dir;
     const std::string capture = demo_capture(dir);

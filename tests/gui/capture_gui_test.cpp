@@ -9,14 +9,17 @@
 #include <cstdio>
 
 #include "app/profile.h"
+#include "capture/capture_reader.h"
 #include "capture/pcapng_writer.h"
 #include "device/open_device.h"
 #include "gui/capture_open.h"
+#include "gui/monitor_models.h"
 #include "gui/replay_dlg.h"
 #include "gui/tarvek_dlg.h"
 #include "gui_app.h"
 #include "lin/lin_rules.h"
 #include "monitor/row_texts.h"
+#include "monitor/view_columns.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -83,6 +86,65 @@ TEST_F(CaptureWindow, OpenCaptureFillsTheLogAndTableWithTheCapturesTimes) {
     EXPECT_EQ(log.cell_text(4, tarvek::column::header), "00 55 11 ");
     EXPECT_EQ(window.monitor().table_size(), 3u);
     EXPECT_TRUE(shown.isEmpty()) << shown.join("\n").toStdString();
+}
+
+// The bus fell asleep and a wake-up roused it: the log shows both, but neither is a frame of
+// identifier 0 in the table, the figures or the statistics.
+TEST_F(CaptureWindow, ABusSleepAndAWakeupCountForNoIdentifier) {
+    const std::string path = (dir.path / "sleep.pcapng").string();
+    {
+        tarvek::PcapngWriter writer(std::fopen(path.c_str(), "wb"), 1'798'621'200'000'000);
+        tarvek::TraceEntry sleep;
+        sleep.kind = tarvek::TraceEntry::Kind::bus_sleep;
+        LinFrameRecord wake;
+        wake.data_length = 1;
+        wake.data[0] = tarvek::wakeup_byte;
+        writer.write(frame(0x10, 1), 0.0);
+        writer.write_entry(sleep, 4.0);
+        writer.write(wake, 5.0);
+        writer.write(frame(0x10, 2), 5.1);
+        ASSERT_TRUE(writer.finish());
+    }
+    CaptureOpen* open = open_capture_into(window, path);
+    ASSERT_TRUE(open);
+    while (open->step()) {
+    }
+    window.sync_views();
+    const auto& log = window.monitor().log();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_TRUE(log.is_bus_sleep(1));
+    const auto cell = [&](int row, const char* column) {
+        return window.log_model()
+            ->index(row, tarvek::view_column_index(column))
+            .data()
+            .toString()
+            .trimmed();
+    };
+    EXPECT_EQ(cell(1, "State"), "bus sleep");
+    EXPECT_EQ(cell(1, "Header"), "");
+    EXPECT_EQ(cell(1, "ID"), "");
+    EXPECT_EQ(window.monitor().table_size(), 1u);
+    EXPECT_EQ(window.table_model()->rowCount(), 1);
+    EXPECT_EQ(window.monitor().figures().total_frames(), 2u);
+    const tarvek::IdentifierStatistics& ids = window.decoding().statistics().identifiers();
+    EXPECT_EQ(ids.total(), 2u);
+    EXPECT_EQ(ids.seen(), std::vector<int>{0x10});
+    EXPECT_EQ(ids.find(0x10)->count, 2u);
+
+    // Save As keeps the sleep an event, never a frame of no bytes.
+    for (const char* name : {"saved.csv", "saved.pcapng"}) {
+        const std::string saved = (dir.path / name).string();
+        ASSERT_TRUE(window.save_log(QString::fromStdString(saved)));
+        std::string error;
+        auto reader = tarvek::open_capture(saved, tarvek::CaptureFormat::unknown, error);
+        ASSERT_TRUE(reader) << error;
+        std::vector<tarvek::CaptureEvent> events;
+        tarvek::CaptureRecord r;
+        while (reader->next(r))
+            events.push_back(r.event);
+        using E = tarvek::CaptureEvent;
+        EXPECT_EQ(events, (std::vector{E::none, E::bus_sleep, E::wakeup, E::none})) << name;
+    }
 }
 
 TEST_F(CaptureWindow, CancelKeepsWhatWasReadAndABadFileIsToldWithItsPlace) {

@@ -25,6 +25,7 @@
 
 #include "app/test_host.h"
 #include "device/open_device.h"
+#include "frame_records.h"
 #include "gui/lin_bus_test.h"
 #include "gui/serial_port_setup.h"
 #include "lin/lin_rules.h"
@@ -342,7 +343,7 @@ TEST_F(LinBusTestDialog, WorksOnTheVirtualBus) {
     click(dialog, "send");
     // The bus echoes the frame; the receive path makes a record of it.
     LinFrameRecord record{};
-    ASSERT_TRUE(wait_for([&] { return host.transceiver()->queue().pop(record); }));
+    ASSERT_TRUE(wait_for([&] { return test::take_record(host.transceiver()->queue(), record); }));
     EXPECT_EQ(record.data_length, 2);
     EXPECT_EQ(record.data[0], 1);
     EXPECT_EQ(record.data[1], 2);
@@ -372,7 +373,7 @@ TEST_F(LinBusTestDialog, ASendLeavesTheRestOfTheLogAsTheBusSentIt) {
         action();
         QTest::qWait(150);
         std::vector<LinFrameRecord> records;
-        host.transceiver()->queue().pop_batch(records, 10'000);
+        test::take_records(host.transceiver()->queue(), records, 10'000);
         return records;
     };
     const auto typed = [&] {

@@ -225,7 +225,7 @@ TEST_F(LdfWindowTest, TableCountsPeriodsStatesAndMarksTheChangedBits) {
               QByteArray("\x01\x01", 2));
 
     // Records of an opened capture are counted like those of the bus.
-    const std::vector<LinFrameRecord> captured{demo_frame(0x21, {0xC9, 0xFC}, 70 * ms)};
+    const std::vector<tarvek::TraceEntry> captured{{demo_frame(0x21, {0xC9, 0xFC}, 70 * ms)}};
     w.append_records(captured);
     EXPECT_EQ(cell("Count").toString(), "5");
 }

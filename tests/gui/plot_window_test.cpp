@@ -11,6 +11,7 @@
 
 #include "cluster/ldf_convert.h"
 #include "device/open_device.h"
+#include "frame_records.h"
 #include "gui/plot_widget.h"
 #include "gui/plot_window.h"
 #include "gui_app.h"
@@ -33,7 +34,7 @@ std::vector<LinFrameRecord> demo_traffic(std::size_t count) {
     CTransceiver_Lin transceiver(settings, env);
     std::vector<LinFrameRecord> records;
     for (int i = 0; i < 5000 && records.size() < count; ++i) {
-        transceiver.queue().pop_batch(records, 64);
+        test::take_records(transceiver.queue(), records, 64);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return records;

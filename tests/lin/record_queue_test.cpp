@@ -9,7 +9,7 @@ namespace {
 
 TEST(RecordQueue, FirstInFirstOutAndEmptyPop) {
     RecordQueue queue;
-    LinFrameRecord out;
+    TraceEntry out;
     EXPECT_FALSE(queue.pop(out));
     for (int i = 0; i < 5; ++i) {
         LinFrameRecord r;
@@ -17,17 +17,17 @@ TEST(RecordQueue, FirstInFirstOutAndEmptyPop) {
         queue.push(r);
     }
     ASSERT_TRUE(queue.pop(out));
-    EXPECT_EQ(out.sequence, 0);
-    std::vector<LinFrameRecord> batch;
+    EXPECT_EQ(out.record.sequence, 0);
+    std::vector<TraceEntry> batch;
     EXPECT_EQ(queue.pop_batch(batch, 3), 3u);
-    EXPECT_EQ(batch[0].sequence, 1);
-    EXPECT_EQ(batch[2].sequence, 3);
+    EXPECT_EQ(batch[0].record.sequence, 1);
+    EXPECT_EQ(batch[2].record.sequence, 3);
     EXPECT_EQ(queue.pop_batch(batch, 10), 1u);
-    EXPECT_EQ(batch.back().sequence, 4);
+    EXPECT_EQ(batch.back().record.sequence, 4);
     EXPECT_FALSE(queue.pop(out));
 }
 
-TEST(RecordQueue, RecordTakersPassOverBusEventsEntryTakersGetThemInOrder) {
+TEST(RecordQueue, EveryTakerGetsTheBusEventsInOrder) {
     const auto fill = [](RecordQueue& queue) {
         for (int i = 0; i < 4; ++i) {
             TraceEntry e;
@@ -36,20 +36,13 @@ TEST(RecordQueue, RecordTakersPassOverBusEventsEntryTakersGetThemInOrder) {
             queue.push(e);
         }
     };
-    RecordQueue records;
-    fill(records);
-    std::vector<LinFrameRecord> batch;
-    EXPECT_EQ(records.pop_batch(batch, 10), 2u);
-    ASSERT_EQ(batch.size(), 2u);
-    EXPECT_EQ(batch[0].sequence, 0);
-    EXPECT_EQ(batch[1].sequence, 2);
-    fill(records);
-    LinFrameRecord one;
-    ASSERT_TRUE(records.pop(one));
-    ASSERT_TRUE(records.pop(one));
-    EXPECT_EQ(one.sequence, 2);
-    EXPECT_FALSE(records.pop(one)); // only a sleep was left
-    EXPECT_EQ(records.size(), 0u);
+    RecordQueue one_by_one;
+    fill(one_by_one);
+    TraceEntry one;
+    ASSERT_TRUE(one_by_one.pop(one));
+    ASSERT_TRUE(one_by_one.pop(one));
+    EXPECT_EQ(one.kind, TraceEntry::Kind::bus_sleep);
+    EXPECT_EQ(one.record.sequence, 1);
 
     RecordQueue entries;
     fill(entries);
@@ -70,9 +63,9 @@ TEST(RecordQueue, AFullQueueCountsWhatItRefusesAndKeepsWhatItHeld) {
     }
     EXPECT_EQ(queue.size(), 3u);
     EXPECT_EQ(queue.lost(), 2u);
-    std::vector<LinFrameRecord> batch;
+    std::vector<TraceEntry> batch;
     EXPECT_EQ(queue.pop_batch(batch, 10), 3u);
-    EXPECT_EQ(batch.back().sequence, 2);
+    EXPECT_EQ(batch.back().record.sequence, 2);
     // Room again: the next record is taken, and the count of lost ones stays until reset.
     EXPECT_TRUE(queue.push(LinFrameRecord{}));
     EXPECT_EQ(queue.lost(), 2u);
@@ -90,12 +83,12 @@ TEST(RecordQueue, ProducerAndConsumerOnTwoThreadsLoseNothing) {
             queue.push(r);
         }
     });
-    std::vector<LinFrameRecord> got;
+    std::vector<TraceEntry> got;
     while (got.size() < count)
         queue.pop_batch(got, 64);
     producer.join();
     for (int i = 0; i < count; ++i)
-        ASSERT_EQ(got[i].time_stamp, i);
+        ASSERT_EQ(got[i].record.time_stamp, i);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "frame_records.h"
 #include "lin/lin_rules.h"
 #include "lin/transceiver_lin.h"
 #include "serial/scripted_device.h"
@@ -207,7 +208,7 @@ TEST(Transceiver, ReceiveThreadQueuesTheEchoOfASentFrame) {
     rig.send({0x10, 0x01, 0x02}, 3, 1);
     LinFrameRecord record;
     ASSERT_TRUE(wait_for([&] { return rig.transceiver->queue().size() > 0; }));
-    ASSERT_TRUE(rig.transceiver->queue().pop(record));
+    ASSERT_TRUE(test::take_record(rig.transceiver->queue(), record));
     EXPECT_EQ(record.state, frame_state::ok);
     EXPECT_EQ(record.port, 2);
     EXPECT_EQ(record.checksum_model, checksum_model::enhanced);
@@ -221,7 +222,7 @@ TEST(Transceiver, LostDeviceFinishesTheRecordAndTellsOnce) {
     ASSERT_TRUE(wait_for([&] { return rig.transceiver->device_lost(); }));
     ASSERT_TRUE(wait_for([&] { return rig.transceiver->queue().size() == 1; }));
     LinFrameRecord record;
-    ASSERT_TRUE(rig.transceiver->queue().pop(record));
+    ASSERT_TRUE(test::take_record(rig.transceiver->queue(), record));
     EXPECT_EQ(record.state, frame_state::timeout);
     const std::uint8_t buffer[] = {0x10};
     EXPECT_FALSE(rig.transceiver->send_frame(buffer, 1, 0));

@@ -110,17 +110,24 @@ TEST_F(Decoding, DetailLinesCarryValueUnitRawAndKind) {
 }
 
 TEST_F(Decoding, FiguresOnTheLogsTimeScaleAndRecountedWhenAFileOpens) {
-    // The log's base will be the first record's stamp: the figures use the same.
-    const std::vector<LinFrameRecord> batch{record(0x22, {10, 0, 0, 0}, 5'000'000),
-                                            record(0x22, {10, 0, 0, 1}, 5'010'000),
-                                            record(0x22, {20, 0, 0, 1}, 5'030'000)};
+    // The log's base will be the first record's stamp: the figures use the same. A bus
+    // sleep between the frames is held by the log but counted as no frame.
+    TraceEntry sleep;
+    sleep.kind = TraceEntry::Kind::bus_sleep;
+    sleep.record.data_length = 0;
+    sleep.record.time_stamp = 5'020'000;
+    const std::vector<TraceEntry> batch{{record(0x22, {10, 0, 0, 0}, 5'000'000)},
+                                        {record(0x22, {10, 0, 0, 1}, 5'010'000)},
+                                        sleep,
+                                        {record(0x22, {20, 0, 0, 1}, 5'030'000)}};
     decoding.take(batch, log);
-    for (const LinFrameRecord& r : batch)
-        log.append(r);
+    for (const TraceEntry& e : batch)
+        log.append(e);
+    EXPECT_TRUE(log.is_bus_sleep(2));
     const IdentifierFigures* power = decoding.statistics().identifiers().find(0x22);
     ASSERT_NE(power, nullptr);
     EXPECT_EQ(power->count, 3u);
-    EXPECT_NEAR(power->last_s, log.seconds(2), 1e-12);
+    EXPECT_NEAR(power->last_s, log.seconds(3), 1e-12);
     EXPECT_NEAR(power->period.max_ms, 20.0, 1e-9);
 
     // Opened after the records came: their signals are counted from what the log holds.
@@ -131,10 +138,12 @@ TEST_F(Decoding, FiguresOnTheLogsTimeScaleAndRecountedWhenAFileOpens) {
     EXPECT_EQ(lock.changes, 1u);
     EXPECT_NEAR(lock.last_change_s, 0.010, 1e-12);
     EXPECT_EQ(decoding.statistics().identifiers().find(0x22)->count, 3u);
+    EXPECT_EQ(decoding.statistics().identifiers().total(), 3u);
+    EXPECT_EQ(decoding.statistics().identifiers().seen(), std::vector<int>{0x22});
 
     decoding.set_tables(nullptr, "cluster.ldf", log);
     EXPECT_FALSE(decoding.has_file());
-    EXPECT_EQ(decoding.frame_text(batch[0]), "");
+    EXPECT_EQ(decoding.frame_text(batch[0].record), "");
     EXPECT_EQ(decoding.statistics().identifiers().find(0x22)->count, 3u);
 }
 

@@ -91,7 +91,8 @@ TEST(LogStore, RecordsKeepTheirPlaceAcrossChunks) {
         EXPECT_EQ(log.record(i).data[0], static_cast<std::uint8_t>(i)) << i;
         EXPECT_EQ(log.record(i).time_stamp, static_cast<std::int64_t>(i)) << i;
     }
-    EXPECT_LE(log.memory_bytes(), n * (sizeof(LinFrameRecord) + sizeof(std::int64_t)) * 3 / 2);
+    // A record, its delta and its mark byte, with room for the chunks' slack.
+    EXPECT_LE(log.memory_bytes(), n * (sizeof(LinFrameRecord) + sizeof(std::int64_t) + 1) * 3 / 2);
 }
 
 TEST(MonitorViews, ThreeFramesOfOneIdentifierGiveThreeLogRowsAndOneTableRow) {
@@ -127,8 +128,8 @@ TEST(MonitorViews, TableChangesCoverOnlyRowsThatExistedAndGotANewerFrame) {
     views.show(frame(0x02, {1}, 1));
     views.show(frame(0x03, {1}, 2));
     views.take_table_changes();
-    const std::vector<LinFrameRecord> batch = {frame(0x02, {2}, 3), frame(0x05, {1}, 4),
-                                               frame(0x03, {2}, 5)};
+    const std::vector<TraceEntry> batch = {
+        {frame(0x02, {2}, 3)}, {frame(0x05, {1}, 4)}, {frame(0x03, {2}, 5)}};
     const BatchResult result = views.commit(batch);
     EXPECT_EQ(result.log_added, 3u);
     EXPECT_EQ(result.table_inserted, 1u);
@@ -142,8 +143,8 @@ TEST(MonitorViews, FilterIsAppliedToWhatIsHeldAndToWhatComes) {
     MonitorViews views(ns);
     LinFrameRecord bad = frame(0x11, {1}, 25);
     bad.state = frame_state::checksum;
-    views.commit(std::vector<LinFrameRecord>{frame(0x10, {1}, 10), frame(0x3C, {1}, 20), bad,
-                                             frame(0x3C, {2}, 30)});
+    views.commit(std::vector<TraceEntry>{
+        {frame(0x10, {1}, 10)}, {frame(0x3C, {1}, 20)}, {bad}, {frame(0x3C, {2}, 30)}});
     EXPECT_EQ(views.shown_end() - views.shown_first(), 4u);
 
     ViewFilter only_3c;
@@ -192,6 +193,54 @@ TEST(MonitorViews, ClearForgetsEverything) {
     EXPECT_EQ(views.table_view_cell_text(0, view_column_index("No.")), "0");
     EXPECT_EQ(views.log_cell_text(0, view_column_index("Time")), "   0.000000");
     EXPECT_EQ(views.log_cell_text(0, view_column_index("Delta")), ""); // not the pre-clear one
+}
+
+// A bus sleep and a wake-up are rows of the log, but no frame of any identifier: no table
+// row, no delta, no frame in the figures, and only an unset filter shows them.
+TEST(MonitorViews, BusSleepAndWakeupAreRowsOfNoIdentifier) {
+    TraceEntry sleep;
+    sleep.kind = TraceEntry::Kind::bus_sleep;
+    sleep.record.port = 2;
+    sleep.record.data_length = 0;
+    sleep.record.time_stamp = 5 * ns;
+    LinFrameRecord wake;
+    wake.port = 2;
+    wake.data_length = 1;
+    wake.data[0] = wakeup_byte;
+    wake.time_stamp = 6 * ns;
+    TraceEntry woken{frame(0x00, {7}, 6 * ns + ns / 100)};
+    woken.wakes_bus = true;
+    MonitorViews views(ns);
+    views.commit(std::vector<TraceEntry>{{frame(0x00, {1}, ns)}, sleep, {wake}, woken});
+
+    ASSERT_EQ(views.log().size(), 4u);
+    EXPECT_TRUE(views.log().is_bus_sleep(1));
+    EXPECT_FALSE(views.log().is_bus_sleep(2));
+    EXPECT_EQ(views.log().entry(1).kind, TraceEntry::Kind::bus_sleep);
+    EXPECT_TRUE(views.log().entry(3).wakes_bus);
+    const auto cell = [&](std::size_t row, const char* column) {
+        return views.log_cell_text(row, view_column_index(column));
+    };
+    EXPECT_EQ(cell(1, "State"), "bus sleep");
+    EXPECT_EQ(cell(1, "Port"), "COM 2");
+    EXPECT_EQ(cell(1, "Time"), "   4.000000");
+    for (const char* empty : {"Delta", "Checksum model", "ID", "Header", "Data", "Checksum"})
+        EXPECT_EQ(cell(1, empty), "") << empty;
+    EXPECT_EQ(views.log().cell_text(1, column::state), "bus sleep");
+    EXPECT_EQ(views.log().cell_text(1, column::header), "");
+    // The frame of identifier 0 after them is timed from the frame before, not from them.
+    EXPECT_EQ(cell(3, "Delta"), "5.010000");
+
+    ASSERT_EQ(views.table_size(), 1u);
+    EXPECT_EQ(views.table_record(0).data[0], 7);
+    EXPECT_EQ(views.figures().total_frames(), 2u);
+
+    ViewFilter id_0;
+    id_0.ids.ids.set(0);
+    views.set_filter(id_0);
+    EXPECT_EQ(views.shown_end() - views.shown_first(), 2u);
+    views.set_filter(ViewFilter{});
+    EXPECT_EQ(views.shown_end() - views.shown_first(), 4u);
 }
 
 // A full log drops its oldest chunk as a whole; numbers, times and the positions of a
@@ -332,9 +381,9 @@ TEST(QueueDrain, TakesEverythingWaitingInBoundedBatchesAndShowsEachToTheTap) {
     for (int i = 0; i < 10; ++i)
         queue.push(frame(static_cast<std::uint8_t>(i % 3), {1}, i));
     MonitorViews views(ns);
-    std::vector<LinFrameRecord> buffer;
+    std::vector<TraceEntry> buffer;
     std::vector<std::size_t> batches;
-    const BatchTap tap = [&](std::span<const LinFrameRecord> batch) {
+    const BatchTap tap = [&](std::span<const TraceEntry> batch) {
         // The tap sees a batch before the views take it.
         EXPECT_EQ(views.log().size(), std::accumulate(batches.begin(), batches.end(), 0u));
         batches.push_back(batch.size());
@@ -346,12 +395,32 @@ TEST(QueueDrain, TakesEverythingWaitingInBoundedBatchesAndShowsEachToTheTap) {
     EXPECT_EQ(views.table_size(), 3u);
 }
 
+TEST(QueueDrain, BusEventsReachTheTapAndTheLog) {
+    RecordQueue queue;
+    queue.push(frame(1, {1}, 0));
+    TraceEntry sleep;
+    sleep.kind = TraceEntry::Kind::bus_sleep;
+    sleep.record.time_stamp = 4 * ns;
+    queue.push(sleep);
+    MonitorViews views(ns);
+    std::vector<TraceEntry> buffer;
+    std::vector<TraceEntry::Kind> tapped;
+    const BatchTap tap = [&](std::span<const TraceEntry> batch) {
+        for (const TraceEntry& e : batch)
+            tapped.push_back(e.kind);
+    };
+    EXPECT_EQ(drain_queue(queue, views, buffer, tap), 2u);
+    EXPECT_EQ(tapped, (std::vector{TraceEntry::Kind::record, TraceEntry::Kind::bus_sleep}));
+    ASSERT_EQ(views.log().size(), 2u);
+    EXPECT_TRUE(views.log().is_bus_sleep(1));
+}
+
 TEST(QueueDrain, StopsAfterTheBatchLimitAndLeavesTheRestForTheNextTick) {
     RecordQueue queue;
     for (int i = 0; i < 10; ++i)
         queue.push(frame(1, {1}, i));
     MonitorViews views(ns);
-    std::vector<LinFrameRecord> buffer;
+    std::vector<TraceEntry> buffer;
     EXPECT_EQ(drain_queue(queue, views, buffer, {}, {3, 2}), 6u);
     EXPECT_EQ(queue.size(), 4u);
     EXPECT_EQ(drain_queue(queue, views, buffer, {}, {3, 2}), 4u);

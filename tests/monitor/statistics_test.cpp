@@ -147,7 +147,7 @@ namespace tarvek {
 namespace {
 
 // A wake-up (the byte 0x80 on a quiet line) is a row of its own: data 80 and nothing else,
-// and no identifier in the statistics or the decoder.
+// and no frame in the statistics (no identifier, not in the total) or the decoder.
 TEST(WakeupRecord, ShowsAsDataAloneAndCountsForNoIdentifier) {
     LinFrameRecord wake;
     wake.state = frame_state::ok;
@@ -163,7 +163,7 @@ TEST(WakeupRecord, ShowsAsDataAloneAndCountsForNoIdentifier) {
 
     IdentifierStatistics stats;
     stats.add(wake, 0.5);
-    EXPECT_EQ(stats.total(), 1u);
+    EXPECT_EQ(stats.total(), 0u);
     EXPECT_TRUE(stats.seen().empty());
 
     const ldf::LDF file(TARVEK_SOURCE_DIR "/examples/demo.ldf", false);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "frame_records.h"
 #include "lin/lin_rules.h"
 #include "lin/transceiver_lin.h"
 #include "pty_pair.h"
@@ -229,12 +230,12 @@ TEST_F(TtyDeviceTest, PeerGoneMidFrameFinishesTheRecordTellsOnceAndStopsReading)
         return counting->reads.load() == reads;
     }));
     LinFrameRecord record;
-    ASSERT_TRUE(transceiver.queue().pop(record));
+    ASSERT_TRUE(test::take_record(transceiver.queue(), record));
     EXPECT_EQ(record.header[1], 0x55);
     EXPECT_EQ(record.header[2], 0x50);
     EXPECT_EQ(record.state, frame_state::timeout);
     EXPECT_EQ(record.data_length, 1);
-    EXPECT_FALSE(transceiver.queue().pop(record));
+    EXPECT_FALSE(test::take_record(transceiver.queue(), record));
     EXPECT_FALSE(transceiver.send_frame(std::vector<std::uint8_t>{0x10}.data(), 1, 0));
 
     transceiver.close();

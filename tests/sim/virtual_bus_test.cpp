@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "frame_records.h"
 #include "lin/lin_rules.h"
 #include "lin/transceiver_lin.h"
 #include "sim/virtual_bus.h"
@@ -49,7 +50,7 @@ struct Rig {
 
     std::vector<LinFrameRecord> records() {
         std::vector<LinFrameRecord> out;
-        transceiver->queue().pop_batch(out, 1000);
+        test::take_records(transceiver->queue(), out, 1000);
         return out;
     }
 
@@ -453,7 +454,7 @@ TEST(VirtualBus, RunsInRealTimeBehindAReceiveThread) {
     CTransceiver_Lin transceiver(settings, env);
     std::vector<LinFrameRecord> records;
     for (int i = 0; i < 10'000 && records.size() < 5; ++i) {
-        transceiver.queue().pop_batch(records, 100);
+        test::take_records(transceiver.queue(), records, 100);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     transceiver.close();

@@ -109,8 +109,7 @@ void SeriesCollector::take(const LinFrameRecord& record, double seconds) {
         }
         for (const DecodedSignal& d : decoded_.signals) {
             if (d.signal != src.signal || d.missing) continue;
-            // A record with a checksum fault carries no trustworthy value.
-            if (record.state != frame_state::ok && record.state != frame_state::sw_break) break;
+            if (!carries_values(record)) break;
             const SignalReading& r = d.reading;
             if (series.step)
                 series.add(seconds, static_cast<double>(r.raw));

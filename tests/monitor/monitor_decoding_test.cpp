@@ -138,6 +138,40 @@ TEST_F(Decoding, FiguresOnTheLogsTimeScaleAndRecountedWhenAFileOpens) {
     EXPECT_EQ(decoding.statistics().identifiers().find(0x22)->count, 3u);
 }
 
+// The window reads through the same decoding as the command line: raw 0 of the temperature
+// is -20 Degree with its logical text beside it, and a frame whose checksum model a capture
+// left unknown still counts for the signals.
+TEST(DecodingOfAFile, APhysicalValueWithItsLogicalTextAndFramesOfAnUnknownModel) {
+    const ldf::LDF file(TARVEK_TEST_DATA "/ldf/temperature.ldf", false);
+    LogStore log{1'000'000};
+    MonitorDecoding decoding;
+    decoding.set_tables(std::make_unique<RuntimeTables>(convert_ldf(file)), "temperature.ldf", log);
+    // Temperature raw 0, position c4 09 from bit 7.
+    const LinFrameRecord initial = record(51, {0x00, 0xE2, 0x04, 0x00}, 1'000'000);
+    const RowDecoding row = decoding.describe(initial);
+    ASSERT_EQ(row.lines.size(), 3u);
+    const SignalLine& temp = row.lines[0];
+    EXPECT_EQ(temp.name, "Motor1Temp");
+    EXPECT_EQ(temp.value, "-20 (Initial)");
+    EXPECT_EQ(temp.unit, "Degree");
+    EXPECT_EQ(temp.raw, "0");
+    EXPECT_EQ(temp.kind, "physical");
+    EXPECT_EQ(row.lines[1].value, "c4 09");
+    EXPECT_EQ(row.summary,
+              "Motor1Temp=-20 Degree (Initial), Motor1Position=c4 09, Motor1LinError=0");
+
+    LinFrameRecord unknown_model = record(51, {0x04, 0x00, 0x00, 0x00}, 1'050'000);
+    unknown_model.checksum_model = checksum_model::unknown;
+    const std::vector<LinFrameRecord> batch{initial, unknown_model};
+    decoding.take(batch, log);
+    const SignalFigures& f =
+        decoding.statistics().signals().at(decoding.tables().find_signal("Motor1Temp"));
+    EXPECT_EQ(f.count, 2u);
+    EXPECT_TRUE(f.has_physical);
+    EXPECT_EQ(f.physical_min, -20.0);
+    EXPECT_EQ(f.physical_max, -18.0);
+}
+
 TEST(StatisticsColumns, StatesBitsAndSignalCells) {
     IdentifierStatistics ids;
     ids.add(record(0x10, {0x0F, 0x00}), 0.0);

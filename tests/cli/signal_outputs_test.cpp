@@ -44,6 +44,14 @@ MotorCaptures motor_captures(const test::ScratchDir& dir) {
     return c;
 }
 
+// The rows export writes of a capture to `out` (its extension names the form).
+std::vector<std::string> export_rows(const std::string& capture, const std::filesystem::path& out) {
+    const CliResult r =
+        run({"export", "--ldf", motor_ldf, capture, "--signals", "-o", out.string()});
+    EXPECT_EQ(r.code, exit_ok) << r.err;
+    return lines(test::read_file(out));
+}
+
 TEST(SignalOutputs, DecodeShowsThePhysicalValueWithTheLogicalTextBesideIt) {
     const CliResult r = run({"decode", "--ldf", motor_ldf}, motor_bytes());
     ASSERT_EQ(r.code, exit_ok) << r.err;
@@ -74,10 +82,7 @@ TEST(SignalOutputs, StatsExportAndPlotTakeTheSameFramesWithEitherModel) {
             << capture << "\n"
             << stats.out;
 
-        const auto csv = dir.path / "samples.csv";
-        ASSERT_EQ(run({"export", "--ldf", motor_ldf, capture, "--signals", "-o", csv.string()}).code,
-                  exit_ok);
-        EXPECT_EQ(lines(test::read_file(csv)).size(), 10u) << capture;
+        EXPECT_EQ(export_rows(capture, dir.path / "samples.csv").size(), 10u) << capture;
 
         const auto svg = dir.path / "temp.svg";
         const CliResult plot = run({"plot", "--ldf", motor_ldf, capture, "--signal", "Motor1Temp",
@@ -92,11 +97,7 @@ TEST(SignalOutputs, StatsExportAndPlotTakeTheSameFramesWithEitherModel) {
 TEST(SignalOutputs, TheLongFormExportStaysTyped) {
     const test::ScratchDir dir;
     const MotorCaptures captures = motor_captures(dir);
-    const auto csv = dir.path / "samples.csv";
-    ASSERT_EQ(
-        run({"export", "--ldf", motor_ldf, captures.known, "--signals", "-o", csv.string()}).code,
-        exit_ok);
-    const auto rows = lines(test::read_file(csv));
+    const auto rows = export_rows(captures.known, dir.path / "samples.csv");
     ASSERT_EQ(rows.size(), 10u);
     EXPECT_EQ(rows[0], "time_s,id,frame,signal,raw,value,unit,text");
     EXPECT_EQ(rows[1], "0.000000,51,Motor1State_Cycl,Motor1Temp,0,-20,Degree,-20 (Initial)");
@@ -104,12 +105,7 @@ TEST(SignalOutputs, TheLongFormExportStaysTyped) {
     EXPECT_EQ(rows[3], "0.000000,51,Motor1State_Cycl,Motor1LinError,0,,,0");
     EXPECT_EQ(rows[7], "0.100000,51,Motor1State_Cycl,Motor1Temp,127,,,Invalid");
 
-    const auto jsonl = dir.path / "samples.jsonl";
-    ASSERT_EQ(
-        run({"export", "--ldf", motor_ldf, captures.known, "--signals", "-o", jsonl.string()})
-            .code,
-        exit_ok);
-    const auto objects = lines(test::read_file(jsonl));
+    const auto objects = export_rows(captures.known, dir.path / "samples.jsonl");
     ASSERT_EQ(objects.size(), 9u);
     EXPECT_EQ(objects[0], R"({"time_s":0.000000,"id":51,"frame":"Motor1State_Cycl",)"
                           R"("signal":"Motor1Temp","raw":0,"bytes":null,"value":-20,)"

@@ -88,7 +88,7 @@ TEST(SignalOutputs, StatsExportAndPlotTakeTheSameFramesWithEitherModel) {
         const CliResult plot = run({"plot", "--ldf", motor_ldf, capture, "--signal", "Motor1Temp",
                                     "--cursor", "0.01", "-o", svg.string()});
         ASSERT_EQ(plot.code, exit_ok) << plot.err;
-        EXPECT_EQ(plot.out, "Motor1Temp: -20 Degree\n") << capture;
+        EXPECT_EQ(plot.out, "Motor1Temp: -20 Degree (Initial)\n") << capture;
     }
 }
 

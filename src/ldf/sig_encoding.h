@@ -12,8 +12,8 @@ class Sig_Encoding {
   public:
     struct Logical_Value {
         std::int32_t value = 0;
-        std::string text;
         std::int32_t line = 0; // where the file gave it; 0 when built without a file
+        std::string text;
     };
     struct Physical_Range {
         std::int32_t min = 0;

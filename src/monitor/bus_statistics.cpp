@@ -1,5 +1,7 @@
 #include "monitor/bus_statistics.h"
 
+#include "lin/lin_rules.h"
+
 namespace tarvek {
 
 BusStatistics::BusStatistics(const RuntimeTables& tables) : decoder_(tables), signals_(tables) {}
@@ -7,6 +9,7 @@ BusStatistics::BusStatistics(const RuntimeTables& tables) : decoder_(tables), si
 const DecodedFrame& BusStatistics::add(const LinFrameRecord& record, double seconds) {
     decoder_.decode(record, decoded_);
     identifiers_.add(record, seconds);
+    // Without a checksum that held, the bytes say nothing sure of the signals.
     if (carries_values(record)) signals_.add(decoded_, seconds);
     return decoded_;
 }

@@ -70,6 +70,9 @@ std::string trim(const std::string& s) {
 // "-20 (Initial)" or "-20 Degree (Initial)": the text in brackets adds nothing to read.
 std::string without_logical_note(const std::string& text, const RtEncoding* encoding) {
     if (!encoding || text.empty() || text.back() != ')') return text;
+    // A logical text may end in brackets of its own: "Fault (internal)".
+    for (const RtLogicalValue& l : encoding->logical)
+        if (l.text == text) return text;
     for (const RtLogicalValue& l : encoding->logical) {
         const std::string note = " (" + l.text + ")";
         if (text.size() > note.size() && text.ends_with(note))

@@ -107,7 +107,7 @@ bool NodeAtt::add_product_id(std::int32_t value) {
 }
 
 std::size_t Sig_Encoding::add_logical(std::int32_t value, std::string text) {
-    logical_values.push_back({value, 0, std::move(text)});
+    logical_values.push_back({value, std::move(text)});
     return logical_values.size() - 1;
 }
 
@@ -120,7 +120,7 @@ std::size_t Sig_Encoding::add_physical(std::int32_t min, std::int32_t max, float
 void Sig_Encoding::insert_logical(std::size_t index, std::int32_t value, std::string text) {
     index = std::min(index, logical_values.size());
     logical_values.insert(logical_values.begin() + static_cast<std::ptrdiff_t>(index),
-                          {value, 0, std::move(text)});
+                          {value, std::move(text)});
 }
 
 void Sig_Encoding::insert_physical(std::size_t index, std::int32_t min, std::int32_t max,

@@ -95,6 +95,12 @@ TEST(SignalValue, APhysicalValueKeepsTheLogicalTextBesideIt) {
     ASSERT_NE(initial.unit, nullptr);
     EXPECT_EQ(*initial.unit, "Degree");
     EXPECT_EQ(read_signal_value(s, &temp, 4).logical, nullptr);
+
+    // A logical text with brackets of its own still reads as itself.
+    const RtEncoding faults{"Faults", {{1, "internal"}, {2, "Fault (internal)"}}, {}};
+    SignalValue v;
+    ASSERT_TRUE(parse_signal_value(s, &faults, "Fault (internal)", v));
+    EXPECT_EQ(v, SignalValue{2});
 }
 
 TEST(SignalValue, KindNames) {

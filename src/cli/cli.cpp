@@ -303,9 +303,10 @@ received whole, the form data tools (pandas, DuckDB, Spark) read directly:
   time_s,id,frame,signal,raw,value,unit,text
   0.010000,32,DoorLeft_Status,WindowPosLeft,80,40,%,40
 
-raw is the raw value (a byte array's bytes in hex); value the physical value (empty when
-the signal has none); text what the log shows. With OUT.jsonl each row is a JSON object of
-the same fields (raw as a number or a list of bytes, value as a number or null).
+raw is the raw value, a number (empty for a byte array, whose bytes show in hex as text);
+value the physical value (empty when the signal has none); text what the log shows. With
+OUT.jsonl each row is a JSON object of the same fields (raw and value as numbers or null)
+and "bytes", a byte array's bytes in hex ("c4 09"), null for any other signal.
 
 Exit 0 when written, 1 when the capture broke off (the rows before it are written), 2 when a
 file cannot be read or written.

@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/record_json.h"
 #include "cluster/frame_decoder.h"
+#include "monitor/monitor_decoding.h"
 
 namespace tarvek::cli {
 
@@ -27,20 +28,10 @@ struct Sample {
     const SignalReading* reading;
 };
 
-std::string raw_text(const SignalReading& r, bool json) {
-    if (!r.is_array) return std::to_string(r.raw);
-    std::string out = json ? "[" : "";
-    for (unsigned i = 0; i < r.byte_count(); ++i) {
-        if (i) out += json ? "," : " ";
-        if (json) {
-            out += std::to_string(r.byte(i));
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%02x", r.byte(i));
-            out += hex;
-        }
-    }
-    return json ? out + "]" : out;
+// The raw column holds numbers only, so that a typed reader keeps it numeric: a byte array
+// leaves it empty and shows its bytes as text.
+std::string raw_number(const SignalReading& r, const char* none) {
+    return r.is_array ? std::string(none) : std::to_string(r.raw);
 }
 
 std::string csv_row(const Sample& s) {
@@ -49,7 +40,7 @@ std::string csv_row(const Sample& s) {
     const SignalReading& r = *s.reading;
     std::string row = time;
     row += ',' + std::to_string(s.id) + ',' + csv_field(*s.frame) + ',' + csv_field(*s.signal);
-    row += ',' + csv_field(raw_text(r, false));
+    row += ',' + raw_number(r, "");
     row += ',' + (r.has_value ? number_text(r.value) : std::string());
     row += ',' + csv_field(r.unit ? *r.unit : std::string());
     row += ',' + csv_field(reading_text(r));
@@ -63,7 +54,8 @@ std::string json_row(const Sample& s) {
     std::string row = "{\"time_s\":";
     row += time;
     row += ",\"id\":" + std::to_string(s.id) + ",\"frame\":" + json_string(*s.frame);
-    row += ",\"signal\":" + json_string(*s.signal) + ",\"raw\":" + raw_text(r, true);
+    row += ",\"signal\":" + json_string(*s.signal) + ",\"raw\":" + raw_number(r, "null");
+    row += ",\"bytes\":" + (r.is_array ? json_string(raw_text(r)) : std::string("null"));
     row += ",\"value\":" + (r.has_value ? number_text(r.value) : std::string("null"));
     row += ",\"unit\":" + json_string(r.unit ? *r.unit : std::string());
     row += ",\"text\":" + json_string(reading_text(r)) + "}";
@@ -102,8 +94,7 @@ int run_export(std::vector<std::string> raw, Io io) {
     const int read = for_each_capture_record(
         rest[0],
         [&](const LinFrameRecord& record, double t) {
-            // Only whole, sound frames carry values worth keeping.
-            if (record.state != 0 && record.state != 8) return;
+            if (!carries_values(record)) return;
             decoder.decode(record, decoded);
             const int layout = decoded.layout();
             if (layout < 0) return;

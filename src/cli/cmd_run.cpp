@@ -62,9 +62,7 @@ std::string outcome_json(const RuntimeTables& tables, const ScheduleRun& run,
             if (!first) out += ',';
             first = false;
             out += json_string(s.name) + ":" +
-                   json_string(p.rejected       ? RunView::refused_text
-                               : v.unit.empty() ? v.value
-                                                : v.value + " " + v.unit);
+                   json_string(p.rejected ? RunView::refused_text : v.text);
         }
     }
     return out + "}" + run_values_json(tables, run, frame) + "}";

@@ -6,6 +6,11 @@
 
 namespace tarvek {
 
+bool carries_values(const LinFrameRecord& record) {
+    return (record.state == frame_state::ok || record.state == frame_state::sw_break) &&
+           !record.is_wakeup();
+}
+
 FrameDecoder::FrameDecoder(const RuntimeTables& tables) : tables_(tables) {
     by_id_.fill(-1);
     slots_.resize(tables.frames.size());

@@ -32,6 +32,11 @@ struct DecodedFrame {
     int layout() const { return carried >= 0 ? carried : frame; }
 };
 
+// Whether a record's signals hold values worth counting, plotting or exporting: a frame
+// that came whole and sound. Its checksum model does not matter, as captures of other
+// writers often leave it unknown.
+bool carries_values(const LinFrameRecord& record);
+
 // Decodes received frames into their signals. Built once for a set of tables (which must
 // outlive it); decode() reuses the caller's DecodedFrame and allocates nothing once its
 // signal list has grown to the largest frame.

@@ -66,6 +66,21 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
+// What the value column shows of a physical value that has a logical text too,
+// "-20 (Initial)" or "-20 Degree (Initial)": the text in brackets adds nothing to read.
+std::string without_logical_note(const std::string& text, const RtEncoding* encoding) {
+    if (!encoding || text.empty() || text.back() != ')') return text;
+    // A logical text may end in brackets of its own: "Fault (internal)".
+    for (const RtLogicalValue& l : encoding->logical)
+        if (l.text == text) return text;
+    for (const RtLogicalValue& l : encoding->logical) {
+        const std::string note = " (" + l.text + ")";
+        if (text.size() > note.size() && text.ends_with(note))
+            return trim(text.substr(0, text.size() - note.size()));
+    }
+    return text;
+}
+
 // Printable characters and \xNN escapes, as reading_text writes an ASCII value.
 bool read_ascii_text(const std::string& text, SignalValue& out) {
     out.clear();
@@ -117,12 +132,12 @@ std::uint64_t raw_of(const RtSignal& signal, const SignalValue& value) {
 DisplayValue display_value(const RtSignal& signal, const RtEncoding* encoding,
                            const SignalValue& value) {
     const SignalReading r = read_signal_value(signal, encoding, raw_of(signal, value));
-    return {reading_text(r), r.unit ? *r.unit : std::string()};
+    return {reading_text(r), r.unit ? *r.unit : std::string(), display_text(r)};
 }
 
 bool parse_signal_value(const RtSignal& signal, const RtEncoding* encoding,
                         const std::string& input, SignalValue& out) {
-    const std::string text = trim(input);
+    const std::string text = without_logical_note(trim(input), encoding);
     if (text.empty()) return false;
     const std::uint32_t max_raw = signal.size >= 16 ? 0xFFFF : (1u << signal.size) - 1;
     // What the value column shows reads back: characters of an ASCII value, digits of BCD.

@@ -26,10 +26,11 @@ SignalValue unpack_signal(std::span<const std::uint8_t> data, const RtSignal& si
 // Whether a signal of this size lies wholly inside a frame of `length` bytes.
 bool signal_fits(const RtSignal& signal, unsigned offset, int length);
 
-// The value column and the unit ("DIM") column of a signal row.
+// The value column and the unit ("DIM") column of a signal row, and both as one text.
 struct DisplayValue {
     std::string value;
     std::string unit;
+    std::string text; // as display_text() says it
 };
 
 // The value as a SignalReading holds it: a scalar's number, an array's bytes from byte 0 up.

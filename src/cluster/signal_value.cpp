@@ -59,6 +59,14 @@ bool in_range(std::uint64_t raw, int min, int max) {
 bool covers(const RtEncoding& e) {
     return !e.logical.empty() || !e.physical.empty();
 }
+
+// The logical text of a physical value, in brackets behind the number (and its unit).
+void append_logical_note(std::string& text, const SignalReading& r) {
+    if (!r.logical) return;
+    text += " (";
+    text += *r.logical;
+    text += ')';
+}
 } // namespace
 
 SignalReading read_signal_value(const RtSignal& signal, const RtEncoding* encoding,
@@ -70,11 +78,12 @@ SignalReading read_signal_value(const RtSignal& signal, const RtEncoding* encodi
     if (encoding && !signal.is_array) {
         for (const RtLogicalValue& l : encoding->logical) {
             if (l.value >= 0 && static_cast<std::uint64_t>(l.value) == raw) {
-                r.kind = ValueKind::logical;
                 r.logical = &l.text;
-                return r;
+                break;
             }
         }
+        // A raw value that a range covers keeps its physical value and unit; a logical
+        // text of the same value stands beside them.
         for (const RtPhysicalRange& p : encoding->physical) {
             if (!in_range(raw, p.min, p.max)) continue;
             const double scaled = p.scale * static_cast<double>(raw);
@@ -86,6 +95,10 @@ SignalReading read_signal_value(const RtSignal& signal, const RtEncoding* encodi
             r.has_value = true;
             r.value = value;
             r.unit = &p.unit;
+            return r;
+        }
+        if (r.logical) {
+            r.kind = ValueKind::logical;
             return r;
         }
     }
@@ -125,8 +138,11 @@ std::string reading_text(const SignalReading& r) {
     switch (r.kind) {
     case ValueKind::logical:
         return r.logical ? *r.logical : std::string();
-    case ValueKind::physical:
-        return format_value_number(r.value);
+    case ValueKind::physical: {
+        std::string text = format_value_number(r.value);
+        append_logical_note(text, r);
+        return text;
+    }
     case ValueKind::raw:
         return std::to_string(r.raw) + (r.uncovered ? " (raw)" : "");
     case ValueKind::bytes: {
@@ -161,8 +177,10 @@ std::string reading_text(const SignalReading& r) {
 }
 
 std::string display_text(const SignalReading& reading) {
-    std::string text = reading_text(reading);
+    if (reading.kind != ValueKind::physical) return reading_text(reading);
+    std::string text = format_value_number(reading.value);
     if (reading.unit && !reading.unit->empty()) text += " " + *reading.unit;
+    append_logical_note(text, reading);
     return text;
 }
 

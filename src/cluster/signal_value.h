@@ -28,16 +28,18 @@ struct SignalReading {
     bool has_value = false; // `value` holds the physical value, or the number BCD digits make
     double value = 0.0;
     const std::string* unit = nullptr;    // a physical range's unit
-    const std::string* logical = nullptr; // the matching logical value's text
+    const std::string* logical = nullptr; // the matching logical value's text, also beside
+                                          // a physical value whose range covers the raw one
 
     unsigned byte_count() const { return (bits + 7u) / 8u; }
     std::uint8_t byte(unsigned i) const { return static_cast<std::uint8_t>(raw >> (8 * i)); }
 };
 
-// Reads `raw` (as SignalReading::raw holds it) through the signal's encoding: a logical
-// value's text when one matches, else the first physical range that holds it, else BCD
-// digits or ASCII characters when the encoding says so, else the raw value. A byte array
-// is shown as its bytes unless the encoding makes them characters or digits.
+// Reads `raw` (as SignalReading::raw holds it) through the signal's encoding: the first
+// physical range that holds it (with the text of a logical value that matches too), else a
+// logical value's text, else BCD digits or ASCII characters when the encoding says so, else
+// the raw value. A byte array is shown as its bytes unless the encoding makes them
+// characters or digits.
 SignalReading read_signal_value(const RtSignal& signal, const RtEncoding* encoding,
                                 std::uint64_t raw);
 
@@ -48,11 +50,12 @@ const RtEncoding* encoding_of(const RuntimeTables& tables, const RtSignal& signa
 // rounding of a scale such as 0.2 never shows, and no "-0".
 std::string format_value_number(double value);
 
-// The value column's text, without the unit: "Not available", "-0.6", "77 (raw)",
-// "0a ff", "AB", "1234". Characters outside printable ASCII show as \xNN.
+// The value column's text, without the unit: "Not available", "-0.6", "-20 (Initial)",
+// "77 (raw)", "0a ff", "AB", "1234". Characters outside printable ASCII show as \xNN.
 std::string reading_text(const SignalReading& reading);
 
-// The value with its unit as one text, as a run prints its signals: "12 %", "Not available".
+// The value with its unit as one text, as a run prints its signals: "12 %", "Not available",
+// "-20 Degree (Initial)".
 std::string display_text(const SignalReading& reading);
 
 } // namespace tarvek

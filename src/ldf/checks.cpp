@@ -15,6 +15,24 @@ std::string hex_id(std::int32_t id) {
     return out;
 }
 
+// Values as runs, "0..7, 9": a long list of logical values stays one short detail.
+std::string value_runs(std::vector<std::int32_t>& values) {
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    std::string out;
+    for (std::size_t i = 0; i < values.size();) {
+        std::size_t j = i;
+        while (j + 1 < values.size() &&
+               static_cast<std::int64_t>(values[j + 1]) == std::int64_t{values[j]} + 1)
+            ++j;
+        if (!out.empty()) out += ", ";
+        out += std::to_string(values[i]);
+        if (j > i) out += ".." + std::to_string(values[j]);
+        i = j + 1;
+    }
+    return out;
+}
+
 // The LIN 1.3 rule: identifier bits 4 and 5 give the length.
 std::int32_t length_from_id(std::int32_t id) {
     if (id >= 48) return 8;
@@ -29,6 +47,7 @@ void LDF::run_checks() {
     check_signals();
     check_frames();
     check_references();
+    check_encodings();
     check_schedules();
 }
 
@@ -151,6 +170,11 @@ void LDF::check_frames() {
             }
             const std::uint64_t start = f->signal_offsets[i];
             const std::uint64_t end = start + found->size;
+            // LIN puts a byte array on a byte boundary; one elsewhere is read bit by bit here,
+            // which other tools may not do.
+            if (found->is_array && start % 8 != 0)
+                add_at_line(f->signal_lines[i], Msg::array_unaligned, Severity::hint,
+                            {f->signal_names[i], f->name});
             if (length_ok && end > static_cast<std::uint64_t>(f->length) * 8)
                 add_at_line(f->signal_lines[i], Msg::signal_fit, Severity::error,
                             {f->signal_names[i], f->name});
@@ -258,6 +282,27 @@ void LDF::check_references() {
                 if constexpr (requires { c.node; }) node(c.node, entry->line);
                 if constexpr (requires { c.frame; }) frame(false, c.frame, entry->line);
             });
+    }
+}
+
+// A raw value that a physical range covers and a logical value names shows both, the number
+// with its unit and the text beside it; often the text was meant for a value outside. One
+// hint per encoding, on the first such value's line, names them all.
+void LDF::check_encodings() {
+    std::vector<std::int32_t> values;
+    for (const auto& e : encodings) {
+        values.clear();
+        std::int32_t line = 0;
+        for (const auto& l : e->logical_values) {
+            const bool covered =
+                std::any_of(e->physical_ranges.begin(), e->physical_ranges.end(),
+                            [&](const auto& p) { return l.value >= p.min && l.value <= p.max; });
+            if (!covered) continue;
+            if (values.empty()) line = l.line;
+            values.push_back(l.value);
+        }
+        if (!values.empty())
+            add_at_line(line, Msg::logical_in_range, Severity::hint, {e->name, value_runs(values)});
     }
 }
 

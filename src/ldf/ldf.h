@@ -182,6 +182,7 @@ class LDF : public Parser {
     void check_references();
     void check_frames();
     void check_signals();
+    void check_encodings();
     void check_schedules();
     bool declared_node(std::string_view name) const;
     void check_node(std::string_view name, std::int32_t line);

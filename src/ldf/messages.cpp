@@ -92,6 +92,8 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(Msg::count)> tex
     "Frame not declared: {}",
     "Schedule table not declared: {}",
     "Schedule table empty: {}",
+    "Logical values also in a physical range: {} ({})",
+    "byte array not byte aligned: {} in {}",
 };
 } // namespace
 

@@ -96,6 +96,8 @@ enum class Msg : std::uint8_t {
     frame_not_declared,
     schedule_not_declared,
     schedule_empty,
+    logical_in_range,
+    array_unaligned,
     count
 };
 

@@ -84,6 +84,7 @@ void LDF::read_encoding_values(std::size_t& pos, Sig_Encoding& encoding) {
         } else if (c == ';' && keyword == "ascii_value") {
             ++encoding.ascii_count;
         } else if (c == ',' && keyword == "logical_value") {
+            const std::int32_t line = line_of(pos);
             // The comma behind the keyword is not one of the value's.
             const std::int32_t commas = count_to_semicolon(pos + 1);
             if (commas < 0) {
@@ -101,7 +102,8 @@ void LDF::read_encoding_values(std::size_t& pos, Sig_Encoding& encoding) {
             else if (!is_integer(value))
                 add_error(pos, Msg::illegal_number);
             else
-                encoding.add_logical(signed_number(value), info);
+                encoding.logical_values[encoding.add_logical(signed_number(value), info)].line =
+                    line;
         } else if (c == ',' && keyword == "physical_value") {
             const std::int32_t commas = count_to_semicolon(pos + 1);
             if (commas < 0) {

@@ -13,6 +13,9 @@ class Sig_Encoding {
     struct Logical_Value {
         std::int32_t value = 0;
         std::string text;
+        // Where the file gave it; 0 when built without a file. Last, so that {value, text}
+        // still builds one.
+        std::int32_t line = 0;
     };
     struct Physical_Range {
         std::int32_t min = 0;

@@ -19,7 +19,7 @@ const DecodedFrame& BusStatistics::add(const TraceEntry& entry, double seconds) 
     decoder_.decode(record, decoded_);
     identifiers_.add(entry, seconds);
     // Without a checksum that held, the bytes say nothing sure of the signals.
-    if (record.checksum_model != checksum_model::unknown) signals_.add(decoded_, seconds);
+    if (carries_values(record)) signals_.add(decoded_, seconds);
     return decoded_;
 }
 

@@ -101,10 +101,7 @@ double log_seconds(const LogStore& log, std::int64_t base, std::int64_t stamp) {
 }
 
 std::string reading_with_unit(const SignalReading& reading) {
-    std::string text = reading_text(reading);
-    if (reading.kind == ValueKind::physical && reading.unit && !reading.unit->empty())
-        text += " " + *reading.unit;
-    return text;
+    return display_text(reading);
 }
 
 std::string raw_text(const SignalReading& reading) {

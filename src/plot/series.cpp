@@ -25,8 +25,10 @@ std::string Series::value_text(double value) const {
         const auto it = texts.find(std::llround(value));
         if (it != texts.end()) return it->second;
     }
-    const std::string out = format_value_number(value);
-    return unit.empty() ? out : out + " " + unit;
+    std::string out = format_value_number(value);
+    if (!unit.empty()) out += " " + unit;
+    if (const auto it = notes.find(value); it != notes.end()) out += " (" + it->second + ")";
+    return out;
 }
 
 std::vector<Column> decimate(const Series& series, double t0, double t1, int columns) {

@@ -18,6 +18,8 @@ struct Series {
     std::map<long long, std::string> texts;
     std::vector<double> t;
     std::vector<double> v;
+    // The logical texts that stand beside some physical values ("-20 Degree (Initial)").
+    std::map<double, std::string> notes;
 
     // A sample earlier than the last one is taken at the last one's time: the order of the
     // bus is kept even when a clock steps back.
@@ -25,7 +27,8 @@ struct Series {
     std::size_t size() const { return t.size(); }
     // The value in force at `time` (the last sample at or before it), if any.
     std::optional<double> value_at(double time) const;
-    // The text a value shows as: its logical text, else the number with the unit.
+    // The text a value shows as: its logical text, else the number with the unit (and the
+    // logical text beside it, if it has one).
     std::string value_text(double value) const;
 };
 

@@ -38,6 +38,12 @@ bool SeriesCollector::add_signal(const std::string& name, std::string& error) {
         // special values, and the lane plots the physical number.
         series.step = enc->physical.empty() && !enc->logical.empty();
         if (!enc->physical.empty()) series.unit = enc->physical.front().unit;
+        // A logical value inside a range plots as the range's number, its text beside it.
+        for (const RtLogicalValue& l : enc->logical) {
+            if (l.value < 0) continue;
+            const SignalReading r = read_signal_value(s, enc, static_cast<std::uint64_t>(l.value));
+            if (r.kind == ValueKind::physical) series.notes[r.value] = l.text;
+        }
     }
     sources_.push_back({Source::Kind::signal, index, -1, -1, series_.size()});
     series_.push_back(std::move(series));
@@ -62,9 +68,9 @@ void SeriesCollector::add_bus_figures() {
     if (figures_) return;
     figures_ = true;
     load_series_ = series_.size();
-    series_.push_back({"bus load", "%", false, {}, {}, {}});
-    series_.push_back({"frames/s", "", false, {}, {}, {}});
-    series_.push_back({"errors/s", "", false, {}, {}, {}});
+    series_.push_back({"bus load", "%", false, {}, {}, {}, {}});
+    series_.push_back({"frames/s", "", false, {}, {}, {}, {}});
+    series_.push_back({"errors/s", "", false, {}, {}, {}, {}});
 }
 
 void SeriesCollector::close_bin(double seconds) {
@@ -109,8 +115,7 @@ void SeriesCollector::take(const LinFrameRecord& record, double seconds) {
         }
         for (const DecodedSignal& d : decoded_.signals) {
             if (d.signal != src.signal || d.missing) continue;
-            // A record with a checksum fault carries no trustworthy value.
-            if (record.state != frame_state::ok && record.state != frame_state::sw_break) break;
+            if (!carries_values(record)) break;
             const SignalReading& r = d.reading;
             if (series.step)
                 series.add(seconds, static_cast<double>(r.raw));

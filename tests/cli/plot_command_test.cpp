@@ -127,7 +127,7 @@ TEST(ExportCommand, OneRowPerSignalSampleInLongForm) {
     std::string first;
     std::getline(jin, first);
     EXPECT_NE(first.find("\"frame\":\"DoorLeft_Status\",\"signal\":\"WindowPosLeft\",\"raw\":0,"
-                         "\"value\":0,\"unit\":\"%\",\"text\":\"0\"}"),
+                         "\"bytes\":null,\"value\":0,\"unit\":\"%\",\"text\":\"0\"}"),
               std::string::npos)
         << first;
 }

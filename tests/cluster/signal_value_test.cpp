@@ -58,6 +58,51 @@ TEST(SignalValue, KindsAndTextsThroughTheEncoding) {
     EXPECT_EQ(read_signal_value(byte, nullptr, 7).uncovered, false);
 }
 
+// A raw value that a physical range covers keeps its value and unit even when a logical value
+// names it too; the logical text stands beside the number in every text.
+TEST(SignalValue, APhysicalValueKeepsTheLogicalTextBesideIt) {
+    const RtEncoding temp{
+        "encTemperature", {{0, "Initial"}, {127, "Invalid"}}, {{0, 80, 0.5, -20.0, "Degree"}}};
+    const RtSignal s{"Motor1Temp", 7, false, {5}, "Motor1", 0};
+    const struct {
+        std::uint64_t raw;
+        ValueKind kind;
+        std::string text, with_unit;
+        double value;
+    } cases[] = {
+        {0, ValueKind::physical, "-20 (Initial)", "-20 Degree (Initial)", -20.0},
+        {4, ValueKind::physical, "-18", "-18 Degree", -18.0},
+        {127, ValueKind::logical, "Invalid", "Invalid", 0.0},
+    };
+    for (const auto& c : cases) {
+        const SignalReading r = read_signal_value(s, &temp, c.raw);
+        EXPECT_EQ(r.kind, c.kind) << c.raw;
+        EXPECT_EQ(r.value, c.value) << c.raw;
+        EXPECT_EQ(reading_text(r), c.text);
+        EXPECT_EQ(display_text(r), c.with_unit);
+        const DisplayValue shown = display_value(s, &temp, {static_cast<std::uint16_t>(c.raw)});
+        EXPECT_EQ(shown.text, c.with_unit);
+        // What the value column shows reads back to the same raw value, with or without unit.
+        for (const std::string& typed : {shown.value, shown.text}) {
+            SignalValue back;
+            ASSERT_TRUE(parse_signal_value(s, &temp, typed, back)) << typed;
+            EXPECT_EQ(back, SignalValue{static_cast<std::uint16_t>(c.raw)}) << typed;
+        }
+    }
+    const SignalReading initial = read_signal_value(s, &temp, 0);
+    ASSERT_NE(initial.logical, nullptr);
+    EXPECT_EQ(*initial.logical, "Initial");
+    ASSERT_NE(initial.unit, nullptr);
+    EXPECT_EQ(*initial.unit, "Degree");
+    EXPECT_EQ(read_signal_value(s, &temp, 4).logical, nullptr);
+
+    // A logical text with brackets of its own still reads as itself.
+    const RtEncoding faults{"Faults", {{1, "internal"}, {2, "Fault (internal)"}}, {}};
+    SignalValue v;
+    ASSERT_TRUE(parse_signal_value(s, &faults, "Fault (internal)", v));
+    EXPECT_EQ(v, SignalValue{2});
+}
+
 TEST(SignalValue, KindNames) {
     const std::vector<std::pair<ValueKind, std::string>> names = {
         {ValueKind::logical, "logical"}, {ValueKind::physical, "physical"},

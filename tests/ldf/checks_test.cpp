@@ -48,6 +48,20 @@ TEST(Checks, EachProblemWithTheLineOfItsObject) {
             {"Frames { F1 : 0x3A, M, 1 { } }\nEvent_triggered_frames {\n E : 0x3A, F1 ; }",
              {{8, "Frame id doubled: 0x3A (F1, E)"}}},
             {"Schedule_tables {\n T { } }", {{7, "Schedule table empty: T", hint}}},
+            // A byte array off a byte boundary; one on a boundary is fine.
+            {"Signals { a : 16, {0, 0}, M ; b : 16, {0, 0}, M ; }\nFrames { F : 1, M, 5 {\n"
+             " a, 7 ;\n b, 24 ; } }",
+             {{8, "byte array not byte aligned: a in F", hint}}},
+            // Logical values that a physical range covers, on the line of the first of them,
+            // whichever comes first in the encoding.
+            {"Signal_encoding_types {\n E {\n physical_value, 0, 80, 0.5, -20, \"C\" ;\n"
+             " logical_value, 0, \"Initial\" ;\n logical_value, 1, \"On\" ;\n"
+             " logical_value, 3, \"x\" ;\n logical_value, 200, \"Invalid\" ; } }",
+             {{9, "Logical values also in a physical range: E (0..1, 3)", hint}}},
+            {"Signal_encoding_types {\n E {\n logical_value, 5, \"x\" ;\n"
+             " physical_value, 0, 9, 1, 0 ;\n physical_value, 10, 20, 1, 0 ; }\n"
+             " F { logical_value, 21, \"y\" ; physical_value, 0, 20, 1, 0 ; } }",
+             {{8, "Logical values also in a physical range: E (5)", hint}}},
             {"Schedule_tables {\n T {\n F9 delay 10 ms ;\n AssignFrameId { X, F8 } delay 10 ms ; } "
              "}",
              {{8, "Frame not declared: F9"},

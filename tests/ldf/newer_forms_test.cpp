@@ -337,7 +337,7 @@ TEST(RealWorldText, CommentsQuotesLatin1AndLineEnds) {
         version_header("2.1") +
         "Nodes {\n Master:\n  Klima,  /* Master node name */\n  10 ms, /* Time base */\n"
         "  0.1 ms; /* Jitter */\n Slaves: A /* the one */ ;\n}\n"
-        "Signal_encoding_types { E {\n logical_value, 1, \"Under/over voltage, high\" ;\n"
+        "Signal_encoding_types { E {\n logical_value, 201, \"Under/over voltage, high\" ;\n"
         " physical_value, 0, 200, 0.5, -40, \"km/h; \xB0"
         "C\" ; } }\n";
     const auto file = read_both(text);

@@ -147,6 +147,46 @@ TEST_F(Decoding, FiguresOnTheLogsTimeScaleAndRecountedWhenAFileOpens) {
     EXPECT_EQ(decoding.statistics().identifiers().find(0x22)->count, 3u);
 }
 
+// The window reads through the same decoding as the command line: raw 0 of the temperature
+// is -20 Degree with its logical text beside it, and a frame whose checksum model a capture
+// left unknown still counts for the signals.
+TEST(DecodingOfAFile, APhysicalValueWithItsLogicalTextAndFramesOfAnUnknownModel) {
+    // Temperature raw 0 with position c4 09 from bit 7; then raw 4 from a capture that named
+    // no checksum model.
+    const LinFrameRecord initial = record(51, {0x00, 0xE2, 0x04, 0x00}, 1'000'000);
+    LinFrameRecord unknown_model = record(51, {0x04, 0x00, 0x00, 0x00}, 1'050'000);
+    unknown_model.checksum_model = checksum_model::unknown;
+    LogStore log{1'000'000};
+    log.append(initial);
+    log.append(unknown_model);
+    // Opened after the records came: the figures count what the log holds.
+    const ldf::LDF file(TARVEK_TEST_DATA "/ldf/temperature.ldf", false);
+    MonitorDecoding decoding;
+    decoding.set_tables(std::make_unique<RuntimeTables>(convert_ldf(file)), "temperature.ldf", log);
+
+    const RowDecoding row = decoding.describe(initial);
+    ASSERT_EQ(row.lines.size(), 3u);
+    const SignalLine& temp = row.lines[0];
+    EXPECT_EQ(temp.name, "Motor1Temp");
+    EXPECT_EQ(temp.value, "-20 (Initial)");
+    EXPECT_EQ(temp.unit, "Degree");
+    EXPECT_EQ(temp.raw, "0");
+    EXPECT_EQ(temp.kind, "physical");
+    EXPECT_EQ(row.lines[1].value, "c4 09");
+    EXPECT_EQ(row.summary,
+              "Motor1Temp=-20 Degree (Initial), Motor1Position=c4 09, Motor1LinError=0");
+
+    const SignalFigures& f =
+        decoding.statistics().signals().at(decoding.tables().find_signal("Motor1Temp"));
+    EXPECT_EQ(f.count, 2u);
+    EXPECT_TRUE(f.has_physical);
+    EXPECT_EQ(f.physical_min, -20.0);
+    EXPECT_EQ(f.physical_max, -18.0);
+    // The window's signal view: the last value and the least one.
+    EXPECT_EQ(signal_cell_text(f, "Motor1Temp", "Motor1State_Cycl", 2), "-18 Degree");
+    EXPECT_EQ(signal_cell_text(f, "Motor1Temp", "Motor1State_Cycl", 3), "-20");
+}
+
 TEST(StatisticsColumns, StatesBitsAndSignalCells) {
     IdentifierStatistics ids;
     ids.add(record(0x10, {0x0F, 0x00}), 0.0);

@@ -1,12 +1,11 @@
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <ostream>
 
 #include "capture/capture_convert.h"
+#include "capture/whole_file.h"
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/input_file.h"
 #include "cli/record_json.h"
 
 namespace tarvek::cli {
@@ -32,11 +31,6 @@ CaptureFormat format_option(const std::optional<std::string>& name, const std::s
                          std::string(what)};
     }
     return format;
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 } // namespace
@@ -69,12 +63,11 @@ int run_convert(std::vector<std::string> raw, Io io) {
     const std::optional<std::string> from = args.option("--from");
     const std::optional<std::string> to = args.option("--to");
     const std::vector<std::string> rest = args.positional();
-    if (rest.size() != 2) throw UsageError{"convert: needs IN and OUT"};
+    if (rest.size() != 2) throw UsageError{"needs IN and OUT"};
     const CaptureFormat in_format = from ? format_option(from, rest[0], "--from")
                                          : format_from_path(rest[0]); // else by its first bytes
     const CaptureFormat out_format = format_option(to, rest[1], "--to");
-    // Opening the target empties it: a file converted onto itself would be lost.
-    if (same_file(rest[0], rest[1])) throw UsageError{"convert: IN and OUT are the same file"};
+    refuse_outputs_over_inputs({rest[1]}, {rest[0]});
 
     std::string error;
     auto reader = open_capture(rest[0], in_format, error);
@@ -83,23 +76,26 @@ int run_convert(std::vector<std::string> raw, Io io) {
         return exit_cannot_run;
     }
     const std::string& out = rest[1];
+    bool made = false;
     const auto make_writer = [&](std::int64_t start_us,
                                  std::string& why) -> std::unique_ptr<RecordWriter> {
-        if (out_format != CaptureFormat::json_lines)
-            return open_capture_writer(out, out_format, start_us, why);
-        std::FILE* file = std::fopen(out.c_str(), "wb");
-        if (!file) {
-            why = "cannot write '" + out + "': " + std::strerror(errno);
-            return nullptr;
-        }
-        return std::make_unique<JsonLinesWriter>(file);
+        auto writer =
+            out_format == CaptureFormat::json_lines
+                ? open_whole_file_writer(
+                      out, why,
+                      [](std::FILE* file) { return std::make_unique<JsonLinesWriter>(file); })
+                : open_capture_writer(out, out_format, start_us, why);
+        made = writer != nullptr;
+        return writer;
     };
     const ConvertOutcome outcome = convert_capture(*reader, out_format, make_writer);
     for (const std::string& loss : outcome.losses)
         io.err << "tarvek-cli convert: " << format_name(out_format) << " cannot hold " << loss
                << '\n';
     if (!outcome.write_error.empty()) {
-        io.err << "tarvek-cli convert: " << out << ": " << outcome.write_error << '\n';
+        // Once the file was made, the error is the system's reason alone.
+        io.err << "tarvek-cli convert: " << (made ? "cannot write '" + out + "': " : "")
+               << outcome.write_error << '\n';
         return exit_cannot_run;
     }
     if (!outcome.read_error.empty()) {

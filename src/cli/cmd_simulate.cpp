@@ -51,16 +51,14 @@ int run_simulate(std::vector<std::string> raw, Io io) {
     Args args(std::move(raw));
     std::vector<std::string> nodes;
     if (auto v = args.option("--nodes")) nodes = split_names(*v);
-    std::vector<std::string> sets;
-    while (auto v = args.option("--set"))
-        sets.push_back(*v);
+    const std::vector<std::string> sets = args.options("--set");
     long timeout_ms = 0;
     if (auto v = args.option("--timeout"))
         timeout_ms = parse_c_number_in(*v, "--timeout", 1, 3'600'000);
     long count = 0;
     if (auto v = args.option("--count")) count = parse_c_number_in(*v, "--count", 1, 1'000'000'000);
     const std::vector<std::string> rest = args.positional();
-    if (rest.size() != 2) throw UsageError{"simulate: needs FILE.ldf and DEVICE"};
+    if (rest.size() != 2) throw UsageError{"needs FILE.ldf and DEVICE"};
 
     const ldf::LDF file(rest[0], false);
     if (!file.file_read) {

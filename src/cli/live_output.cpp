@@ -19,6 +19,13 @@ bool lost_records_told(std::string_view command, const RecordQueue& queue, std::
     return true;
 }
 
+namespace {
+std::string write_failure(const LiveOutput& output) {
+    const int reason = output.writer->error_number();
+    return "cannot write '" + output.path + "': " + std::strerror(reason != 0 ? reason : EIO);
+}
+} // namespace
+
 int print_live_records(std::string_view command, CTransceiver_Lin& transceiver, Clock& clock, Io io,
                        long count, LdfFields* ldf, std::vector<LiveOutput>& outputs,
                        PendingMessages& messages, const StopSignals& signals) {
@@ -44,7 +51,7 @@ int print_live_records(std::string_view command, CTransceiver_Lin& transceiver, 
             io.out << line << '\n';
             for (LiveOutput& o : outputs)
                 if (!o.writer->write_entry(entry, seconds) && write_error.empty())
-                    write_error = "cannot write '" + o.path + "': " + std::strerror(errno);
+                    write_error = write_failure(o);
             if (entry.is_record() && count > 0 && ++printed >= count) {
                 done = true;
                 break;
@@ -79,8 +86,7 @@ int print_live_records(std::string_view command, CTransceiver_Lin& transceiver, 
     transceiver.close();
     messages.print(io.err);
     for (LiveOutput& o : outputs)
-        if (!o.writer->finish() && write_error.empty())
-            write_error = "cannot write '" + o.path + "': " + std::strerror(errno);
+        if (!o.writer->finish() && write_error.empty()) write_error = write_failure(o);
     if (!write_error.empty()) {
         io.err << "tarvek-cli " << command << ": " << write_error << '\n';
         return exit_cannot_run;

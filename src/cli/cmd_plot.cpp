@@ -6,6 +6,7 @@
 #include "cli/capture_signals.h"
 #include "cli/commands.h"
 #include "cli/input_file.h"
+#include "cli/terminal_text.h"
 #include "plot/chart.h"
 #include "plot/raster_canvas.h"
 #include "plot/series_collector.h"
@@ -134,7 +135,7 @@ int run_plot(std::vector<std::string> raw, Io io) {
     if (cursor) {
         const std::vector<std::string> texts = chart.readouts(shown, view);
         for (std::size_t i = 0; i < shown.size(); ++i)
-            io.out << shown[i]->name << ": " << texts[i] << '\n';
+            io.out << printable(shown[i]->name) << ": " << printable(texts[i]) << '\n';
     }
     return read;
 }

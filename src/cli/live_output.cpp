@@ -28,7 +28,8 @@ std::string write_failure(const LiveOutput& output) {
 
 int print_live_records(std::string_view command, CTransceiver_Lin& transceiver, Clock& clock, Io io,
                        long count, LdfFields* ldf, std::vector<LiveOutput>& outputs,
-                       PendingMessages& messages, const StopSignals& signals) {
+                       PendingMessages& messages, const StopSignals& signals,
+                       const std::function<void(const TraceEntry&)>& on_printed) {
     long printed = 0;
     bool have_first = false;
     std::int64_t first = 0;
@@ -49,6 +50,7 @@ int print_live_records(std::string_view command, CTransceiver_Lin& transceiver, 
             std::string line = entry_json(entry, seconds);
             if (ldf) ldf->add_to(line, entry.record);
             io.out << line << '\n';
+            if (on_printed) on_printed(entry);
             for (LiveOutput& o : outputs)
                 if (!o.writer->write_entry(entry, seconds) && write_error.empty())
                     write_error = write_failure(o);

@@ -56,7 +56,8 @@ TEST(OutputFiles, NoCommandWritesOverOneOfItsInputs) {
     }
     // Plot's output and input: symlinked the other way round.
     fs::create_symlink("v.jsonl", dir.path / "pic.svg");
-    const CliResult plot = run({"plot", in, "--byte", "0x20:0", "-o", (dir.path / "pic.svg").string()});
+    const CliResult plot =
+        run({"plot", in, "--byte", "0x20:0", "-o", (dir.path / "pic.svg").string()});
     EXPECT_EQ(plot.code, 2);
     EXPECT_EQ(plot.err, "tarvek-cli plot: the output '" + (dir.path / "pic.svg").string() +
                             "' is the same file as the input '" + in + "'\n");
@@ -96,10 +97,12 @@ TEST(OutputFiles, AnOptionGivenTwiceIsToldAsSuchAndNoCommandIsNamedTwice) {
     } cases[] = {
         {{"plot", "--ldf", demo_ldf, "x.jsonl", "--ldf", demo_ldf, "--bus", "-o", "x.svg"},
          "tarvek-cli plot: --ldf given twice\n"},
-        {{"plot", "x.jsonl", "--bus", "--bus", "-o", "x.svg"}, "tarvek-cli plot: --bus given twice\n"},
+        {{"plot", "x.jsonl", "--bus", "--bus", "-o", "x.svg"},
+         "tarvek-cli plot: --bus given twice\n"},
         {{"stats", "--baud=19200", "--baud", "9600", "x.jsonl"},
          "tarvek-cli stats: --baud given twice\n"},
-        {{"convert", "--to", "csv", "--to=asc", "a", "b"}, "tarvek-cli convert: --to given twice\n"},
+        {{"convert", "--to", "csv", "--to=asc", "a", "b"},
+         "tarvek-cli convert: --to given twice\n"},
         {{"plot", "a", "b", "-o", "x.svg"}, "tarvek-cli plot: one CAPTURE\n"},
         {{"export", "a"}, "tarvek-cli export: --signals (one row per signal sample)\n"},
         {{"stats"}, "tarvek-cli stats: one CAPTURE\n"},

@@ -138,6 +138,8 @@ TEST(SimulateCommand, RefusesWhatCannotBePlayed) {
          1,
          "not sent by a simulated node"},
         {{"simulate", "--set", "DoorLockLeft=Ajar", demo_ldf, "virtual"}, 1, "is no value"},
+        {{"simulate", "--set", "RainIntensity=101", demo_ldf, "virtual"}, 1, "is no value"},
+        {{"simulate", "--set", "RainIntensity=101 %", demo_ldf, "virtual"}, 1, "is no value"},
         {{"simulate", demo_ldf, "/dev/nonexistent-tty"}, 2, "Could not open"},
         {{"simulate", "/nonexistent.ldf", "virtual"}, 2, "cannot read"},
     };

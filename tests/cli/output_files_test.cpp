@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_convert.h"
 #include "cli_harness.h"
 #include "scratch_dir.h"
 
@@ -113,6 +114,35 @@ TEST(OutputFiles, AnOptionGivenTwiceIsToldAsSuchAndNoCommandIsNamedTwice) {
         const CliResult r = run(c.args);
         EXPECT_EQ(r.code, 2) << c.err;
         EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// One rule for every format: a file of no bytes is a fault (exit 1), a file with its format's
+// frame but no records a capture that is empty (exit 0).
+TEST(OutputFiles, AnEmptyFileIsAFaultInEveryFormatAndAnEmptyCaptureIsNot) {
+    test::ScratchDir dir;
+    for (const char* format : {"pcapng", "pcap", "csv", "jsonl", "asc"}) {
+        const std::string empty = (dir.path / (std::string("empty.") + format)).string();
+        test::write_file(empty, "");
+        const CliResult stats = run({"stats", empty});
+        EXPECT_EQ(stats.code, 1) << format;
+        EXPECT_EQ(stats.err, "tarvek-cli stats: " + empty + ": the file is empty" +
+                                 (std::string(format) == "csv" ? ": no CSV header line\n"
+                                                               : ": no capture in it\n"));
+        const std::string out = (dir.path / (std::string("out.") + format)).string();
+        EXPECT_EQ(run({"convert", "--to", "csv", empty, out}).code, 1) << format;
+        EXPECT_FALSE(fs::exists(out)) << format;
+    }
+    for (const CaptureFormat format :
+         {CaptureFormat::pcapng, CaptureFormat::csv, CaptureFormat::asc}) {
+        const std::string path = (dir.path / ("none." + std::string(format_name(format)))).string();
+        std::string error;
+        auto writer = open_capture_writer(path, format, 0, error);
+        ASSERT_TRUE(writer && writer->finish()) << error;
+        const CliResult stats = run({"stats", path});
+        EXPECT_EQ(stats.code, 0) << path << ": " << stats.err;
+        EXPECT_EQ(stats.out,
+                  "{\"total\":0,\"duration_s\":0.000000,\"bus_load_pct\":null,\"errors\":0}\n");
     }
 }
 

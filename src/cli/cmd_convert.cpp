@@ -48,6 +48,8 @@ Without --from the input's format comes from its extension, else from its first 
 Records keep their times (microseconds), identifiers, data, checksums, checksum models,
 states and measured frame timing where the target can hold them; wake-ups and bus sleeps
 are kept in every format. What the target cannot hold is said once per kind on stderr. Prints the number of records converted.
+OUT appears only when it is written whole: a conversion that fails or is interrupted leaves
+the file that was there (OUT never is IN, by any name).
 
 Exit 0 when converted, 1 when the input has a fault (the records before it are
 converted, the fault is told with its byte offset or line), 2 when a file cannot be read or

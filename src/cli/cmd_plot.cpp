@@ -128,6 +128,7 @@ int run_plot(std::vector<std::string> raw, Io io) {
         plot::RasterCanvas canvas(width, height);
         chart.draw(canvas, shown, view, width, height);
         const std::vector<std::uint8_t> png = plot::encode_png(canvas);
+        if (png.empty()) io.err << "tarvek-cli plot: the picture could not be encoded\n";
         written = !png.empty() && write_file(*out_path, png.data(), png.size(), io.err);
     }
     if (!written) return exit_cannot_run;

@@ -146,17 +146,28 @@ bool WholeFile::open(const std::string& path, std::string& error) {
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary_ = temporary_name(place);
+        // Known to the signal handler before it exists, so that no signal can leave it.
+        slot_ = claim_slot(temporary_);
         fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
+        if (fd >= 0) break;
+        const int saved = errno;
+        free_slot(slot_);
+        slot_ = -1;
+        errno = saved;
+        if (errno != EEXIST) break;
     }
     if (fd < 0) {
         error = fail(errno);
         temporary_.clear();
         return false;
     }
-    slot_ = claim_slot(temporary_);
-    // A replaced file keeps its permissions; a new one gets what the umask gave.
-    if (exists) ::fchmod(fd, st.st_mode & 07777);
+    // A replaced file keeps its permissions, and its owner and group where the system lets
+    // it (else the new file is the writer's own, as a copy would be); a new one gets what
+    // the umask gave.
+    if (exists) {
+        ::fchmod(fd, st.st_mode & 07777);
+        [[maybe_unused]] const int owned = ::fchown(fd, st.st_uid, st.st_gid);
+    }
     sync_fd_ = ::dup(fd);
     stream_ = ::fdopen(fd, "wb");
     if (!stream_ || sync_fd_ < 0) {

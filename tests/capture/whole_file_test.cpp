@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -30,6 +32,10 @@ TEST(WholeFile, TheTargetChangesOnlyAtCommitAndKeepsItsPermissions) {
     const fs::path target = dir.path / "out.csv";
     test::write_file(target, "old\n");
     ::chmod(target.c_str(), 0640);
+    // Root keeps another user's file that user's; anyone else keeps their own.
+    const uid_t owner = ::geteuid() == 0 ? 1234 : ::geteuid();
+    const gid_t group = ::getegid() == 0 ? 5678 : ::getegid();
+    ASSERT_EQ(::chown(target.c_str(), owner, group), 0);
     WholeFile file;
     std::string error;
     ASSERT_TRUE(file.open(target.string(), error)) << error;
@@ -44,6 +50,8 @@ TEST(WholeFile, TheTargetChangesOnlyAtCommitAndKeepsItsPermissions) {
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
 }
 
 TEST(WholeFile, AFailedOrDroppedWriteLeavesTheTargetAsItWas) {

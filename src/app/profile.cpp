@@ -64,14 +64,28 @@ std::string read_profile(const std::string& path, bool& missing, std::string& re
     return data;
 }
 
-// The file a write replaces: the target of a link, so that a linked profile stays linked.
-fs::path write_target(const fs::path& path) {
-    std::error_code ec;
-    if (fs::is_symlink(path, ec)) {
-        const fs::path target = fs::canonical(path, ec);
-        if (!ec) return target;
+// The file a write replaces, or false with the reason it must not be written. A link is
+// followed (so a linked profile stays linked) only to a regular file of the user's own: a
+// link must not make the program replace someone else's file or a device. A read-only
+// profile stays as the user made it, even for root.
+bool write_target(const fs::path& path, fs::path& target, std::string& reason) {
+    target = path;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return true; // a new profile
+    if (S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        target = fs::canonical(path, ec);
+        if (ec || ::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid()) {
+            reason = "it is a link, and not to a regular file of yours";
+            return false;
+        }
     }
-    return path;
+    if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
+        reason = "it is read-only";
+        return false;
+    }
+    return true;
 }
 
 bool write_all(int fd, const std::string& data) {
@@ -97,8 +111,21 @@ bool replace_file(const fs::path& target, const std::string& data, std::string& 
         reason = std::strerror(errno);
         return false;
     }
+    // The new file takes the old one's mode, owner and group.
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    if (::stat(target.c_str(), &old) == 0) {
+        struct stat made {};
+        const bool kept =
+            ::fchmod(fd, old.st_mode & 07777) == 0 &&
+            (::fchown(fd, old.st_uid, old.st_gid) == 0 ||
+             (::fstat(fd, &made) == 0 && made.st_uid == old.st_uid && made.st_gid == old.st_gid));
+        if (!kept) {
+            reason = "its owner and group cannot be kept";
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return false;
+        }
+    }
     const bool written = write_all(fd, data);
     const int saved = errno;
     const bool synced = written && ::fsync(fd) == 0;
@@ -171,7 +198,14 @@ bool Profile::set_string(std::string_view section, std::string_view key, std::st
         break;
     }
     std::string reason;
-    if (replace_file(write_target(path_), impl_->text.text(), reason)) return true;
+    fs::path target;
+    const std::string text = impl_->text.text();
+    // The reader refuses a larger file at the next start: never write one.
+    if (text.size() > ProfileText::max_bytes)
+        reason =
+            "it would grow past " + std::to_string(ProfileText::max_bytes / (1024 * 1024)) + " MB";
+    else if (write_target(path_, target, reason) && replace_file(target, text, reason))
+        return true;
     if (!impl_->told_write_failure && impl_->sink) {
         impl_->told_write_failure = true;
         impl_->sink("The profile '" + path_ + "' could not be written (" + reason +

@@ -10,6 +10,7 @@
 #include "capture/csv_writer.h"
 #include "capture/pcap_reader.h"
 #include "capture/pcapng_writer.h"
+#include "capture/whole_file.h"
 #include "lin/lin_rules.h"
 
 namespace tarvek {
@@ -21,12 +22,13 @@ std::unique_ptr<RecordWriter> open_capture_writer(const std::string& path, Captu
         error = "no writer for " + std::string(format_name(format)) + " files";
         return nullptr;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = "cannot write '" + path + "': " + std::strerror(errno);
-        return nullptr;
-    }
-    error.clear();
+    return open_whole_file_writer(path, error, [&](std::FILE* file) {
+        return make_capture_writer(file, format, start_unix_us);
+    });
+}
+
+std::unique_ptr<RecordWriter> make_capture_writer(std::FILE* file, CaptureFormat format,
+                                                  std::int64_t start_unix_us) {
     switch (format) {
     case CaptureFormat::csv:
         return std::make_unique<CsvWriter>(file, 6);
@@ -132,7 +134,10 @@ ConvertOutcome convert_capture(CaptureReader& reader, CaptureFormat target,
     if (!writer && !outcome.read_error.empty()) return outcome;
     if (!writer) writer = make_writer(reader.origin_unix_us().value_or(0), outcome.write_error);
     if (!writer) return outcome;
-    if (!writer->finish() || !written) outcome.write_error = "the file could not be written whole";
+    if (!writer->finish() || !written) {
+        const int reason = writer->error_number();
+        outcome.write_error = reason != 0 ? std::strerror(reason) : "the file could not be written";
+    }
     return outcome;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <set>
@@ -13,10 +14,14 @@
 namespace tarvek {
 
 // A writer for a capture format that the core writes (pcapng, pcap, CSV with microsecond
-// times, ASC); null with the reason in `error` when the file cannot be made or the format
-// has no writer here.
+// times, ASC), whose file appears whole when finish() succeeds; null with the reason in
+// `error` when the file cannot be made or the format has no writer here.
 std::unique_ptr<RecordWriter> open_capture_writer(const std::string& path, CaptureFormat format,
                                                   std::int64_t start_unix_us, std::string& error);
+
+// The writer of one of those formats on an open stream that it then owns.
+std::unique_ptr<RecordWriter> make_capture_writer(std::FILE* file, CaptureFormat format,
+                                                  std::int64_t start_unix_us);
 
 // What a record loses when written in `target`, as a phrase ("the port of records on COM 2
 // and up ..."); empty when the target keeps all of it.

@@ -56,10 +56,14 @@ class CaptureReader {
     std::optional<std::int64_t> origin_;
     std::uint64_t skipped_ = 0;
     std::uint64_t line_ = 0;
+    // Where the record read last starts: a reader that steps over blocks before its record
+    // sets it; else it is where the reading of the record began.
+    std::uint64_t record_at_ = 0;
 
   private:
     std::string error_;
     bool done_ = false;
+    bool handed_out_ = false;
 };
 
 // The reader for a format (unknown: found from the first bytes), over an input.

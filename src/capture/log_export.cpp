@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 #include "capture/record_writer.h"
+#include "capture/whole_file.h"
 
 namespace tarvek {
 
@@ -28,13 +31,17 @@ std::string export_path(const std::string& path, ExportType chosen) {
 
 bool write_log(const LogStore& log, std::optional<std::int64_t> start_unix_us,
                const std::string& path, std::string& error) {
-    auto writer = open_record_writer(path, error, start_unix_us);
+    // Written whole: a failed or interrupted save leaves the file that was there.
+    auto writer = open_whole_file_writer(path, error, [&](std::FILE* file) {
+        return make_record_writer(file, path, start_unix_us);
+    });
     if (!writer) return false;
     for (std::size_t row = 0; row < log.size(); ++row) {
         if (!writer->write_entry(log.entry(row), log.seconds(row))) break;
     }
     if (!writer->finish()) {
-        error = "writing '" + path + "' failed (disk full?)";
+        const int reason = writer->error_number();
+        error = "cannot write '" + path + "': " + std::strerror(reason != 0 ? reason : EIO);
         return false;
     }
     return true;

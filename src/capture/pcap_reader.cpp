@@ -294,6 +294,7 @@ void PcapReader::packet_options(const std::uint8_t* options, std::size_t length,
 
 bool PcapReader::packet(std::size_t interface, std::uint64_t stamp, const std::uint8_t* data,
                         std::size_t length, std::uint64_t at, CaptureRecord& out, bool& failed) {
+    record_at_ = at;
     if (interface >= interfaces_.size()) {
         failed = !fail("packet of interface " + std::to_string(interface) +
                        ", which the section does not describe" + at_byte(at));

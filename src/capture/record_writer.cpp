@@ -47,6 +47,11 @@ std::unique_ptr<RecordWriter> open_record_writer(const std::string& path, std::s
         return nullptr;
     }
     error.clear();
+    return make_record_writer(file, path, start_unix_us);
+}
+
+std::unique_ptr<RecordWriter> make_record_writer(std::FILE* file, const std::string& path,
+                                                 std::optional<std::int64_t> start_unix_us) {
     if (ends_with_nocase(path, ".pcapng") || ends_with_nocase(path, ".pcap"))
         return std::make_unique<PcapngWriter>(file, start_unix_us.value_or(unix_now_us()));
     return std::make_unique<CsvWriter>(file);
@@ -58,14 +63,19 @@ FileRecordWriter::~FileRecordWriter() {
 
 bool FileRecordWriter::put(const void* data, std::size_t size) {
     if (!file_) return false;
-    if (std::fwrite(data, 1, size, file_) != size) ok_ = false;
+    if (ok_ && std::fwrite(data, 1, size, file_) != size) failed();
     return ok_;
+}
+
+void FileRecordWriter::failed() {
+    if (ok_) errno_ = errno != 0 ? errno : EIO;
+    ok_ = false;
 }
 
 bool FileRecordWriter::finish() {
     if (!file_) return ok_;
-    if (std::fflush(file_) != 0) ok_ = false;
-    if (std::fclose(file_) != 0) ok_ = false;
+    if (std::fflush(file_) != 0) failed();
+    if (std::fclose(file_) != 0) failed();
     file_ = nullptr;
     return ok_;
 }

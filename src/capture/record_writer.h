@@ -25,6 +25,8 @@ class RecordWriter {
     bool write(const LinFrameRecord& record, double seconds);
     // Flushes and closes; false when the file could not be written completely.
     virtual bool finish() = 0;
+    // The system's reason (errno) of the first write or close that failed; 0 for none.
+    virtual int error_number() const { return 0; }
 };
 
 // The part every file writer shares: the open file, a write that remembers a failure, and
@@ -32,6 +34,7 @@ class RecordWriter {
 class FileRecordWriter : public RecordWriter {
   public:
     bool finish() override;
+    int error_number() const override { return errno_; }
 
   protected:
     // Takes ownership of an open file.
@@ -40,13 +43,20 @@ class FileRecordWriter : public RecordWriter {
     bool put(const void* data, std::size_t size);
 
   private:
+    void failed();
+
     std::FILE* file_;
     bool ok_ = true;
+    int errno_ = 0;
 };
 
 // Opens `path` for writing: pcapng for ".pcapng" and ".pcap", CSV for anything else. On
 // failure returns null with the reason in `error`.
 std::unique_ptr<RecordWriter> open_record_writer(const std::string& path, std::string& error);
+
+// The writer open_record_writer chooses for `path`, on an open stream that it then owns.
+std::unique_ptr<RecordWriter> make_record_writer(std::FILE* file, const std::string& path,
+                                                 std::optional<std::int64_t> start_unix_us);
 
 // The same, with the wall-clock time of the first record (microseconds since 1970) for the
 // pcapng time stamps; without it the time the file was opened is used.

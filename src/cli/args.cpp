@@ -1,21 +1,40 @@
 #include "cli/args.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
 namespace tarvek::cli {
 
 bool Args::flag(std::string_view name) {
-    for (auto it = args_.begin(); it != args_.end(); ++it) {
-        if (*it == name) {
-            args_.erase(it);
-            return true;
-        }
-    }
-    return false;
+    const auto it = std::find(args_.begin(), args_.end(), name);
+    if (it == args_.end()) return false;
+    args_.erase(it);
+    refuse_repeat(name);
+    return true;
 }
 
 std::optional<std::string> Args::option(std::string_view name) {
+    std::optional<std::string> value = take(name);
+    if (value) refuse_repeat(name);
+    return value;
+}
+
+std::vector<std::string> Args::options(std::string_view name) {
+    std::vector<std::string> values;
+    while (std::optional<std::string> value = take(name))
+        values.push_back(std::move(*value));
+    return values;
+}
+
+void Args::refuse_repeat(std::string_view name) const {
+    const std::string prefix = std::string(name) + "=";
+    for (const std::string& arg : args_)
+        if (arg == name || arg.rfind(prefix, 0) == 0)
+            throw UsageError{std::string(name) + " given twice"};
+}
+
+std::optional<std::string> Args::take(std::string_view name) {
     for (auto it = args_.begin(); it != args_.end(); ++it) {
         if (*it == name) {
             if (it + 1 == args_.end()) throw UsageError{std::string(name) + " needs a value"};

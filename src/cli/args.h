@@ -18,13 +18,19 @@ class Args {
   public:
     explicit Args(std::vector<std::string> args) : args_(std::move(args)) {}
 
+    // A flag or an option given once; given twice is a UsageError of its own.
     bool flag(std::string_view name);
     std::optional<std::string> option(std::string_view name);
+    // Every value of an option that may be repeated (--signal A --signal B), in order.
+    std::vector<std::string> options(std::string_view name);
     // Throws UsageError for an option left over that nobody took.
     std::vector<std::string> positional() const;
     bool empty() const { return args_.empty(); }
 
   private:
+    std::optional<std::string> take(std::string_view name);
+    void refuse_repeat(std::string_view name) const;
+
     std::vector<std::string> args_;
 };
 

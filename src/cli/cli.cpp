@@ -257,8 +257,9 @@ bus's slaves do; a frame moved by AssignFrameId answers at its new identifier.
 
   --nodes A,B       the slave nodes to play (default: all of the file)
   --set SIGNAL=V    a signal's value, read as the run dialog reads an edited value: a logical
-                    text, a physical value with or without unit, a raw number (0x12), or
-                    hex bytes for a byte array; repeatable
+                    text, a physical value with or without unit (within the encoding's
+                    ranges), a raw number in hex (0x12), or hex bytes for a byte array;
+                    repeatable
   --count N         stop after N records (default: until Ctrl-C)
   --timeout MS      the inter-byte time-out that ends a frame (default 200)
 

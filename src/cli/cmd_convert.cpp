@@ -1,12 +1,11 @@
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <ostream>
 
 #include "capture/capture_convert.h"
+#include "capture/whole_file.h"
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/input_file.h"
 #include "cli/record_json.h"
 
 namespace tarvek::cli {
@@ -34,11 +33,6 @@ CaptureFormat format_option(const std::optional<std::string>& name, const std::s
     return format;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
-}
-
 } // namespace
 
 extern const std::string_view convert_help =
@@ -54,6 +48,8 @@ Without --from the input's format comes from its extension, else from its first 
 Records keep their times (microseconds), identifiers, data, checksums, checksum models,
 states and measured frame timing where the target can hold them; wake-ups and bus sleeps
 are kept in every format. What the target cannot hold is said once per kind on stderr. Prints the number of records converted.
+OUT appears only when it is written whole: a conversion that fails or is interrupted leaves
+the file that was there (OUT never is IN, by any name).
 
 Exit 0 when converted, 1 when the input has a fault (the records before it are
 converted, the fault is told with its byte offset or line), 2 when a file cannot be read or
@@ -69,12 +65,11 @@ int run_convert(std::vector<std::string> raw, Io io) {
     const std::optional<std::string> from = args.option("--from");
     const std::optional<std::string> to = args.option("--to");
     const std::vector<std::string> rest = args.positional();
-    if (rest.size() != 2) throw UsageError{"convert: needs IN and OUT"};
+    if (rest.size() != 2) throw UsageError{"needs IN and OUT"};
     const CaptureFormat in_format = from ? format_option(from, rest[0], "--from")
                                          : format_from_path(rest[0]); // else by its first bytes
     const CaptureFormat out_format = format_option(to, rest[1], "--to");
-    // Opening the target empties it: a file converted onto itself would be lost.
-    if (same_file(rest[0], rest[1])) throw UsageError{"convert: IN and OUT are the same file"};
+    refuse_outputs_over_inputs({rest[1]}, {rest[0]});
 
     std::string error;
     auto reader = open_capture(rest[0], in_format, error);
@@ -83,23 +78,26 @@ int run_convert(std::vector<std::string> raw, Io io) {
         return exit_cannot_run;
     }
     const std::string& out = rest[1];
+    bool made = false;
     const auto make_writer = [&](std::int64_t start_us,
                                  std::string& why) -> std::unique_ptr<RecordWriter> {
-        if (out_format != CaptureFormat::json_lines)
-            return open_capture_writer(out, out_format, start_us, why);
-        std::FILE* file = std::fopen(out.c_str(), "wb");
-        if (!file) {
-            why = "cannot write '" + out + "': " + std::strerror(errno);
-            return nullptr;
-        }
-        return std::make_unique<JsonLinesWriter>(file);
+        auto writer =
+            out_format == CaptureFormat::json_lines
+                ? open_whole_file_writer(
+                      out, why,
+                      [](std::FILE* file) { return std::make_unique<JsonLinesWriter>(file); })
+                : open_capture_writer(out, out_format, start_us, why);
+        made = writer != nullptr;
+        return writer;
     };
     const ConvertOutcome outcome = convert_capture(*reader, out_format, make_writer);
     for (const std::string& loss : outcome.losses)
         io.err << "tarvek-cli convert: " << format_name(out_format) << " cannot hold " << loss
                << '\n';
     if (!outcome.write_error.empty()) {
-        io.err << "tarvek-cli convert: " << out << ": " << outcome.write_error << '\n';
+        // Once the file was made, the error is the system's reason alone.
+        io.err << "tarvek-cli convert: " << (made ? "cannot write '" + out + "': " : "")
+               << outcome.write_error << '\n';
         return exit_cannot_run;
     }
     if (!outcome.read_error.empty()) {

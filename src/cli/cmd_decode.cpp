@@ -262,7 +262,7 @@ int run_decode(std::vector<std::string> raw, Io io) {
             static_cast<std::uint32_t>(parse_c_number_in(*v, "--baud", 50, 4'000'000));
     const std::optional<std::string> ldf_path = args.option("--ldf");
     const std::vector<std::string> rest = args.positional();
-    if (rest.size() > 1) throw UsageError{"decode: at most one FILE"};
+    if (rest.size() > 1) throw UsageError{"at most one FILE"};
     std::unique_ptr<LdfFields> ldf;
     if (ldf_path && !(ldf = LdfFields::open(*ldf_path, io.err))) return exit_cannot_run;
 

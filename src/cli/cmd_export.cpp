@@ -1,12 +1,13 @@
 #include <cstdio>
-#include <fstream>
 #include <ostream>
 
 #include "capture/capture_reader.h"
 #include "capture/csv_writer.h"
+#include "capture/whole_file.h"
 #include "cli/args.h"
 #include "cli/capture_signals.h"
 #include "cli/commands.h"
+#include "cli/input_file.h"
 #include "cli/record_json.h"
 #include "cluster/frame_decoder.h"
 #include "monitor/monitor_decoding.h"
@@ -70,24 +71,26 @@ int run_export(std::vector<std::string> raw, Io io) {
     const std::optional<std::string> out_path = args.option("-o");
     const bool signals = args.flag("--signals");
     const std::vector<std::string> rest = args.positional();
-    if (rest.size() != 1) throw UsageError{"export: one CAPTURE"};
-    if (!signals) throw UsageError{"export: --signals (one row per signal sample)"};
-    if (!ldf_path) throw UsageError{"export: --signals needs --ldf FILE"};
-    if (!out_path) throw UsageError{"export: -o OUT.csv or -o OUT.jsonl"};
+    if (rest.size() != 1) throw UsageError{"one CAPTURE"};
+    if (!signals) throw UsageError{"--signals (one row per signal sample)"};
+    if (!ldf_path) throw UsageError{"--signals needs --ldf FILE"};
+    if (!out_path) throw UsageError{"-o OUT.csv or -o OUT.jsonl"};
     // The same names as the captures' formats: .csv, or .jsonl/.json/.ndjson.
     const CaptureFormat format = format_from_path(*out_path);
     const bool json = format == CaptureFormat::json_lines;
-    if (!json && format != CaptureFormat::csv)
-        throw UsageError{"export: -o OUT.csv or -o OUT.jsonl"};
+    if (!json && format != CaptureFormat::csv) throw UsageError{"-o OUT.csv or -o OUT.jsonl"};
+    refuse_outputs_over_inputs({*out_path}, {rest[0], *ldf_path});
 
     const auto loaded = load_ldf_for_decoding(*ldf_path, io.err);
     if (!loaded) return exit_cannot_run;
-    std::ofstream out(*out_path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        io.err << "tarvek-cli export: cannot write " << *out_path << '\n';
+    WholeFile out;
+    std::string error;
+    if (!out.open(*out_path, error)) {
+        io.err << "tarvek-cli export: " << error << '\n';
         return exit_cannot_run;
     }
-    if (!json) out << "time_s,id,frame,signal,raw,value,unit,text\n";
+    const auto put = [&](const std::string& line) { out.write(line.data(), line.size()); };
+    if (!json) put("time_s,id,frame,signal,raw,value,unit,text\n");
 
     const FrameDecoder decoder(loaded->tables);
     DecodedFrame decoded;
@@ -103,13 +106,14 @@ int run_export(std::vector<std::string> raw, Io io) {
                 if (d.missing) continue;
                 const RtSignal& s = loaded->tables.signals[static_cast<std::size_t>(d.signal)];
                 const Sample sample{t, decoded.id, &frame.name, &s.name, &d.reading};
-                out << (json ? json_row(sample) : csv_row(sample)) << '\n';
+                put((json ? json_row(sample) : csv_row(sample)) + '\n');
             }
         },
         io.err, "export");
-    out.close();
-    if (!out) {
-        io.err << "tarvek-cli export: cannot write " << *out_path << '\n';
+    // A capture that could not be opened gives no file; one that broke off keeps its rows.
+    if (read == exit_cannot_run) return read;
+    if (!out.commit(error)) {
+        io.err << "tarvek-cli export: " << error << '\n';
         return exit_cannot_run;
     }
     return read;

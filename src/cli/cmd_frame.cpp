@@ -44,8 +44,8 @@ int run_frame(std::vector<std::string> raw, Io io) {
     const std::vector<std::string> rest = args.positional();
 
     const int fixed = int{wakeup} + int{testframe} + int{sleep};
-    if (fixed > 1) throw UsageError{"frame: one of --wakeup, --testframe and --sleep"};
-    if (format_name && !data) throw UsageError{"frame: --format goes with --data"};
+    if (fixed > 1) throw UsageError{"one of --wakeup, --testframe and --sleep"};
+    if (format_name && !data) throw UsageError{"--format goes with --data"};
     DataFormat format = DataFormat::hex_byte;
     if (format_name) {
         const auto f = data_format_from_name(*format_name);
@@ -56,9 +56,9 @@ int run_frame(std::vector<std::string> raw, Io io) {
     std::vector<std::uint8_t> buffer;
     int code = exit_ok;
     if (fixed == 0) {
-        if (rest.empty()) throw UsageError{"frame: missing identifier"};
-        if (rest.size() > 9) throw UsageError{"frame: at most 8 data bytes"};
-        if (data && rest.size() > 1) throw UsageError{"frame: data bytes or --data, not both"};
+        if (rest.empty()) throw UsageError{"missing identifier"};
+        if (rest.size() > 9) throw UsageError{"at most 8 data bytes"};
+        if (data && rest.size() > 1) throw UsageError{"data bytes or --data, not both"};
         buffer.push_back(
             static_cast<std::uint8_t>(parse_c_number_in(rest[0], "identifier", 0, 63)));
         for (std::size_t i = 1; i < rest.size(); ++i)
@@ -75,7 +75,7 @@ int run_frame(std::vector<std::string> raw, Io io) {
             }
         }
     } else if (!rest.empty() || data) {
-        throw UsageError{"frame: a fixed frame takes no identifier or data"};
+        throw UsageError{"a fixed frame takes no identifier or data"};
     }
 
     ScriptedDevice* device = nullptr;

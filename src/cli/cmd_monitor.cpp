@@ -12,6 +12,7 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/device_args.h"
+#include "cli/input_file.h"
 #include "cli/ldf_fields.h"
 #include "cli/live_output.h"
 #include "cli/record_json.h"
@@ -61,10 +62,13 @@ int run_monitor(std::vector<std::string> raw, Io io) {
     const std::optional<std::string> pcap = args.option("--pcap");
     const std::optional<std::string> ldf_path = args.option("--ldf");
     const std::vector<std::string> rest = args.positional();
-    if (rest.size() != 1)
-        throw UsageError{"monitor: one DEVICE (a path, COM1..COM6 or virtual[:FILE])"};
+    if (rest.size() != 1) throw UsageError{"one DEVICE (a path, COM1..COM6 or virtual[:FILE])"};
 
     const PortSettings port = port_settings_for(rest[0]);
+    std::vector<std::string> files;
+    for (const auto& path : {csv, pcap})
+        if (path) files.push_back(*path);
+    refuse_outputs_over_inputs(files, {ldf_path.value_or(""), device_file(rest[0])});
     settings.port_name = port.port_name;
     settings.port_number = port.port_number;
     settings.device = port.device;

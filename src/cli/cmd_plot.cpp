@@ -1,10 +1,12 @@
 #include <cstdio>
-#include <fstream>
 #include <ostream>
 
+#include "capture/whole_file.h"
 #include "cli/args.h"
 #include "cli/capture_signals.h"
 #include "cli/commands.h"
+#include "cli/input_file.h"
+#include "cli/terminal_text.h"
 #include "plot/chart.h"
 #include "plot/raster_canvas.h"
 #include "plot/series_collector.h"
@@ -28,11 +30,9 @@ std::pair<int, int> parse_byte(const std::string& text) {
 }
 
 bool write_file(const std::string& path, const void* data, std::size_t size, std::ostream& err) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.close();
-    if (out) return true;
-    err << "tarvek-cli plot: cannot write " << path << '\n';
+    std::string error;
+    if (write_whole_file(path, data, size, error)) return true;
+    err << "tarvek-cli plot: " << error << '\n';
     return false;
 }
 
@@ -42,12 +42,10 @@ int run_plot(std::vector<std::string> raw, Io io) {
     Args args(std::move(raw));
     const std::optional<std::string> ldf_path = args.option("--ldf");
     const std::optional<std::string> out_path = args.option("-o");
-    std::vector<std::string> signals;
-    while (auto v = args.option("--signal"))
-        signals.push_back(*v);
+    const std::vector<std::string> signals = args.options("--signal");
     std::vector<std::pair<int, int>> bytes;
-    while (auto v = args.option("--byte"))
-        bytes.push_back(parse_byte(*v));
+    for (const std::string& v : args.options("--byte"))
+        bytes.push_back(parse_byte(v));
     const bool bus = args.flag("--bus");
     int width = 1200, height = 0;
     if (auto v = args.option("--width"))
@@ -67,12 +65,13 @@ int run_plot(std::vector<std::string> raw, Io io) {
     if (auto v = args.option("--to")) to = seconds(*v, "--to");
     if (auto v = args.option("--cursor")) cursor = seconds(*v, "--cursor");
     const std::vector<std::string> rest = args.positional();
-    if (rest.size() != 1) throw UsageError{"plot: one CAPTURE"};
+    if (rest.size() != 1) throw UsageError{"one CAPTURE"};
     if (!out_path || !(ends_with(*out_path, ".png") || ends_with(*out_path, ".svg")))
-        throw UsageError{"plot: -o OUT.png or -o OUT.svg"};
+        throw UsageError{"-o OUT.png or -o OUT.svg"};
     if (signals.empty() && bytes.empty() && !bus)
-        throw UsageError{"plot: name what to plot: --signal NAME, --byte ID:N or --bus"};
-    if (!signals.empty() && !ldf_path) throw UsageError{"plot: --signal needs --ldf FILE"};
+        throw UsageError{"name what to plot: --signal NAME, --byte ID:N or --bus"};
+    if (!signals.empty() && !ldf_path) throw UsageError{"--signal needs --ldf FILE"};
+    refuse_outputs_over_inputs({*out_path}, {rest[0], ldf_path.value_or("")});
 
     std::unique_ptr<LoadedLdf> loaded;
     if (ldf_path) {
@@ -111,7 +110,7 @@ int run_plot(std::vector<std::string> raw, Io io) {
     plot::ChartView view;
     view.t0 = from.value_or(0.0);
     view.t1 = to.value_or(std::max(last, view.t0 + 1e-3));
-    if (!(view.t1 > view.t0)) throw UsageError{"plot: --to must lie after --from"};
+    if (!(view.t1 > view.t0)) throw UsageError{"--to must lie after --from"};
     if (cursor) {
         view.cursor = true;
         view.cursor_t = *cursor;
@@ -129,6 +128,7 @@ int run_plot(std::vector<std::string> raw, Io io) {
         plot::RasterCanvas canvas(width, height);
         chart.draw(canvas, shown, view, width, height);
         const std::vector<std::uint8_t> png = plot::encode_png(canvas);
+        if (png.empty()) io.err << "tarvek-cli plot: the picture could not be encoded\n";
         written = !png.empty() && write_file(*out_path, png.data(), png.size(), io.err);
     }
     if (!written) return exit_cannot_run;
@@ -136,7 +136,7 @@ int run_plot(std::vector<std::string> raw, Io io) {
     if (cursor) {
         const std::vector<std::string> texts = chart.readouts(shown, view);
         for (std::size_t i = 0; i < shown.size(); ++i)
-            io.out << shown[i]->name << ": " << texts[i] << '\n';
+            io.out << printable(shown[i]->name) << ": " << printable(texts[i]) << '\n';
     }
     return read;
 }

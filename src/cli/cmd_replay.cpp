@@ -79,7 +79,7 @@ int run_replay(std::vector<std::string> raw, Io io) {
     if (auto v = args.option("--baud"))
         baud = static_cast<std::uint32_t>(parse_c_number_in(*v, "--baud", 50, 4'000'000));
     const std::vector<std::string> rest = args.positional();
-    if (rest.size() != 2) throw UsageError{"replay: needs CAPTURE and DEVICE"};
+    if (rest.size() != 2) throw UsageError{"needs CAPTURE and DEVICE"};
     CaptureFormat format = CaptureFormat::unknown;
     if (from) {
         format = format_from_name(*from);

@@ -75,7 +75,7 @@ int run_run(std::vector<std::string> raw, Io io) {
     long turns = 0;
     if (auto v = args.option("--turns")) turns = parse_c_number_in(*v, "--turns", 1, 1'000'000);
     const std::vector<std::string> rest = args.positional();
-    if (rest.size() != 2) throw UsageError{"run: needs FILE.ldf and DEVICE"};
+    if (rest.size() != 2) throw UsageError{"needs FILE.ldf and DEVICE"};
 
     const ldf::LDF file(rest[0], false);
     if (!file.file_read) {
@@ -100,7 +100,7 @@ int run_run(std::vector<std::string> raw, Io io) {
         schedule = -1;
         for (std::size_t i = 0; i < tables.schedules.size(); ++i)
             if (tables.schedules[i].name == *schedule_name) schedule = static_cast<int>(i);
-        if (schedule < 0) throw UsageError{"run: no schedule table '" + *schedule_name + "'"};
+        if (schedule < 0) throw UsageError{"no schedule table '" + *schedule_name + "'"};
     }
     // A table whose every entry the reader refused has nothing to send: that is no run.
     if (tables.schedules[static_cast<std::size_t>(schedule)].entries.empty()) {

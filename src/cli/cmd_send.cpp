@@ -46,7 +46,7 @@ int run_send(std::vector<std::string> raw, Io io) {
     const std::vector<std::string> rest = args.positional();
 
     const int fixed = int{testframe} + int{wakeup} + int{sleep};
-    if (fixed > 1) throw UsageError{"send: one of --testframe, --wakeup and --sleep"};
+    if (fixed > 1) throw UsageError{"one of --testframe, --wakeup and --sleep"};
     DataFormat format = DataFormat::hex_byte;
     if (format_name) {
         const auto f = data_format_from_name(*format_name);
@@ -54,8 +54,8 @@ int run_send(std::vector<std::string> raw, Io io) {
         format = *f;
     }
     if (fixed == 1 && (data || format_name || twice))
-        throw UsageError{"send: --data, --format and --twice go with an identifier"};
-    if (rest.empty()) throw UsageError{"send: missing DEVICE"};
+        throw UsageError{"--data, --format and --twice go with an identifier"};
+    if (rest.empty()) throw UsageError{"missing DEVICE"};
     if (fixed == 1 ? rest.size() != 1 : rest.size() != 2)
         throw UsageError{fixed == 1 ? "send: only DEVICE with a fixed frame"
                                     : "send: DEVICE and ID (use --data for the data bytes)"};

@@ -1,3 +1,4 @@
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <ostream>
@@ -29,8 +30,8 @@ std::vector<std::string> split_names(const std::string& text) {
 
 // How each answered frame fared: its answers and the time from the identifier's arrival to
 // the response's write.
-std::string answer_json(const RtFrame& frame, const SlaveResponder::Figures& f,
-                        const Clock& clock) {
+std::string answer_json(const RtFrame& frame, std::uint64_t answered,
+                        const SlaveResponder::Figures& f, const Clock& clock) {
     auto us = [&](std::int64_t ticks) {
         char text[32];
         std::snprintf(text, sizeof text, "%.1f", clock.seconds(ticks) * 1e6);
@@ -38,7 +39,7 @@ std::string answer_json(const RtFrame& frame, const SlaveResponder::Figures& f,
     };
     std::string out = "{\"answered\":" + json_string(frame.name);
     out += ",\"id\":" + std::to_string(frame.id);
-    out += ",\"count\":" + std::to_string(f.answered);
+    out += ",\"count\":" + std::to_string(answered);
     out += ",\"latency_us\":{\"last\":" + us(f.last_latency) + ",\"max\":" + us(f.max_latency);
     out += ",\"mean\":" +
            us(f.answered ? f.total_latency / static_cast<std::int64_t>(f.answered) : 0) + "}}";
@@ -51,16 +52,14 @@ int run_simulate(std::vector<std::string> raw, Io io) {
     Args args(std::move(raw));
     std::vector<std::string> nodes;
     if (auto v = args.option("--nodes")) nodes = split_names(*v);
-    std::vector<std::string> sets;
-    while (auto v = args.option("--set"))
-        sets.push_back(*v);
+    const std::vector<std::string> sets = args.options("--set");
     long timeout_ms = 0;
     if (auto v = args.option("--timeout"))
         timeout_ms = parse_c_number_in(*v, "--timeout", 1, 3'600'000);
     long count = 0;
     if (auto v = args.option("--count")) count = parse_c_number_in(*v, "--count", 1, 1'000'000'000);
     const std::vector<std::string> rest = args.positional();
-    if (rest.size() != 2) throw UsageError{"simulate: needs FILE.ldf and DEVICE"};
+    if (rest.size() != 2) throw UsageError{"needs FILE.ldf and DEVICE"};
 
     const ldf::LDF file(rest[0], false);
     if (!file.file_read) {
@@ -103,14 +102,22 @@ int run_simulate(std::vector<std::string> raw, Io io) {
     if (!transceiver) return exit_cannot_run;
     transceiver->set_responder(&sim.responder());
 
+    // The summary counts the answers among the printed records: with --count the nodes may
+    // answer a header or two more before the port is closed, and those were not printed.
+    std::array<std::uint64_t, 64> answers_printed{};
+    const auto take_printed = [&](const TraceEntry& entry) {
+        const LinFrameRecord& r = entry.record;
+        if (entry.is_record() && r.data_length > 0 && r.data_length <= 8 && r.header[1] == 0x55)
+            ++answers_printed[r.protected_id() & 0x3F];
+    };
     std::vector<LiveOutput> no_outputs;
     const int code = print_live_records("simulate", *transceiver, clock, io, count, nullptr,
-                                        no_outputs, messages, signals);
+                                        no_outputs, messages, signals, take_printed);
     transceiver->set_responder(nullptr);
     for (int f : sim.frames()) {
         const RtFrame& frame = tables.frames[static_cast<std::size_t>(f)];
-        io.out << answer_json(frame, sim.responder().figures(static_cast<std::uint8_t>(frame.id)),
-                              clock)
+        const auto id = static_cast<std::uint8_t>(frame.id & 0x3F);
+        io.out << answer_json(frame, answers_printed[id], sim.responder().figures(id), clock)
                << '\n';
     }
     io.out.flush();

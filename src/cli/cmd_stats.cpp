@@ -56,8 +56,8 @@ int run_stats(std::vector<std::string> raw, Io io) {
     std::optional<long> baud;
     if (auto v = args.option("--baud")) baud = parse_c_number_in(*v, "--baud", 50, 4'000'000);
     const std::vector<std::string> rest = args.positional();
-    if (rest.size() != 1) throw UsageError{"stats: one CAPTURE"};
-    if (with_signals && !ldf_path) throw UsageError{"stats: --signals needs --ldf FILE.ldf"};
+    if (rest.size() != 1) throw UsageError{"one CAPTURE"};
+    if (with_signals && !ldf_path) throw UsageError{"--signals needs --ldf FILE.ldf"};
 
     std::unique_ptr<LdfFields> ldf;
     if (ldf_path && !(ldf = LdfFields::open(*ldf_path, io.err))) return exit_cannot_run;

@@ -38,7 +38,9 @@ class PendingMessages {
 std::unique_ptr<CTransceiver_Lin> open_transceiver(const PortSettings& settings,
                                                    PendingMessages& messages);
 
-// SIGINT and SIGTERM set a flag for the life of the object; the old handlers come back after.
+// SIGINT, SIGTERM and SIGHUP (a closed terminal) set a flag for the life of the object, so that
+// recordings are closed complete; the old handlers come back after. A SIGHUP that was ignored
+// (nohup) stays ignored.
 class StopSignals {
   public:
     StopSignals();
@@ -50,6 +52,7 @@ class StopSignals {
   private:
     struct sigaction old_int_ {};
     struct sigaction old_term_ {};
+    struct sigaction old_hup_ {};
 };
 
 } // namespace tarvek::cli

@@ -4,6 +4,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/args.h"
+#include "device/device_text.h"
 
 namespace tarvek::cli {
 
@@ -35,6 +40,39 @@ bool open_input(const std::string& path, std::ifstream& file, std::string& reaso
     if (file) return true;
     reason = std::strerror(errno);
     return false;
+}
+
+namespace {
+// One file by its inode when both exist (a hard link, a symlink), else by the path with every
+// folder link resolved (two outputs not made yet).
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec) && !ec) return true;
+    const auto wa = std::filesystem::weakly_canonical(a, ec);
+    if (ec) return false;
+    const auto wb = std::filesystem::weakly_canonical(b, ec);
+    return !ec && wa == wb;
+}
+} // namespace
+
+void refuse_outputs_over_inputs(const std::vector<std::string>& outputs,
+                                const std::vector<std::string>& inputs) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (const std::string& in : inputs)
+            if (!in.empty() && in != "-" && same_file(outputs[i], in))
+                throw UsageError{"the output '" + outputs[i] + "' is the same file as the input '" +
+                                 in + "'"};
+        for (std::size_t j = 0; j < i; ++j)
+            if (same_file(outputs[i], outputs[j]))
+                throw UsageError{"the outputs '" + outputs[j] + "' and '" + outputs[i] +
+                                 "' are the same file"};
+    }
+}
+
+std::string device_file(const std::string& device) {
+    const ParsedDevice parsed = parse_device_text(device);
+    if (!parsed.named || parsed.named->kind == DeviceKind::port) return {};
+    return parsed.named->path;
 }
 
 } // namespace tarvek::cli

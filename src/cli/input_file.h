@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "ldf/ldf.h"
 
@@ -23,5 +24,13 @@ InputProblem input_problem(const std::string& path);
 // What to say of a description file its reader could not read: the reader's text, unless the
 // system knows better (a loop of links, no access) than the reader's "no such file".
 std::string unread_file_message(const std::string& path, const ldf::LDF& file);
+
+// Throws UsageError when an output is one of the command's inputs, or two outputs are one file,
+// however the names reach it (./, hard links, symlinks): writing it would lose what it holds.
+void refuse_outputs_over_inputs(const std::vector<std::string>& outputs,
+                                const std::vector<std::string>& inputs);
+
+// The file a DEVICE text reads (a tty, a bus file, a description file); empty for the others.
+std::string device_file(const std::string& device);
 
 } // namespace tarvek::cli

@@ -19,9 +19,17 @@ bool lost_records_told(std::string_view command, const RecordQueue& queue, std::
     return true;
 }
 
+namespace {
+std::string write_failure(const LiveOutput& output) {
+    const int reason = output.writer->error_number();
+    return "cannot write '" + output.path + "': " + std::strerror(reason != 0 ? reason : EIO);
+}
+} // namespace
+
 int print_live_records(std::string_view command, CTransceiver_Lin& transceiver, Clock& clock, Io io,
                        long count, LdfFields* ldf, std::vector<LiveOutput>& outputs,
-                       PendingMessages& messages, const StopSignals& signals) {
+                       PendingMessages& messages, const StopSignals& signals,
+                       const std::function<void(const TraceEntry&)>& on_printed) {
     long printed = 0;
     bool have_first = false;
     std::int64_t first = 0;
@@ -42,9 +50,10 @@ int print_live_records(std::string_view command, CTransceiver_Lin& transceiver, 
             std::string line = entry_json(entry, seconds);
             if (ldf) ldf->add_to(line, entry.record);
             io.out << line << '\n';
+            if (on_printed) on_printed(entry);
             for (LiveOutput& o : outputs)
                 if (!o.writer->write_entry(entry, seconds) && write_error.empty())
-                    write_error = "cannot write '" + o.path + "': " + std::strerror(errno);
+                    write_error = write_failure(o);
             if (entry.is_record() && count > 0 && ++printed >= count) {
                 done = true;
                 break;
@@ -79,8 +88,7 @@ int print_live_records(std::string_view command, CTransceiver_Lin& transceiver, 
     transceiver.close();
     messages.print(io.err);
     for (LiveOutput& o : outputs)
-        if (!o.writer->finish() && write_error.empty())
-            write_error = "cannot write '" + o.path + "': " + std::strerror(errno);
+        if (!o.writer->finish() && write_error.empty()) write_error = write_failure(o);
     if (!write_error.empty()) {
         io.err << "tarvek-cli " << command << ": " << write_error << '\n';
         return exit_cannot_run;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -33,8 +34,10 @@ struct LiveOutput {
 // lost device or an output that failed. On the way out the open frame is finished and the
 // whole queue written, the transceiver closed and the outputs finished. Returns the exit code:
 // 1 for a lost device or dropped records, 2 for an output that could not be written.
+// `on_printed` sees each entry that was printed, for a summary that agrees with the lines.
 int print_live_records(std::string_view command, CTransceiver_Lin& transceiver, Clock& clock, Io io,
                        long count, LdfFields* ldf, std::vector<LiveOutput>& outputs,
-                       PendingMessages& messages, const StopSignals& signals);
+                       PendingMessages& messages, const StopSignals& signals,
+                       const std::function<void(const TraceEntry&)>& on_printed = {});
 
 } // namespace tarvek::cli

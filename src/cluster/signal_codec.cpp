@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 
 namespace tarvek {
 
@@ -112,6 +113,35 @@ bool read_digits(const std::string& text, std::uint64_t& nibbles) {
     return true;
 }
 
+// "0x50": the raw value, whatever the encoding's ranges are.
+bool read_hex_raw(const std::string& text, unsigned long& out) {
+    if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return false;
+    for (std::size_t i = 2; i < text.size(); ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+    errno = 0;
+    out = std::strtoul(text.c_str() + 2, nullptr, 16);
+    return errno == 0;
+}
+
+// A decimal number ("-12.5", "1e3") and what follows it; false for anything else (strtod
+// would also take hex, "inf" and "nan").
+bool read_decimal(const std::string& text, double& value, std::string& rest) {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    const std::size_t digits_at = i;
+    while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.'))
+        ++i;
+    if (i == digits_at || text.compare(digits_at, i - digits_at, ".") == 0) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || !std::isfinite(value)) return false;
+    const std::string_view number(text.c_str(), static_cast<std::size_t>(end - text.c_str()));
+    if (number.size() < i || number.find_first_not_of("0123456789.+-eE") != number.npos)
+        return false;
+    rest = trim(end);
+    return true;
+}
+
 bool parse_c_unsigned(const std::string& text, unsigned long& out) {
     if (text.empty() || text[0] == '-') return false;
     errno = 0;
@@ -176,31 +206,40 @@ bool parse_signal_value(const RtSignal& signal, const RtEncoding* encoding,
         out = bytes;
         return true;
     }
+    // One reading for every editor: "0x.." is raw, a logical text is logical, and a number
+    // with a unit or a plain decimal is physical and must fall in one of the encoding's ranges.
+    unsigned long raw = 0;
+    if (read_hex_raw(text, raw) ||
+        (text.size() > 6 && text.compare(text.size() - 6, 6, " (raw)") == 0 &&
+         parse_c_unsigned(trim(text.substr(0, text.size() - 6)), raw))) {
+        if (raw > max_raw) return false;
+        out = {static_cast<std::uint16_t>(raw)};
+        return true;
+    }
     if (encoding) {
         for (const RtLogicalValue& l : encoding->logical)
             if (l.text == text && l.value >= 0 && static_cast<std::uint32_t>(l.value) <= max_raw) {
                 out = {static_cast<std::uint16_t>(l.value)};
                 return true;
             }
-        if (!encoding->physical.empty()) {
-            char* end = nullptr;
-            const double phys = std::strtod(text.c_str(), &end);
-            const std::string unit = trim(end);
-            if (end != text.c_str()) {
-                for (const RtPhysicalRange& p : encoding->physical) {
-                    if (p.scale == 0.0 || (!unit.empty() && unit != p.unit)) continue;
-                    const long raw = std::lround((phys - p.offset) / p.scale);
-                    if (raw >= p.min && raw <= p.max && raw >= 0 &&
-                        static_cast<std::uint32_t>(raw) <= max_raw) {
-                        out = {static_cast<std::uint16_t>(raw)};
-                        return true;
-                    }
-                }
-                if (!unit.empty()) return false;
+    }
+    if (encoding && !encoding->physical.empty()) {
+        double phys = 0;
+        std::string unit;
+        if (!read_decimal(text, phys, unit)) return false;
+        for (const RtPhysicalRange& p : encoding->physical) {
+            if (p.scale == 0.0 || (!unit.empty() && unit != p.unit)) continue;
+            const double exact = (phys - p.offset) / p.scale;
+            if (!(std::fabs(exact) < 1e9)) continue;
+            const long r = std::lround(exact);
+            if (r >= p.min && r <= p.max && r >= 0 && static_cast<std::uint32_t>(r) <= max_raw) {
+                out = {static_cast<std::uint16_t>(r)};
+                return true;
             }
         }
+        return false;
     }
-    unsigned long raw = 0;
+    // Without physical ranges a plain number is the raw value.
     if (!parse_c_unsigned(text, raw) || raw > max_raw) return false;
     out = {static_cast<std::uint16_t>(raw)};
     return true;

@@ -1,5 +1,6 @@
 #include "gui/plot_window.h"
 
+#include <QBuffer>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "capture/whole_file.h"
 #include "gui/plot_widget.h"
 #include "plot/series_csv.h"
 
@@ -227,16 +229,19 @@ void PlotWindow::clear() {
 }
 
 bool PlotWindow::export_png(const QString& path) const {
-    return chart_->picture().save(path, "PNG");
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !chart_->picture().save(&buffer, "PNG")) return false;
+    std::string error;
+    return tarvek::write_whole_file(QFile::encodeName(path).toStdString(), png.constData(),
+                                    static_cast<std::size_t>(png.size()), error);
 }
 
 bool PlotWindow::export_svg(const QString& path) const {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     const std::string doc = chart_->svg();
-    return file.write(doc.data(), static_cast<qint64>(doc.size())) ==
-               static_cast<qint64>(doc.size()) &&
-           file.flush();
+    std::string error;
+    return tarvek::write_whole_file(QFile::encodeName(path).toStdString(), doc.data(), doc.size(),
+                                    error);
 }
 
 bool PlotWindow::export_csv(const QString& path) const {
@@ -247,9 +252,7 @@ bool PlotWindow::export_csv(const QString& path) const {
     }
     const ChartView& view = chart_->view();
     const std::string text = series_csv(plotted, view.t0, view.t1);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    return file.write(text.data(), static_cast<qint64>(text.size())) ==
-               static_cast<qint64>(text.size()) &&
-           file.flush();
+    std::string error;
+    return tarvek::write_whole_file(QFile::encodeName(path).toStdString(), text.data(), text.size(),
+                                    error);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <sstream>
 
 #include "app/profile.h"
+#include "app/profile_text.h"
 #include "scratch_dir.h"
 
 namespace tarvek {
@@ -139,6 +141,61 @@ TEST(Profile, ALinkedProfileStaysLinked) {
     EXPECT_TRUE(fs::is_symlink(dir.path / "tarvek.ini"));
     EXPECT_EQ(test::read_file(dir.path / "dotfiles" / "tarvek.ini"),
               "[Port parameters]\nPort=COM5\n");
+}
+
+// A replaced profile keeps its owner and group; one that must not be replaced is told once and
+// left as it was: read-only, a link to a file of someone else, one that would grow too large.
+TEST(Profile, KeepsOwnerAndGroupAndLeavesWhatItMustNotReplace) {
+    test::ScratchDir dir;
+    const std::string text = "[Port parameters]\nPort=COM2\n";
+    const fs::path owned = dir.path / "owned.ini";
+    test::write_file(owned, text);
+    const uid_t other = ::geteuid() == 0 ? 1234 : ::geteuid();
+    const gid_t group = ::getegid() == 0 ? 5678 : ::getegid();
+    ASSERT_EQ(::chown(owned.c_str(), other, group), 0);
+    {
+        Profile p(owned.string());
+        EXPECT_TRUE(p.set_string(profile_section, key_port, "COM3"));
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(owned.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, other);
+    EXPECT_EQ(st.st_gid, group);
+
+    const fs::path read_only = dir.path / "read_only.ini";
+    test::write_file(read_only, text);
+    ::chmod(read_only.c_str(), 0444);
+    const fs::path foreign = dir.path / "foreign.ini";
+    test::write_file(foreign, text);
+    // A file not of the user's own: for root, one of another user; for others, a device.
+    fs::path foreign_target = foreign;
+    if (::geteuid() == 0)
+        ASSERT_EQ(::chown(foreign.c_str(), 1234, 1234), 0);
+    else
+        foreign_target = "/dev/null";
+    fs::create_symlink(foreign_target, dir.path / "link.ini");
+    const fs::path big = dir.path / "big.ini";
+    std::string full =
+        text + "; " + std::string(ProfileText::max_bytes - text.size() - 3, 'x') + "\n";
+    test::write_file(big, full);
+
+    for (const auto& [path, reason] : {std::pair{read_only, "it is read-only"},
+                                       {dir.path / "link.ini", "it is a link"},
+                                       {big, "it would grow past 4 MB"}}) {
+        const std::string before = test::read_file(path);
+        MessageLog log;
+        Profile p(path.string(), log.sink());
+        ASSERT_TRUE(log.messages.empty()) << log.messages[0];
+        EXPECT_FALSE(p.set_int(profile_section, key_baudrate, 9600));
+        EXPECT_FALSE(p.set_string(device_section, "COM1", "virtual"));
+        ASSERT_EQ(log.messages.size(), 1u) << path;
+        EXPECT_NE(log.messages[0].find(reason), std::string::npos) << log.messages[0];
+        EXPECT_TRUE(test::read_file(path) == before) << path; // too large to print
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.path / "link.ini"));
+    ASSERT_EQ(::stat(read_only.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 5);
 }
 
 // A file size limit makes the write fail as a full disk does, even for root.

@@ -50,6 +50,9 @@ TEST(WriteLog, EveryRowWithItsTimeFromTheFirstRow) {
         << s.str();
     EXPECT_FALSE(write_log(log, std::nullopt, "/proc/none/x.csv", error));
     EXPECT_FALSE(error.empty());
+    // A full disk is told with the system's reason.
+    EXPECT_FALSE(write_log(log, std::nullopt, "/dev/full", error));
+    EXPECT_EQ(error, "cannot write '/dev/full': No space left on device");
 }
 
 } // namespace

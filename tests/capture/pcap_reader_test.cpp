@@ -297,8 +297,11 @@ TEST(PcapReader, BadFilesSayWhatAndWhereAndKeepWhatCameBefore) {
     {
         Builder b = good;
         b.interface(212, 0); // whole seconds
+        const std::size_t at = b.bytes.size();
         b.packet(1, 10'000'000'000'000, lin_bytes(0x50, {2}, 0x22));
-        cases.push_back({"time past any clock", b.bytes, 1, "record time out of range"});
+        // Told at the start of the packet's block, not after it.
+        static const std::string where = " us) at byte " + std::to_string(at);
+        cases.push_back({"time past any clock", b.bytes, 1, where.c_str()});
     }
     cases.push_back({"empty", {}, 0, "empty"});
     cases.push_back({"text", {'h', 'e', 'l', 'l', 'o', '\n'}, 0, "not a pcapng or pcap file"});

@@ -215,31 +215,35 @@ std::size_t pcapng_packets(const std::string& data) {
     return packets;
 }
 
+// A closed terminal (SIGHUP) ends a recording as Ctrl-C and kill do: complete.
 TEST(MonitorCommand, InterruptWritesTheOpenFrameAndEveryQueuedRecordToEachOutput) {
-    PtyPair pty;
-    ASSERT_TRUE(pty.ok());
-    const std::string csv = temp_path("interrupt.csv");
-    const std::string pcap = temp_path("interrupt.pcapng");
-    LiveMonitor monitor(pty.path(), {"--csv", csv, "--pcap", pcap});
-    ASSERT_TRUE(monitor.wait_for_record(pty)) << monitor.shared.text();
-    // A frame shorter than the eight bytes expected stays open until the 10 s time-out: only
-    // the stop can finish it.
-    pty.write({0x00, 0x55, 0x50, 0x01, 0x02, 0xAC});
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ::kill(::getpid(), SIGINT);
-    monitor.thread.join();
-    EXPECT_EQ(monitor.code, 0) << monitor.shared.text();
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        PtyPair pty;
+        ASSERT_TRUE(pty.ok());
+        const std::string csv = temp_path("interrupt.csv");
+        const std::string pcap = temp_path("interrupt.pcapng");
+        LiveMonitor monitor(pty.path(), {"--csv", csv, "--pcap", pcap});
+        ASSERT_TRUE(monitor.wait_for_record(pty)) << monitor.shared.text();
+        // A frame shorter than the eight bytes expected stays open until the 10 s time-out:
+        // only the stop can finish it.
+        pty.write({0x00, 0x55, 0x50, 0x01, 0x02, 0xAC});
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::kill(::getpid(), signal_number);
+        monitor.thread.join();
+        EXPECT_EQ(monitor.code, 0) << monitor.shared.text();
 
-    std::vector<std::string> records;
-    for (const std::string& line : lines(monitor.shared.text()))
-        if (!line.empty() && line[0] == '{') records.push_back(line);
-    ASSERT_GE(records.size(), 2u);
-    EXPECT_EQ(field(records.back(), "data"), "\"01 02\"") << records.back();
-    EXPECT_EQ(field(records.back(), "state"), "0");
-    EXPECT_EQ(lines(read_all(csv)).size(), records.size() + 1); // the column names first
-    EXPECT_EQ(pcapng_packets(read_all(pcap)), records.size());
-    std::remove(csv.c_str());
-    std::remove(pcap.c_str());
+        std::vector<std::string> records;
+        for (const std::string& line : lines(monitor.shared.text()))
+            if (!line.empty() && line[0] == '{') records.push_back(line);
+        ASSERT_GE(records.size(), 2u);
+        EXPECT_EQ(field(records.back(), "data"), "\"01 02\"") << records.back();
+        EXPECT_EQ(field(records.back(), "state"), "0");
+        EXPECT_EQ(lines(read_all(csv)).size(), records.size() + 1); // the column names first
+        EXPECT_EQ(pcapng_packets(read_all(pcap)), records.size());
+        std::remove(csv.c_str());
+        std::remove(pcap.c_str());
+    }
 }
 
 TEST(MonitorCommand, TheOptionDecidesTheFileFormatNotTheName) {

@@ -79,6 +79,24 @@ TEST(PlotCommand, DrawsTheSignalsAndTellsTheirValuesAtTheCursor) {
     EXPECT_NE(head(svg, 4096).find("WindowPosLeft [%]"), std::string::npos);
 }
 
+// A description file's texts reach the terminal as every command shows them: escaped.
+TEST(PlotCommand, TheCursorsTextsFromTheFileAreShownEscaped) {
+    Scratch scratch;
+    const std::string capture = door_capture(scratch.dir);
+    std::ifstream demo(demo_ldf);
+    std::stringstream text;
+    text << demo.rdbuf();
+    std::string ldf = text.str();
+    ldf.replace(ldf.find("\"Unlocked\""), 10, "\"\x1b]0;pwned\x07\"");
+    const auto ldf_path = scratch.dir / "title.ldf";
+    std::ofstream(ldf_path) << ldf;
+    const CliResult r =
+        run({"plot", "--ldf", ldf_path.string(), capture, "--signal", "DoorLockLeft", "--cursor",
+             "0.31", "-o", (scratch.dir / "x.svg").string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "DoorLockLeft: \\x1b]0;pwned\\x07\n");
+}
+
 TEST(PlotCommand, RefusesWhatItCannotDraw) {
     Scratch scratch;
     const std::string capture = door_capture(scratch.dir);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -87,6 +88,43 @@ TEST(SimulateCommand, AnswersTheHeadersOfItsNodesOnlyWithTheirSignals) {
         << out[4];
 }
 
+// Headers keep coming after the last record --count lets through: the nodes answer them until
+// the port is closed, but the summary counts only the answers that were printed.
+TEST(SimulateCommand, TheSummaryCountsTheAnswersThatWerePrinted) {
+    PtyPair pty;
+    make_raw(pty.path());
+    auto result = std::async(std::launch::async, [&] {
+        return run({"simulate", "--nodes", "DoorLeft", "--count", "2", "--timeout", "20", demo_ldf,
+                    pty.path()});
+    });
+    // A master without pauses: the next header follows the echo of the checksum at once.
+    const auto exchange = [&] {
+        pty.write({0x00, sync_byte, protected_id(0x20)});
+        std::vector<std::uint8_t> answer = pty.read(1, 30);
+        for (auto more = pty.read(1, 3); !more.empty(); more = pty.read(1, 3))
+            answer.insert(answer.end(), more.begin(), more.end());
+        if (!answer.empty()) pty.write(answer);
+        return answer;
+    };
+    // Headers before the port is open go unheard; a pause after each lets it tell them apart.
+    std::vector<std::uint8_t> first;
+    for (int i = 0; i < 50 && first.empty(); ++i)
+        first = header_and_echo(pty, 0x20);
+    if (first.empty()) ::kill(::getpid(), SIGINT); // ends the command, the test fails below
+    for (int i = 0; i < 3; ++i)
+        exchange();
+    const CliResult r = result.get();
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 3u) << r.out;
+    for (int i : {0, 1})
+        EXPECT_NE(out[i].find("\"header\":\"00 55 20\",\"data\":\"00 fd 00\""), std::string::npos)
+            << out[i];
+    EXPECT_NE(out[2].find("{\"answered\":\"DoorLeft_Status\",\"id\":32,\"count\":2,"),
+              std::string::npos)
+        << out[2];
+}
+
 TEST(SimulateCommand, RefusesWhatCannotBePlayed) {
     struct Case {
         std::vector<std::string> args;
@@ -100,6 +138,8 @@ TEST(SimulateCommand, RefusesWhatCannotBePlayed) {
          1,
          "not sent by a simulated node"},
         {{"simulate", "--set", "DoorLockLeft=Ajar", demo_ldf, "virtual"}, 1, "is no value"},
+        {{"simulate", "--set", "RainIntensity=101", demo_ldf, "virtual"}, 1, "is no value"},
+        {{"simulate", "--set", "RainIntensity=101 %", demo_ldf, "virtual"}, 1, "is no value"},
         {{"simulate", demo_ldf, "/dev/nonexistent-tty"}, 2, "Could not open"},
         {{"simulate", "/nonexistent.ldf", "virtual"}, 2, "cannot read"},
     };

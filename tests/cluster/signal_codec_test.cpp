@@ -83,6 +83,57 @@ TEST(SignalCodec, ParsesWhatTheUserTypes) {
     EXPECT_FALSE(parse_signal_value(arr, nullptr, "0a", v));
 }
 
+// Every editor reads a value the same way: hex is raw, a logical text logical, a plain decimal
+// or a number with a unit physical, and a value outside the encoding is refused.
+TEST(SignalCodec, HexIsRawDecimalsArePhysicalAndOutOfRangeIsRefused) {
+    const RtEncoding window{"WindowPosition", {{255, "Not available"}}, {{0, 200, 0.5, 0, "%"}}};
+    const RtEncoding rain{"Rain", {}, {{0, 100, 1, 0, "%"}}};
+    const RtEncoding lock{"Lock", {{0, "Unlocked"}, {1, "Locked"}}, {}};
+    const RtSignal byte{"s", 8, false, {0}, "S1", 0};
+    const struct {
+        const RtEncoding* encoding;
+        std::string typed;
+        int raw; // -1: refused
+    } cases[] = {
+        {&window, "0x50", 0x50},
+        {&window, "0X50", 0x50},
+        {&window, "40", 80},
+        {&window, "40 %", 80},
+        {&window, "40%", 80},
+        {&window, "12.5", 25},
+        {&window, "Not available", 255},
+        {&window, "0xff", 255},
+        {&window, "255 (raw)", 255},
+        {&window, "101", -1},
+        {&window, "-1", -1},
+        {&window, "0x100", -1},
+        {&window, "40 lx", -1},
+        {&window, "inf", -1},
+        {&window, "nan", -1},
+        {&window, "0x50 %", -1},
+        {&window, "1e300", -1},
+        {&window, ".", -1},
+        {&rain, "101", -1},
+        {&rain, "101 %", -1},
+        {&rain, "100", 100},
+        {&rain, "0x65", 0x65},
+        {&lock, "Locked", 1},
+        {&lock, "1", 1},
+        {&lock, "0x1", 1},
+        {&lock, "1 %", -1},
+        {nullptr, "200", 200},
+        {nullptr, "256", -1},
+    };
+    for (const auto& c : cases) {
+        SignalValue v;
+        const bool read = parse_signal_value(byte, c.encoding, c.typed, v);
+        EXPECT_EQ(read, c.raw >= 0) << c.typed;
+        if (read && c.raw >= 0) {
+            EXPECT_EQ(v, SignalValue{static_cast<std::uint16_t>(c.raw)}) << c.typed;
+        }
+    }
+}
+
 // What the value column shows of an ASCII or BCD signal is what the user types back.
 TEST(SignalCodec, TextAndDigitsReadBackAsTheyShow) {
     RtEncoding ascii{"Text", {}, {}};

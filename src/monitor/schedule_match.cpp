@@ -1,0 +1,211 @@
+#include "monitor/schedule_match.h"
+
+namespace tarvek {
+
+ScheduleMatch::ScheduleMatch(const RuntimeTables& tables, int fixed, Judged judged)
+    : judged_(std::move(judged)) {
+    for (const RtSchedule& s : tables.schedules) {
+        Table t;
+        for (const RtEntry& e : s.entries) {
+            if (e.frame < 0 || e.frame >= static_cast<int>(tables.frames.size())) continue;
+            t.ids.push_back(tables.frames[static_cast<std::size_t>(e.frame)].id);
+            t.delays_ms.push_back(e.delay_ms);
+        }
+        tables_.push_back(std::move(t));
+    }
+    if (fixed >= 0 && fixed < static_cast<int>(tables_.size())) {
+        current_ = first_table_ = fixed;
+        position_ = -1; // the first header of the table sets where the run stands
+    }
+}
+
+int ScheduleMatch::slot_id(int table, int slot) const {
+    return tables_[static_cast<std::size_t>(table)].ids[static_cast<std::size_t>(slot)];
+}
+
+bool ScheduleMatch::waiting(std::uint64_t& entry) const {
+    if (pending_.empty()) return false;
+    entry = pending_.front().entry;
+    return true;
+}
+
+void ScheduleMatch::add(const SeenHeader& header) {
+    pending_.push_back(header);
+    resolve(false);
+}
+
+void ScheduleMatch::finish() {
+    resolve(true);
+}
+
+void ScheduleMatch::resolve(bool final) {
+    while (!pending_.empty())
+        if (!(current_ < 0 ? find_table(final) : judge_next(final))) return;
+}
+
+bool ScheduleMatch::member(int table, int id) const {
+    for (const int i : tables_[static_cast<std::size_t>(table)].ids)
+        if (i == id) return true;
+    return false;
+}
+
+bool ScheduleMatch::follows(int table, int a, int b) const {
+    const std::vector<int>& ids = tables_[static_cast<std::size_t>(table)].ids;
+    for (std::size_t p = 0; p < ids.size(); ++p)
+        if (ids[p] == a && ids[(p + 1) % ids.size()] == b) return true;
+    return false;
+}
+
+int ScheduleMatch::explained(int table, std::size_t from) const {
+    int n = 0;
+    for (std::size_t i = from; i + 1 < pending_.size(); ++i)
+        if (follows(table, pending_[i].id, pending_[i + 1].id)) ++n;
+    return n;
+}
+
+// The slot of the header at `at`: of the slots with its identifier, the one from which the
+// headers after it keep the table's order longest (a table may name a frame twice).
+int ScheduleMatch::align(int table, std::size_t at) const {
+    const std::vector<int>& ids = tables_[static_cast<std::size_t>(table)].ids;
+    int best = -1;
+    std::size_t best_run = 0;
+    for (std::size_t p = 0; p < ids.size(); ++p) {
+        if (ids[p] != pending_[at].id) continue;
+        std::size_t run = 0;
+        for (std::size_t i = at + 1; i < pending_.size(); ++i, ++run)
+            if (pending_[i].id != ids[(p + run + 1) % ids.size()]) break;
+        if (best < 0 || run > best_run) {
+            best = static_cast<int>(p);
+            best_run = run;
+        }
+    }
+    return best;
+}
+
+bool ScheduleMatch::find_table(bool final) {
+    if (pending_.size() < find_window && !final) return false;
+    int best = -1;
+    int best_score = 0;
+    for (int t = 0; t < static_cast<int>(tables_.size()); ++t)
+        if (const int s = explained(t, 0); s > best_score) {
+            best = t;
+            best_score = s;
+        }
+    if (best < 0) {
+        // No table has two of these headers in its order: the oldest one runs unscheduled,
+        // and the search goes on over a window that has moved one header on.
+        emit(SlotJudgement::Kind::unscheduled, -1, -1, 0);
+        return true;
+    }
+    current_ = best;
+    if (first_table_ < 0) first_table_ = best;
+    while (!member(current_, pending_.front().id))
+        emit(SlotJudgement::Kind::not_in_table, -1, -1, 0);
+    const int slot = align(current_, 0);
+    position_ = (slot + 1) % static_cast<int>(tables_[static_cast<std::size_t>(best)].ids.size());
+    emit(SlotJudgement::Kind::found, slot, -1, 0);
+    return true;
+}
+
+bool ScheduleMatch::judge_next(bool final) {
+    using Kind = SlotJudgement::Kind;
+    const int id = pending_.front().id;
+    const std::vector<int>& ids = tables_[static_cast<std::size_t>(current_)].ids;
+    const int n = static_cast<int>(ids.size());
+    if (n == 0) {
+        emit(Kind::unscheduled, -1, -1, 0);
+        return true;
+    }
+    if (position_ >= 0 && ids[static_cast<std::size_t>(position_)] == id) {
+        const int slot = position_;
+        position_ = (position_ + 1) % n;
+        emit(Kind::in_order, slot, -1, 0);
+        return true;
+    }
+    if (pending_.size() < (position_ < 0 ? 2 : lookahead + 1) && !final) return false;
+    if (position_ < 0) {
+        if (!member(current_, id)) {
+            emit(Kind::not_in_table, -1, -1, 0);
+            return true;
+        }
+        const int slot = align(current_, 0);
+        position_ = (slot + 1) % n;
+        emit(Kind::found, slot, -1, 0);
+        return true;
+    }
+    // Another table that keeps every header from here in its order, where the running one
+    // does not: the master switched tables.
+    const int k = static_cast<int>(pending_.size()) - 1;
+    const int running = member(current_, id) ? explained(current_, 0) : -1;
+    for (int t = 0; t < static_cast<int>(tables_.size()); ++t) {
+        if (t == current_ || !member(t, id) || explained(t, 0) != k || k <= running) continue;
+        const int previous = current_;
+        current_ = t;
+        const int slot = align(t, 0);
+        position_ = (slot + 1) % static_cast<int>(tables_[static_cast<std::size_t>(t)].ids.size());
+        emit(Kind::switched, slot, previous, 0);
+        return true;
+    }
+    // How the headers after this one go on: from the slot after its own (the slots between
+    // were left out), from the slot after the due one (it took the due slot's place), or from
+    // the due slot (it came in between).
+    const int due = position_;
+    int slot = -1;
+    int missing = 0;
+    if (member(current_, id)) {
+        slot = position_;
+        while (ids[static_cast<std::size_t>(slot)] != id) {
+            slot = (slot + 1) % n;
+            ++missing;
+        }
+    }
+    const int skip_run = slot >= 0 ? run_from(current_, (slot + 1) % n) : -1;
+    const int instead_run = run_from(current_, (due + 1) % n);
+    const int between_run = run_from(current_, due);
+    if (skip_run >= instead_run && skip_run >= between_run) {
+        position_ = (slot + 1) % n;
+        emit(Kind::skipped, slot, due, missing);
+    } else if (instead_run >= between_run) {
+        position_ = (due + 1) % n;
+        emit(member(current_, id) ? Kind::out_of_place : Kind::not_in_table, due, due, 0);
+    } else {
+        emit(member(current_, id) ? Kind::out_of_place : Kind::not_in_table, -1, due, 0);
+    }
+    return true;
+}
+
+// How many of the pending headers after the oldest keep the running table's order from `slot`.
+int ScheduleMatch::run_from(int table, int slot) const {
+    const std::vector<int>& ids = tables_[static_cast<std::size_t>(table)].ids;
+    int run = 0;
+    for (std::size_t i = 1; i < pending_.size(); ++i, ++run)
+        if (pending_[i].id != ids[(static_cast<std::size_t>(slot) + i - 1) % ids.size()]) break;
+    return run;
+}
+
+// Judges the oldest pending header. For `switched`, `due` carries the table left.
+void ScheduleMatch::emit(SlotJudgement::Kind kind, int slot, int due, int missing) {
+    using Kind = SlotJudgement::Kind;
+    SlotJudgement j;
+    j.kind = kind;
+    j.table = kind == Kind::unscheduled ? -1 : current_;
+    j.slot = slot;
+    j.missing = missing;
+    if (kind == Kind::switched)
+        j.previous_table = due;
+    else
+        j.due_slot = due;
+    if (kind == Kind::in_order && last_table_ == current_ && last_slot_ >= 0) {
+        const Table& t = tables_[static_cast<std::size_t>(current_)];
+        const int n = static_cast<int>(t.ids.size());
+        if (last_slot_ == (slot - 1 + n) % n)
+            j.delay_ms = t.delays_ms[static_cast<std::size_t>(last_slot_)];
+    }
+    last_table_ = j.table;
+    last_slot_ = slot;
+    const SeenHeader header = pending_.front();
+    pending_.pop_front();
+    judged_(header, j);
+}
+
+} // namespace tarvek

@@ -261,10 +261,11 @@ void ConformanceCheck::judged(const SeenHeader& h, const SlotJudgement& j) {
     const auto table_name = [this](int t) {
         return tables_.schedules[static_cast<std::size_t>(t)].name;
     };
+    // A slot as the file writes it: the frame, or the command with its arguments.
     const auto slot_name = [&](int slot) {
-        return frame_name(tables_.schedules[static_cast<std::size_t>(j.table)]
-                              .entries[static_cast<std::size_t>(slot)]
-                              .frame);
+        const RtEntry& e = tables_.schedules[static_cast<std::size_t>(j.table)]
+                               .entries[static_cast<std::size_t>(slot)];
+        return e.text.empty() ? frame_name(e.frame) : e.text;
     };
     const std::string name = frame_name(h.frame);
     switch (j.kind) {

@@ -6,9 +6,10 @@ ScheduleMatch::ScheduleMatch(const RuntimeTables& tables, int fixed, Judged judg
     : judged_(std::move(judged)) {
     for (const RtSchedule& s : tables.schedules) {
         Table t;
+        // Slot n is entry n of the table; a slot without a usable frame matches no header.
         for (const RtEntry& e : s.entries) {
-            if (e.frame < 0 || e.frame >= static_cast<int>(tables.frames.size())) continue;
-            t.ids.push_back(tables.frames[static_cast<std::size_t>(e.frame)].id);
+            const bool usable = e.frame >= 0 && e.frame < static_cast<int>(tables.frames.size());
+            t.ids.push_back(usable ? tables.frames[static_cast<std::size_t>(e.frame)].id : -1);
             t.delays_ms.push_back(e.delay_ms);
         }
         tables_.push_back(std::move(t));

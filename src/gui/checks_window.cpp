@@ -32,6 +32,7 @@ ChecksWindow::ChecksWindow(CTarvekDlg& main) : QWidget(&main, Qt::Window), main_
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setWordWrap(false);
     view_->verticalHeader()->hide();
+    view_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     view_->horizontalHeader()->setStretchLastSection(true);
     const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
     view_->setColumnWidth(ChecksModel::time_column, 12 * digit);

@@ -78,6 +78,15 @@ void ChecksWindow::restart() {
             options, [this](const Finding& f) {
                 found_.emplace_back(f, main_.monitor().log().seconds_of(f.time_stamp));
             });
+        // What the log holds first, as a capture opened before the window was.
+        const LogStore& log = main_.monitor().log();
+        TraceEntry entry;
+        for (std::size_t row = 0; row < log.size(); ++row) {
+            entry.record = log.record(row);
+            check_->add(entry);
+        }
+        model_->add(found_, *tables_);
+        found_.clear();
     }
     update_labels();
 }

@@ -28,7 +28,7 @@ class ChecksWindow : public QWidget {
     // The records the log takes, as they come. A description file opened or closed since the
     // last batch starts the check anew.
     void add(std::span<const tarvek::LinFrameRecord> batch);
-    // Starts the check anew over what comes from now on.
+    // Starts the check anew: over the records the log holds, then over what comes.
     void restart();
     // Selects the record of finding `row` in the main window's log; false when the log no
     // longer holds it.

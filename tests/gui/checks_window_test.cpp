@@ -1,52 +1,25 @@
 #include "main_window_fixture.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
-#include <chrono>
-#include <thread>
-
-#include "device/open_device.h"
+#include "demo_traffic.h"
 #include "gui/checks_model.h"
 #include "gui/checks_window.h"
 #include "gui/monitor_list_box.h"
-#include "lin/transceiver_lin.h"
 
 namespace tarvek::test {
 namespace {
 
 const std::string demo_ldf = TARVEK_SOURCE_DIR "/examples/demo.ldf";
 
-// A stretch of the demo cluster, as the monitor receives it from the virtual bus.
-std::vector<LinFrameRecord> demo_traffic(std::size_t count) {
-    PortSettings settings;
-    settings.device = "virtual:" + demo_ldf + "?master";
-    TransceiverEnvironment env;
-    env.opener = standard_device_opener();
-    env.realtime = false;
-    CTransceiver_Lin transceiver(settings, env);
-    std::vector<LinFrameRecord> records;
-    for (int i = 0; i < 10000 && records.size() < count; ++i) {
-        transceiver.queue().pop_batch(records, 64);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    records.resize(std::min(records.size(), count));
-    return records;
-}
-
 using ChecksWindowTest = MainWindowTest;
 
 TEST_F(ChecksWindowTest, FindingsOfTheOpenFileShowWithTheirTableAndAClickShowsTheRecord) {
     CTarvekDlg& w = start();
     w.set_file_shower([](const RuntimeTables&, const ldf::LDF&) {});
-    ASSERT_NE(action("action_checks"), nullptr);
-    action("action_checks")->trigger();
-    ChecksWindow* checks = w.checks_window();
-    ASSERT_NE(checks, nullptr);
-    EXPECT_TRUE(checks->isVisible());
-    EXPECT_TRUE(checks->schedule_label()->text().startsWith("No description file"));
-
     ASSERT_TRUE(w.open_description_file(QString::fromStdString(demo_ldf)));
     std::vector<LinFrameRecord> records = demo_traffic(160);
     ASSERT_EQ(records.size(), 160u);
@@ -58,7 +31,14 @@ TEST_F(ChecksWindowTest, FindingsOfTheOpenFileShowWithTheirTableAndAClickShowsTh
     records[spoilt].data[records[spoilt].data_length] ^= 0x01;
     records[spoilt].state = frame_state::timeout;
     records[spoilt].checksum_model = checksum_model::unknown;
-    w.append_records(records);
+    // The first half is in the log before the window opens, the rest comes live.
+    w.append_records(std::span(records).first(100));
+    ASSERT_NE(action("action_checks"), nullptr);
+    action("action_checks")->trigger();
+    ChecksWindow* checks = w.checks_window();
+    ASSERT_NE(checks, nullptr);
+    EXPECT_TRUE(checks->isVisible());
+    w.append_records(std::span(records).subspan(100));
 
     ChecksModel* model = checks->model();
     ASSERT_EQ(model->rowCount(), 1);
@@ -78,7 +58,11 @@ TEST_F(ChecksWindowTest, FindingsOfTheOpenFileShowWithTheirTableAndAClickShowsTh
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(w.monitor().log().record(*row).time_stamp, records[spoilt].time_stamp);
 
-    // Another file (or none) starts the check anew.
+    // Restart checks the held log anew: the same one finding.
+    QTest::mouseClick(checks->findChild<QPushButton*>("button_restart"), Qt::LeftButton);
+    EXPECT_EQ(model->rowCount(), 1);
+
+    // Without a file there is nothing to check against.
     w.close_description_file();
     w.append_records(std::span(records).first(10));
     EXPECT_EQ(model->rowCount(), 0);

@@ -5,7 +5,6 @@
 #include <QTableView>
 #include <QTest>
 
-#include "demo_traffic.h"
 #include "gui/checks_model.h"
 #include "gui/checks_window.h"
 #include "gui/monitor_list_box.h"
@@ -14,6 +13,34 @@ namespace tarvek::test {
 namespace {
 
 const std::string demo_ldf = TARVEK_SOURCE_DIR "/examples/demo.ldf";
+
+// The demo's table "Normal" as its nodes answer it, `count` records stamped in nanoseconds,
+// each header on its slot's deadline and its answer right after it.
+std::vector<LinFrameRecord> demo_traffic(std::size_t count) {
+    struct Slot {
+        std::uint8_t id;
+        std::vector<std::uint8_t> data;
+        std::int64_t delay_ns;
+    };
+    const Slot slots[] = {{0x10, {0xe0, 0xf8, 0x80, 0xff}, 10'000'000},
+                          {0x20, {0x00, 0xfd, 0x00}, 10'000'000},
+                          {0x21, {0xc8, 0xfd}, 10'000'000},
+                          {0x30, {0x0c, 0xc4, 0x09, 0xfe, 0x00}, 20'000'000}};
+    std::vector<LinFrameRecord> out;
+    std::int64_t start = 1'000'000'000;
+    for (std::size_t n = 0; n < count; ++n) {
+        const Slot& s = slots[n % 4];
+        LinFrameRecord r = frame(s.id, s.data, 0);
+        r.data[s.data.size()] = enhanced_checksum(r.header[2], s.data);
+        r.checksum_model = checksum_model::enhanced;
+        // 52083 ns a bit at 19200 bit/s; the stamps wander by a few microseconds.
+        r.time_stamp = start + static_cast<std::int64_t>(34 + 10 * (s.data.size() + 1)) * 52'083 +
+                       static_cast<std::int64_t>(n * 7919 % 7) * 1000;
+        out.push_back(r);
+        start += s.delay_ns;
+    }
+    return out;
+}
 
 using ChecksWindowTest = MainWindowTest;
 
@@ -41,7 +68,10 @@ TEST_F(ChecksWindowTest, FindingsOfTheOpenFileShowWithTheirTableAndAClickShowsTh
     w.append_records(std::span(records).subspan(100));
 
     ChecksModel* model = checks->model();
-    ASSERT_EQ(model->rowCount(), 1);
+    QString rows;
+    for (int r = 0; r < model->rowCount(); ++r)
+        rows += model->index(r, ChecksModel::text_column).data().toString() + "\n";
+    ASSERT_EQ(model->rowCount(), 1) << rows.toStdString();
     EXPECT_EQ(model->index(0, ChecksModel::check_column).data().toString(), "checksum");
     EXPECT_EQ(model->index(0, ChecksModel::frame_column).data().toString(), "DoorLeft_Status");
     EXPECT_EQ(model->headerData(ChecksModel::text_column, Qt::Horizontal, Qt::DisplayRole), "Text");

@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "cluster/ldf_convert.h"
-#include "demo_traffic.h"
 #include "device/open_device.h"
 #include "gui/plot_widget.h"
 #include "gui/plot_window.h"
@@ -24,7 +23,21 @@ namespace {
 
 const std::string demo_ldf = TARVEK_SOURCE_DIR "/examples/demo.ldf";
 
-using test::demo_traffic;
+// A stretch of the demo cluster, as the monitor receives it from the virtual bus.
+std::vector<LinFrameRecord> demo_traffic(std::size_t count) {
+    PortSettings settings;
+    settings.device = "virtual:" + demo_ldf + "?master";
+    TransceiverEnvironment env;
+    env.opener = standard_device_opener();
+    env.realtime = false;
+    CTransceiver_Lin transceiver(settings, env);
+    std::vector<LinFrameRecord> records;
+    for (int i = 0; i < 5000 && records.size() < count; ++i) {
+        transceiver.queue().pop_batch(records, 64);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return records;
+}
 
 class PlotWindowTest : public ::testing::Test {
   protected:

@@ -112,7 +112,10 @@ bool ConformanceCheck::delays_measurable() const {
 }
 
 bool ConformanceCheck::p2_measurable() const {
-    return resolution_ > 0 && ms(resolution_) * 2 <= rules_.p2_min_ms(0x7F);
+    double shortest = rules_.p2_min_ms(0x7F);
+    for (const CheckRules::Node& n : rules_.nodes)
+        shortest = std::min(shortest, n.p2_min_ms);
+    return resolution_ > 0 && ms(resolution_) * 2 <= shortest;
 }
 
 void ConformanceCheck::check_record(const TraceEntry& entry, std::uint64_t index) {
@@ -178,6 +181,9 @@ void ConformanceCheck::check_response(const LinFrameRecord& r, int id, int frame
     const bool read_whole = r.state == frame_state::ok || r.state == frame_state::sw_break;
     const bool bad_sum = r.state == frame_state::checksum || r.state == frame_state::timeout;
     if ((!read_whole && !bad_sum) || r.data_length > 8) return;
+    // Two slaves answering one event-triggered header collide: the master resolves that
+    // through its collision table, and the spoilt answer is no fault of its own.
+    if (!f.carried.empty() && bad_sum) return;
     // An event-triggered frame has the length of the frame that answered.
     int layout = frame;
     if (!f.carried.empty()) {

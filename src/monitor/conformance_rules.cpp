@@ -1,6 +1,7 @@
 #include "monitor/conformance_rules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "diag/ldf_nodes.h"
@@ -43,7 +44,8 @@ CheckRules default_check_rules(const RuntimeTables& tables) {
 
 CheckRules check_rules(const ldf::LDF& file, const RuntimeTables& tables) {
     CheckRules rules = default_check_rules(tables);
-    if (file.jitter > 0) rules.jitter_ms = file.jitter;
+    // The file's float holds 0.1 ms as 0.100000001: to the microsecond it is what was written.
+    if (file.jitter > 0) rules.jitter_ms = std::round(static_cast<double>(file.jitter) * 1e3) / 1e3;
     for (std::size_t i = 0; i < tables.frames.size(); ++i) {
         const RtFrame& f = tables.frames[i];
         CheckRules::FrameRule& r = rules.frames[i];

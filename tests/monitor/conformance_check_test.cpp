@@ -156,6 +156,10 @@ TEST_F(DemoTraffic, EachFaultIsFoundOnItsFrameAtItsTimeAndNothingElseFarFromIt) 
              t[at].timing = {};
              return at;
          }},
+        {"header in another slot's place", CheckKind::slot_order, "DoorRight_Status",
+         [&](auto& t, std::size_t at) {
+             return replace(t, at, 0x21, {0xc8, 0xfd});
+         }},
         {"stray identifier", CheckKind::unknown_id, "",
          [this](auto& t, std::size_t at) {
              TraceEntry e =
@@ -327,6 +331,38 @@ TEST_F(DemoTraffic, CutAndSilentDiagnosticFramesAreNoFault) {
     t.back().record.state = frame_state::timeout;
     t.back().record.data_length = 2;
     EXPECT_TRUE(check(t).empty());
+}
+
+// The rules a file adds to its tables: a LIN 1.3 node's classic checksum, the frames that may
+// stay silent, the nodes' P2_min and the master's jitter.
+TEST(CheckRules, ComeFromTheNodesAndFramesOfTheFile) {
+    const auto file = ldf::LDF::from_text(R"(LIN_description_file;
+LIN_protocol_version = "2.0";
+LIN_language_version = "2.0";
+LIN_speed = 19.2 kbps;
+Nodes { Master: M, 5 ms, 0.2 ms; Slaves: Old, New; }
+Signals { A: 8, 0, Old, M; B: 8, 0, New, M; }
+Frames { OldF: 0x11, Old, 1 { A, 0; } NewF: 0x12, New, 1 { B, 0; } }
+Sporadic_frames { Spor: NewF; }
+Node_attributes {
+  Old { LIN_protocol = "1.3"; configured_NAD = 0x21; P2_min = 80 ms; }
+  New { LIN_protocol = "2.0"; configured_NAD = 0x22; }
+}
+Schedule_tables { T { OldF delay 10 ms; Spor delay 10 ms; } }
+)");
+    const RuntimeTables tables = convert_ldf(*file);
+    const CheckRules rules = check_rules(*file, tables);
+    const auto rule = [&](const char* name) {
+        return rules.frames[static_cast<std::size_t>(tables.find_frame(name))];
+    };
+    EXPECT_EQ(rule("OldF").checksum_model, checksum_model::classic);
+    EXPECT_FALSE(rule("OldF").may_stay_silent);
+    EXPECT_EQ(rule("NewF").checksum_model, checksum_model::enhanced);
+    EXPECT_TRUE(rule("NewF").may_stay_silent);
+    EXPECT_DOUBLE_EQ(rules.jitter_ms, 0.2);
+    EXPECT_DOUBLE_EQ(rules.p2_min_ms(0x21), 80);
+    EXPECT_DOUBLE_EQ(rules.p2_min_ms(0x22), 50); // left out: the LIN default
+    EXPECT_DOUBLE_EQ(rules.p2_min_ms(0x7F), 80); // a broadcast waits for the slowest node
 }
 
 } // namespace

@@ -128,8 +128,8 @@ struct FaultCase {
 
 TEST_F(DemoTraffic, EachFaultIsFoundOnItsFrameAtItsTimeAndNothingElseFarFromIt) {
     // Entry 41 is DoorLeft_Status (0x20) in the eleventh turn of Normal.
-    const auto replace = [this](std::vector<TraceEntry>& t, std::size_t at, int id,
-                                std::vector<std::uint8_t> data, bool classic = false) {
+    const auto replace = [](std::vector<TraceEntry>& t, std::size_t at, int id,
+                            std::vector<std::uint8_t> data, bool classic = false) {
         const double start =
             static_cast<double>(t[at].record.time_stamp) - t[at].timing.frame_bits * bit_us;
         t[at] = frame(id, data, start, classic);
@@ -161,7 +161,7 @@ TEST_F(DemoTraffic, EachFaultIsFoundOnItsFrameAtItsTimeAndNothingElseFarFromIt) 
              return replace(t, at, 0x21, {0xc8, 0xfd});
          }},
         {"stray identifier", CheckKind::unknown_id, "",
-         [this](auto& t, std::size_t at) {
+         [](auto& t, std::size_t at) {
              TraceEntry e =
                  frame(0x05, {0x01, 0x02}, static_cast<double>(t[at].record.time_stamp) + 1000);
              t.insert(t.begin() + static_cast<std::ptrdiff_t>(at) + 1, e);

@@ -48,7 +48,7 @@ ChecksWindow::ChecksWindow(CTarvekDlg& main) : QWidget(&main, Qt::Window), main_
     connect(view_, &QTableView::clicked, this,
             [this](const QModelIndex& index) { show_record(index.row()); });
     connect(restart_button, &QPushButton::clicked, this, &ChecksWindow::restart);
-    resize(90 * digit, 30 * fontMetrics().height());
+    resize(120 * digit, 30 * fontMetrics().height());
     restart();
 }
 

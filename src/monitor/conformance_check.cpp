@@ -328,7 +328,6 @@ void ConformanceCheck::hold(CheckKind kind, std::uint64_t index, std::int64_t st
     const auto at = std::upper_bound(held_.begin(), held_.end(), index,
                                      [](std::uint64_t i, const Finding& h) { return i < h.entry; });
     held_.insert(at, std::move(f));
-    ++counts_[static_cast<std::size_t>(kind)];
 }
 
 void ConformanceCheck::release() {
@@ -336,8 +335,11 @@ void ConformanceCheck::release() {
     std::uint64_t waiting = 0;
     const bool any = schedule_.waiting(waiting);
     std::size_t n = 0;
-    while (n < held_.size() && (!any || held_[n].entry < waiting))
-        emit_(held_[n++]);
+    // Counted as they go out, so that the counts are those of the findings told so far.
+    for (; n < held_.size() && (!any || held_[n].entry < waiting); ++n) {
+        ++counts_[static_cast<std::size_t>(held_[n].kind)];
+        emit_(held_[n]);
+    }
     held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(n));
 }
 

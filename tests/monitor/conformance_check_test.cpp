@@ -283,6 +283,22 @@ TEST_F(DemoTraffic, FindingsComeOutInInputOrder) {
         EXPECT_LE(found[i - 1].entry, found[i].entry);
 }
 
+// A live view shows the counts beside the rows: they count what was told, not what waits.
+TEST_F(DemoTraffic, TheCountsAreThoseOfTheFindingsToldSoFar) {
+    std::vector<TraceEntry> t = traffic({{"Normal", 20}});
+    t[77].record.header[2] ^= 0x80;
+    t[78].record.time_stamp += 2000;
+    std::size_t told = 0;
+    ConformanceCheck c(tables, check_rules(*file, tables), {}, [&](const Finding&) { ++told; });
+    for (const TraceEntry& e : t) {
+        c.add(e);
+        EXPECT_EQ(c.summary().faults(), told);
+    }
+    c.finish();
+    EXPECT_EQ(c.summary().faults(), told);
+    EXPECT_GE(told, 2u);
+}
+
 TEST_F(DemoTraffic, StampsCoarserThanTheChecksMakeThemNotMeasurable) {
     // An adapter that stamps to the millisecond, and hands every frame's bytes over at once.
     std::vector<TraceEntry> t = traffic({{"Normal", 20}});

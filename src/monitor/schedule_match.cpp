@@ -123,12 +123,9 @@ bool ScheduleMatch::judge_next(bool final) {
         emit(Kind::in_order, slot, -1, 0);
         return true;
     }
-    if (pending_.size() < (position_ < 0 ? 2 : lookahead + 1) && !final) return false;
-    if (position_ < 0) {
-        if (!member(current_, id)) {
-            emit(Kind::not_in_table, -1, -1, 0);
-            return true;
-        }
+    const bool aligning = position_ < 0 && member(current_, id);
+    if (pending_.size() < (aligning ? 2 : lookahead + 1) && !final) return false;
+    if (aligning) {
         const int slot = align(current_, 0);
         position_ = (slot + 1) % n;
         emit(Kind::found, slot, -1, 0);
@@ -150,6 +147,11 @@ bool ScheduleMatch::judge_next(bool final) {
     // How the headers after this one go on: from the slot after its own (the slots between
     // were left out), from the slot after the due one (it took the due slot's place), or from
     // the due slot (it came in between).
+    // A table given that the headers do not follow.
+    if (position_ < 0) {
+        emit(Kind::not_in_table, -1, -1, 0);
+        return true;
+    }
     const int due = position_;
     int slot = -1;
     int missing = 0;

@@ -91,6 +91,39 @@ TEST(CheckCommand, EachFaultOfTheVirtualBusGivesItsKindLive) {
     }
 }
 
+TEST(CheckCommand, AFindingLineNamesItsFrameWithWhatWasExpectedAndSeen) {
+    test::ScratchDir dir;
+    const std::string bus = (dir.path / "silent.bus").string();
+    std::ofstream(bus) << "slave 0x10 enhanced e0 f8 80 ff\nslave 0x21 enhanced c8 fd\n"
+                          "slave 0x30 enhanced 0c c4 09 fe 00\nheader 0x10 10\nheader 0x20 10\n"
+                          "header 0x21 10\nheader 0x30 20\n";
+    const std::string pcap = (dir.path / "silent.pcapng").string();
+    ASSERT_EQ(run({"monitor", "--count", "40", "--pcap", pcap, "virtual:" + bus}).code, 0);
+
+    const CliResult r = run({"check", "--ldf", demo, pcap});
+    EXPECT_EQ(r.code, 1) << r.err;
+    const std::vector<std::string> out = lines(r.out);
+    ASSERT_EQ(out.size(), 11u); // ten turns of the table, the left door silent in each
+    for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+        EXPECT_EQ(field(out[i], "check"), "\"no_response\"");
+        EXPECT_EQ(field(out[i], "id"), "32");
+        EXPECT_EQ(field(out[i], "frame"), "\"DoorLeft_Status\"");
+        EXPECT_EQ(field(out[i], "expected"), "3");
+        EXPECT_EQ(field(out[i], "seen"), "0");
+    }
+    // The record's time from the first record: the first silent header in the first turn.
+    const double first = std::stod(field(out[0], "time"));
+    EXPECT_GT(first, 0.0);
+    EXPECT_LT(first, 0.05);
+    EXPECT_NE(out.back().find("\"no_response\":10,"), std::string::npos) << out.back();
+
+    // A table named that the bus does not run: the switch to the one it runs is told.
+    const Checked named = check({"--schedule", "Configuration", pcap});
+    EXPECT_EQ(field(named.summary, "schedule"), "\"Configuration\"");
+    ASSERT_FALSE(named.kinds.empty());
+    EXPECT_EQ(named.kinds.front(), "\"schedule_switch\"");
+}
+
 TEST(CheckCommand, WhatCannotRunExitsTwo) {
     test::ScratchDir dir;
     const std::string garbage = (dir.path / "broken.pcapng").string();

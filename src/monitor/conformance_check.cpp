@@ -56,7 +56,7 @@ ConformanceCheck::ConformanceCheck(const RuntimeTables& tables, CheckRules rules
                                    CheckOptions options, Emit emit)
     : tables_(tables), rules_(std::move(rules)), options_(options), emit_(std::move(emit)),
       decoder_(tables),
-      schedule_(tables, options.schedule,
+      schedule_(tables, rules_.sporadic_slots, options.schedule,
                 [this](const SeenHeader& h, const SlotJudgement& j) { judged(h, j); }) {
     const std::uint32_t baud = options_.baud_rate ? options_.baud_rate : tables.baud_rate();
     if (baud > 0) bit_ticks_ = static_cast<double>(options_.ticks_per_second) / baud;

@@ -57,6 +57,20 @@ CheckRules check_rules(const ldf::LDF& file, const RuntimeTables& tables) {
             for (const std::string& name : sporadic->frames)
                 if (name == f.name) r.may_stay_silent = true;
     }
+    for (std::size_t t = 0; t < tables.schedules.size(); ++t) {
+        const std::vector<RtEntry>& entries = tables.schedules[t].entries;
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            const ldf::SPFrame* sporadic = entries[e].kind == RtEntry::Kind::frame
+                                               ? file.find_sporadic_frame(entries[e].text)
+                                               : nullptr;
+            if (!sporadic) continue;
+            CheckRules::SporadicSlot slot{static_cast<int>(t), static_cast<int>(e), {}};
+            for (const std::string& name : sporadic->frames)
+                if (const int f = tables.find_frame(name); f >= 0)
+                    slot.ids.push_back(tables.frames[static_cast<std::size_t>(f)].id);
+            rules.sporadic_slots.push_back(std::move(slot));
+        }
+    }
     for (const diag::DiagNode& n : diag::diag_nodes(file))
         rules.nodes.push_back({n.nad, n.initial_nad, static_cast<double>(n.timings.p2_min_ms)});
     return rules;

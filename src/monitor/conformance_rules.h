@@ -26,9 +26,18 @@ struct CheckRules {
         double p2_min_ms = 50;
     };
 
+    // A sporadic slot: the master sends the header of whichever of its frames has news, or
+    // none at all.
+    struct SporadicSlot {
+        int schedule = -1; // index into RuntimeTables::schedules
+        int entry = -1;    // and into its entries
+        std::vector<int> ids;
+    };
+
     double jitter_ms = 0;          // the master's, from the Nodes section
     std::vector<FrameRule> frames; // per RuntimeTables::frames
     std::vector<Node> nodes;       // the slaves with a diagnostic address
+    std::vector<SporadicSlot> sporadic_slots;
 
     // The P2_min that holds after a request to `nad`: the node's, or the largest of all
     // for a broadcast or an unknown address (every node may answer then); 50 ms without nodes.

@@ -1,8 +1,12 @@
 #include "monitor/schedule_match.h"
 
+#include <algorithm>
+
 namespace tarvek {
 
-ScheduleMatch::ScheduleMatch(const RuntimeTables& tables, int fixed, Judged judged)
+ScheduleMatch::ScheduleMatch(const RuntimeTables& tables,
+                             const std::vector<CheckRules::SporadicSlot>& sporadic, int fixed,
+                             Judged judged)
     : judged_(std::move(judged)) {
     for (const RtSchedule& s : tables.schedules) {
         Table t;
@@ -12,16 +16,37 @@ ScheduleMatch::ScheduleMatch(const RuntimeTables& tables, int fixed, Judged judg
             t.ids.push_back(usable ? tables.frames[static_cast<std::size_t>(e.frame)].id : -1);
             t.delays_ms.push_back(e.delay_ms);
         }
+        t.sporadic.resize(t.ids.size());
         tables_.push_back(std::move(t));
     }
+    for (const CheckRules::SporadicSlot& slot : sporadic)
+        if (slot.schedule >= 0 && slot.schedule < static_cast<int>(tables_.size()) &&
+            slot.entry >= 0 &&
+            slot.entry <
+                static_cast<int>(tables_[static_cast<std::size_t>(slot.schedule)].ids.size()))
+            tables_[static_cast<std::size_t>(slot.schedule)]
+                .sporadic[static_cast<std::size_t>(slot.entry)] = slot.ids;
     if (fixed >= 0 && fixed < static_cast<int>(tables_.size())) {
         current_ = first_table_ = fixed;
         position_ = -1; // the first header of the table sets where the run stands
     }
 }
 
-int ScheduleMatch::slot_id(int table, int slot) const {
-    return tables_[static_cast<std::size_t>(table)].ids[static_cast<std::size_t>(slot)];
+bool ScheduleMatch::matches(int table, int slot, int id) const {
+    const Table& t = tables_[static_cast<std::size_t>(table)];
+    const std::vector<int>& sporadic = t.sporadic[static_cast<std::size_t>(slot)];
+    if (sporadic.empty()) return t.ids[static_cast<std::size_t>(slot)] == id;
+    return std::find(sporadic.begin(), sporadic.end(), id) != sporadic.end();
+}
+
+int ScheduleMatch::next_fitting(int table, int from, int id) const {
+    const Table& t = tables_[static_cast<std::size_t>(table)];
+    const int n = static_cast<int>(t.ids.size());
+    for (int i = 0, slot = from; i < n; ++i, slot = (slot + 1) % n) {
+        if (matches(table, slot, id)) return slot;
+        if (t.sporadic[static_cast<std::size_t>(slot)].empty()) return -1;
+    }
+    return -1;
 }
 
 bool ScheduleMatch::waiting(std::uint64_t& entry) const {
@@ -45,15 +70,16 @@ void ScheduleMatch::resolve(bool final) {
 }
 
 bool ScheduleMatch::member(int table, int id) const {
-    for (const int i : tables_[static_cast<std::size_t>(table)].ids)
-        if (i == id) return true;
+    const int n = static_cast<int>(tables_[static_cast<std::size_t>(table)].ids.size());
+    for (int slot = 0; slot < n; ++slot)
+        if (matches(table, slot, id)) return true;
     return false;
 }
 
 bool ScheduleMatch::follows(int table, int a, int b) const {
-    const std::vector<int>& ids = tables_[static_cast<std::size_t>(table)].ids;
-    for (std::size_t p = 0; p < ids.size(); ++p)
-        if (ids[p] == a && ids[(p + 1) % ids.size()] == b) return true;
+    const int n = static_cast<int>(tables_[static_cast<std::size_t>(table)].ids.size());
+    for (int p = 0; p < n; ++p)
+        if (matches(table, p, a) && next_fitting(table, (p + 1) % n, b) >= 0) return true;
     return false;
 }
 
@@ -67,16 +93,18 @@ int ScheduleMatch::explained(int table, std::size_t from) const {
 // The slot of the header at `at`: of the slots with its identifier, the one from which the
 // headers after it keep the table's order longest (a table may name a frame twice).
 int ScheduleMatch::align(int table, std::size_t at) const {
-    const std::vector<int>& ids = tables_[static_cast<std::size_t>(table)].ids;
+    const int n = static_cast<int>(tables_[static_cast<std::size_t>(table)].ids.size());
     int best = -1;
     std::size_t best_run = 0;
-    for (std::size_t p = 0; p < ids.size(); ++p) {
-        if (ids[p] != pending_[at].id) continue;
+    for (int p = 0; p < n; ++p) {
+        if (!matches(table, p, pending_[at].id)) continue;
         std::size_t run = 0;
-        for (std::size_t i = at + 1; i < pending_.size(); ++i, ++run)
-            if (pending_[i].id != ids[(p + run + 1) % ids.size()]) break;
+        for (int slot = p; at + run + 1 < pending_.size(); ++run) {
+            slot = next_fitting(table, (slot + 1) % n, pending_[at + run + 1].id);
+            if (slot < 0) break;
+        }
         if (best < 0 || run > best_run) {
-            best = static_cast<int>(p);
+            best = p;
             best_run = run;
         }
     }
@@ -117,11 +145,12 @@ bool ScheduleMatch::judge_next(bool final) {
         emit(Kind::unscheduled, -1, -1, 0);
         return true;
     }
-    if (position_ >= 0 && ids[static_cast<std::size_t>(position_)] == id) {
-        const int slot = position_;
-        position_ = (position_ + 1) % n;
-        emit(Kind::in_order, slot, -1, 0);
-        return true;
+    if (position_ >= 0) {
+        if (const int slot = next_fitting(current_, position_, id); slot >= 0) {
+            position_ = (slot + 1) % n;
+            emit(Kind::in_order, slot, -1, 0);
+            return true;
+        }
     }
     const bool aligning = position_ < 0 && member(current_, id);
     if (pending_.size() < (aligning ? 2 : lookahead + 1) && !final) return false;
@@ -157,9 +186,12 @@ bool ScheduleMatch::judge_next(bool final) {
     int missing = 0;
     if (member(current_, id)) {
         slot = position_;
-        while (ids[static_cast<std::size_t>(slot)] != id) {
+        while (!matches(current_, slot, id)) {
+            if (tables_[static_cast<std::size_t>(current_)]
+                    .sporadic[static_cast<std::size_t>(slot)]
+                    .empty())
+                ++missing;
             slot = (slot + 1) % n;
-            ++missing;
         }
     }
     const int skip_run = slot >= 0 ? run_from(current_, (slot + 1) % n) : -1;
@@ -179,10 +211,13 @@ bool ScheduleMatch::judge_next(bool final) {
 
 // How many of the pending headers after the oldest keep the running table's order from `slot`.
 int ScheduleMatch::run_from(int table, int slot) const {
-    const std::vector<int>& ids = tables_[static_cast<std::size_t>(table)].ids;
+    const int n = static_cast<int>(tables_[static_cast<std::size_t>(table)].ids.size());
     int run = 0;
-    for (std::size_t i = 1; i < pending_.size(); ++i, ++run)
-        if (pending_[i].id != ids[(static_cast<std::size_t>(slot) + i - 1) % ids.size()]) break;
+    for (std::size_t i = 1; i < pending_.size(); ++i, ++run) {
+        const int fit = next_fitting(table, slot, pending_[i].id);
+        if (fit < 0) break;
+        slot = (fit + 1) % n;
+    }
     return run;
 }
 
@@ -198,11 +233,22 @@ void ScheduleMatch::emit(SlotJudgement::Kind kind, int slot, int due, int missin
         j.previous_table = due;
     else
         j.due_slot = due;
+    // The delays from the slot before to this one, across the sporadic slots that passed
+    // without a header.
     if (kind == Kind::in_order && last_table_ == current_ && last_slot_ >= 0) {
         const Table& t = tables_[static_cast<std::size_t>(current_)];
         const int n = static_cast<int>(t.ids.size());
-        if (last_slot_ == (slot - 1 + n) % n)
-            j.delay_ms = t.delays_ms[static_cast<std::size_t>(last_slot_)];
+        double delay = 0;
+        int p = last_slot_;
+        for (;;) {
+            delay += t.delays_ms[static_cast<std::size_t>(p)];
+            p = (p + 1) % n;
+            if (p == slot) {
+                j.delay_ms = delay;
+                break;
+            }
+            if (t.sporadic[static_cast<std::size_t>(p)].empty()) break;
+        }
     }
     last_table_ = j.table;
     last_slot_ = slot;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cluster/runtime_tables.h"
+#include "monitor/conformance_rules.h"
 
 namespace tarvek {
 
@@ -50,16 +51,16 @@ class ScheduleMatch {
   public:
     using Judged = std::function<void(const SeenHeader&, const SlotJudgement&)>;
 
-    // `fixed` names the table that runs (-1: find it from the headers).
-    ScheduleMatch(const RuntimeTables& tables, int fixed, Judged judged);
+    // `fixed` names the table that runs (-1: find it from the headers). A sporadic slot takes
+    // the header of any of its frames, or passes without one.
+    ScheduleMatch(const RuntimeTables& tables,
+                  const std::vector<CheckRules::SporadicSlot>& sporadic, int fixed, Judged judged);
 
     void add(const SeenHeader& header);
     void finish();
 
     // The first table that was found or given; -1 while none.
     int first_table() const { return first_table_; }
-    // The identifier of slot `slot` of table `table`.
-    int slot_id(int table, int slot) const;
     // The entry of the oldest header not yet judged, or none.
     bool waiting(std::uint64_t& entry) const;
 
@@ -69,9 +70,13 @@ class ScheduleMatch {
 
   private:
     struct Table {
-        std::vector<int> ids;
+        std::vector<int> ids; // each slot's identifier
         std::vector<double> delays_ms;
+        std::vector<std::vector<int>> sporadic; // a sporadic slot's identifiers; empty for others
     };
+    bool matches(int table, int slot, int id) const;
+    // The slot at or after `from` that `id` fits when only sporadic slots lie between; -1.
+    int next_fitting(int table, int from, int id) const;
     void resolve(bool final);
     bool find_table(bool final);
     bool judge_next(bool final);

@@ -381,5 +381,62 @@ Schedule_tables { T { OldF delay 10 ms; Spor delay 10 ms; } }
     EXPECT_DOUBLE_EQ(rules.p2_min_ms(0x7F), 80); // a broadcast waits for the slowest node
 }
 
+// A sporadic slot carries the header of whichever of its frames has news, or none at all:
+// neither is out of order, and the delay across an empty one is both slots' delays.
+TEST(SporadicSlot, TakesAnyOfItsFramesOrNoneAndKeepsTheDelays) {
+    const auto file = ldf::LDF::from_text(R"(LIN_description_file;
+LIN_protocol_version = "2.0";
+LIN_language_version = "2.0";
+LIN_speed = 19.2 kbps;
+Nodes { Master: M, 5 ms, 0.1 ms; Slaves: S; }
+Signals { A: 8, 0, M, S; B: 8, 0, M, S; C: 8, 0, M, S; D: 8, 0, S, M; }
+Frames { FA: 0x01, M, 1 { A, 0; } FB: 0x02, M, 1 { B, 0; } FC: 0x03, M, 1 { C, 0; }
+         FD: 0x04, S, 1 { D, 0; } }
+Sporadic_frames { Spor: FB, FC; }
+Schedule_tables { T { FA delay 10 ms; Spor delay 10 ms; FD delay 10 ms; } }
+)");
+    const RuntimeTables tables = convert_ldf(*file);
+    std::vector<TraceEntry> t;
+    double start = 0;
+    // Turn by turn: FB has news, then nobody, then FC.
+    for (int turn = 0; turn < 30; ++turn) {
+        const int sporadic = turn % 3 == 0 ? 0x02 : turn % 3 == 1 ? -1 : 0x03;
+        for (const int id : {0x01, sporadic, 0x04}) {
+            if (id >= 0) {
+                TraceEntry e;
+                e.record.header[1] = sync_byte;
+                e.record.header[2] = protected_id(static_cast<std::uint8_t>(id));
+                e.record.data_length = 1;
+                e.record.data[1] = enhanced_checksum(e.record.header[2], {e.record.data, 1});
+                e.record.checksum_model = checksum_model::enhanced;
+                e.record.time_stamp = std::llround(start + 54 * bit_us) + (turn * 7 + id) % 5;
+                t.push_back(e);
+            }
+            start += 10'000;
+        }
+    }
+    std::vector<Finding> found;
+    ConformanceCheck c(tables, check_rules(*file, tables), {},
+                       [&](const Finding& f) { found.push_back(f); });
+    for (const TraceEntry& e : t)
+        c.add(e);
+    c.finish();
+    EXPECT_TRUE(found.empty()) << found.front().text;
+    EXPECT_EQ(c.summary().schedule, 0);
+
+    // FD late by 3 ms after an empty sporadic slot is still a delay fault.
+    t[4].record.time_stamp += 3000; // the second turn: FA, (none), FD
+    found.clear();
+    ConformanceCheck late(tables, check_rules(*file, tables), {},
+                          [&](const Finding& f) { found.push_back(f); });
+    for (const TraceEntry& e : t)
+        late.add(e);
+    late.finish();
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.front().kind, CheckKind::slot_delay);
+    EXPECT_EQ(found.front().entry, 4u);
+    EXPECT_DOUBLE_EQ(std::get<double>(found.front().expected), 20.0);
+}
+
 } // namespace
 } // namespace tarvek

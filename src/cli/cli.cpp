@@ -335,6 +335,8 @@ const std::vector<Command>& commands() {
          run_convert},
         {"stats", "per-identifier and per-signal figures of a capture", stats_help, run_stats},
         {"replay", "send a capture's frames onto a bus with their timing", replay_help, run_replay},
+        {"check", "check a capture or a live bus against its description file", check_help,
+         run_check},
     };
     return table;
 }

@@ -23,6 +23,7 @@
 #include "gui/about_dlg.h"
 #include "gui/capture_open.h"
 #include "gui/changed_bits_delegate.h"
+#include "gui/checks_window.h"
 #include "gui/detail_pane.h"
 #include "gui/diag_dlg.h"
 #include "gui/filter_bar.h"
@@ -202,6 +203,8 @@ void CTarvekDlg::build_menu() {
     connect(signals_action_, &QAction::toggled, this, &CTarvekDlg::set_signals_shown);
     connect(add(view, QStringLiteral("Plot"), "action_plot"), &QAction::triggered, this,
             &CTarvekDlg::open_plot);
+    connect(add(view, QStringLiteral("Checks"), "action_checks"), &QAction::triggered, this,
+            &CTarvekDlg::open_checks);
     connect(add(view, QStringLiteral("Clear Window"), "action_clear_window",
                 QKeySequence(Qt::CTRL | Qt::Key_L)),
             &QAction::triggered, this, &CTarvekDlg::clear_window);
@@ -718,9 +721,17 @@ PlotWindow* CTarvekDlg::open_plot() {
     return plot_;
 }
 
+ChecksWindow* CTarvekDlg::open_checks() {
+    if (!checks_) checks_ = new ChecksWindow(*this);
+    checks_->show();
+    checks_->raise();
+    return checks_;
+}
+
 void CTarvekDlg::count_batch(std::span<const tarvek::TraceEntry> batch) {
     // Counted once as they come, on the log's time scale, as the views will show them.
     decoding_.take(batch, views_.log());
+    if (checks_) checks_->add(batch);
     if (!plot_ || batch.empty()) return;
     const std::int64_t base = batch.front().record.time_stamp;
     for (const tarvek::TraceEntry& entry : batch)

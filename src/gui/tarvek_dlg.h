@@ -22,6 +22,7 @@ class QMenu;
 class QSplitter;
 class DetailPane;
 class PlotWindow;
+class ChecksWindow;
 class SignalViewModel;
 class QLabel;
 class QToolBar;
@@ -126,6 +127,9 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     // View > "Plot": opens (or raises) the plot window, fed by this window from now on.
     PlotWindow* open_plot();
     PlotWindow* plot_window() const { return plot_; }
+    // View > "Checks": opens (or raises) the findings of the open description file's checks.
+    ChecksWindow* open_checks();
+    ChecksWindow* checks_window() const { return checks_; }
 
     std::vector<tarvek::LinFrameRecord>& trace_records() { return trace_records_; }
     void show_trace_records();
@@ -199,6 +203,7 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     QSplitter* log_split_ = nullptr;
     DetailPane* detail_pane_ = nullptr;
     PlotWindow* plot_ = nullptr;
+    ChecksWindow* checks_ = nullptr;
     QMenu* recent_menu_ = nullptr;
     QAction* close_file_action_ = nullptr;
     QAction* signals_action_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "lin/lin_frame_record.h"
@@ -37,6 +38,15 @@ inline std::size_t take_records(RecordQueue& queue, std::vector<LinFrameRecord>&
     for (const TraceEntry& e : entries)
         if (e.is_record()) out.push_back(e.record);
     return out.size() - before;
+}
+
+// Records as the receive path hands them on, without timing.
+inline std::vector<TraceEntry> entries_of(std::span<const LinFrameRecord> records) {
+    std::vector<TraceEntry> out;
+    out.reserve(records.size());
+    for (const LinFrameRecord& r : records)
+        out.push_back(TraceEntry{r});
+    return out;
 }
 
 // The next entry of `queue` that is a frame record; false when none is waiting.

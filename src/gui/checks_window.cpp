@@ -80,7 +80,8 @@ void ChecksWindow::restart() {
             });
         // What the log holds first, as a capture opened before the window was.
         const LogStore& log = main_.monitor().log();
-        for (std::size_t row = 0; row < log.size(); ++row) check_->add(log.entry(row));
+        for (std::size_t row = 0; row < log.size(); ++row)
+            check_->add(log.entry(row));
         model_->add(found_, *tables_);
         found_.clear();
     }
@@ -90,7 +91,8 @@ void ChecksWindow::restart() {
 void ChecksWindow::add(std::span<const TraceEntry> batch) {
     if (file_changed()) restart();
     if (!check_) return;
-    for (const TraceEntry& entry : batch) check_->add(entry);
+    for (const TraceEntry& entry : batch)
+        check_->add(entry);
     model_->add(found_, *tables_);
     if (!found_.empty() && view_->currentIndex().row() < 0) view_->scrollToBottom();
     found_.clear();

@@ -5,6 +5,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "frame_records.h"
 #include "gui/checks_model.h"
 #include "gui/checks_window.h"
 #include "gui/monitor_list_box.h"
@@ -59,13 +60,13 @@ TEST_F(ChecksWindowTest, FindingsOfTheOpenFileShowWithTheirTableAndAClickShowsTh
     records[spoilt].state = frame_state::timeout;
     records[spoilt].checksum_model = checksum_model::unknown;
     // The first half is in the log before the window opens, the rest comes live.
-    w.append_records(std::span(records).first(100));
+    w.append_records(entries_of(std::span(records).first(100)));
     ASSERT_NE(action("action_checks"), nullptr);
     action("action_checks")->trigger();
     ChecksWindow* checks = w.checks_window();
     ASSERT_NE(checks, nullptr);
     EXPECT_TRUE(checks->isVisible());
-    w.append_records(std::span(records).subspan(100));
+    w.append_records(entries_of(std::span(records).subspan(100)));
 
     ChecksModel* model = checks->model();
     QString rows;
@@ -94,7 +95,7 @@ TEST_F(ChecksWindowTest, FindingsOfTheOpenFileShowWithTheirTableAndAClickShowsTh
 
     // Without a file there is nothing to check against.
     w.close_description_file();
-    w.append_records(std::span(records).first(10));
+    w.append_records(entries_of(std::span(records).first(10)));
     EXPECT_EQ(model->rowCount(), 0);
     EXPECT_TRUE(checks->schedule_label()->text().startsWith("No description file"));
 }

@@ -88,16 +88,21 @@ CaptureReader::~CaptureReader() = default;
 
 bool CaptureReader::next(CaptureRecord& out) {
     if (done_) return false;
+    sequence_kept_ = false;
+    record_at_ = input_->offset();
     if (read(out)) {
         // Any two times of a capture then differ by less than 8e15 us, so no difference or
         // conversion onto a nanosecond clock overflows downstream.
         if (out.time_us > time_limit_us || out.time_us < -time_limit_us) {
-            fail("record time out of range (" + std::to_string(out.time_us) + " us) at byte " +
-                 std::to_string(input_->offset()));
+            fail("record time out of range (" + std::to_string(out.time_us) + " us)" +
+                 (line_ > 0 ? " on line " + std::to_string(line_)
+                            : " at byte " + std::to_string(record_at_)));
         } else {
             // The views and the statistics take a record's time from its stamp, in
             // microseconds.
             out.record.time_stamp = out.time_us;
+            ++sequence_;
+            if (!sequence_kept_) out.record.sequence = sequence_;
             return true;
         }
     }
@@ -127,6 +132,13 @@ bool CaptureReader::next_text_line(std::string_view& line, std::size_t limit) {
         const auto first = line.find_first_not_of(" \t");
         if (first != std::string_view::npos) return true;
     }
+}
+
+void CaptureReader::skip_line(std::string_view kind, std::string_view why) {
+    ++skipped_;
+    if (!noted_.emplace(kind).second) return;
+    notes_.push_back(std::string(kind) + " lines skipped (first on line " + std::to_string(line_) +
+                     "): " + std::string(why));
 }
 
 std::unique_ptr<CaptureReader> make_capture_reader(std::unique_ptr<CaptureInput> input,

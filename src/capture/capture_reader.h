@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "capture/capture_input.h"
 #include "capture/capture_record.h"
@@ -37,6 +39,8 @@ class CaptureReader {
     std::uint64_t size() const { return input_->size(); }
     // Records the reader stepped over on purpose (other link types, other buses).
     std::uint64_t skipped() const { return skipped_; }
+    // What the reader passed over that a user may miss (each kind once, where first met).
+    const std::vector<std::string>& notes() const { return notes_; }
 
     // Record times lie within this many microseconds of the origin (some 126 years).
     static constexpr std::int64_t time_limit_us = 4'000'000'000'000'000;
@@ -51,15 +55,26 @@ class CaptureReader {
     // The next line of a text capture that is not blank, counted in line_; false at the
     // end, or after a fault for a line longer than `limit`.
     bool next_text_line(std::string_view& line, std::size_t limit);
+    // Counts a line stepped over and tells it once per `kind`: "KIND lines skipped (first on
+    // line N): why".
+    void skip_line(std::string_view kind, std::string_view why);
 
     std::unique_ptr<CaptureInput> input_;
     std::optional<std::int64_t> origin_;
+    // Set by read() when the format kept the record's sequence number; otherwise the records
+    // are numbered from 1 as the receive path numbers them.
+    bool sequence_kept_ = false;
+    // Where the record read last begins, for a fault found once it is read.
+    std::uint64_t record_at_ = 0;
     std::uint64_t skipped_ = 0;
     std::uint64_t line_ = 0;
 
   private:
     std::string error_;
     bool done_ = false;
+    std::uint8_t sequence_ = 0;
+    std::vector<std::string> notes_;
+    std::set<std::string, std::less<>> noted_;
 };
 
 // The reader for a format (unknown: found from the first bytes), over an input.

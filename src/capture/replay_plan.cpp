@@ -11,7 +11,12 @@ std::optional<ReplaySend> replay_send(const CaptureRecord& capture, std::int64_t
                                       const ReplayOptions& options) {
     ReplaySend send;
     const double speed = options.speed > 0 ? options.speed : 1.0;
-    send.due_us = std::llround(static_cast<double>(capture.time_us - first_us) / speed);
+    // A long gap played slowly is a wait of centuries: it waits as long as a clock can count
+    // rather than overflow on the way to the clock's ticks.
+    const double due = static_cast<double>(capture.time_us - first_us) / speed;
+    send.due_us = due >= static_cast<double>(replay_due_limit_us)    ? replay_due_limit_us
+                  : due <= -static_cast<double>(replay_due_limit_us) ? -replay_due_limit_us
+                                                                     : std::llround(due);
     if (capture.event == CaptureEvent::wakeup) {
         send.count = -1;
         return send;

@@ -17,6 +17,10 @@ struct ReplayOptions {
     std::bitset<64> master_frames;             // frames the master publishes: always sent whole
 };
 
+// The latest a send can be due, some 35 years after the start: as nanoseconds on a clock
+// that has run for as long again it still fits a signed 64-bit count.
+inline constexpr std::int64_t replay_due_limit_us = std::int64_t{1} << 50;
+
 // One send of a replay: what the transceiver's send_frame takes.
 struct ReplaySend {
     std::int64_t due_us = 0;              // after the start of the replay

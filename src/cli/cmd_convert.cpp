@@ -98,6 +98,8 @@ int run_convert(std::vector<std::string> raw, Io io) {
     for (const std::string& loss : outcome.losses)
         io.err << "tarvek-cli convert: " << format_name(out_format) << " cannot hold " << loss
                << '\n';
+    for (const std::string& note : outcome.notes)
+        io.err << "tarvek-cli convert: " << rest[0] << ": " << note << '\n';
     if (!outcome.write_error.empty()) {
         io.err << "tarvek-cli convert: " << out << ": " << outcome.write_error << '\n';
         return exit_cannot_run;

@@ -25,6 +25,13 @@ bool Recorder::write(std::span<const tarvek::LinFrameRecord> batch) {
         }
         ++written_;
     }
+    // A batch at a time reaches the file whole, so a killed window leaves a readable one.
+    if (!writer_->flush()) {
+        writer_->finish();
+        writer_.reset();
+        error_ = "writing '" + path_ + "' failed (disk full?)";
+        return false;
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "capture/replay_plan.h"
 #include "capture_fixtures.h"
+#include "serial/clock.h"
 
 namespace tarvek {
 namespace {
@@ -65,6 +66,24 @@ TEST(ReplaySend, TimesScaleWithSpeedAndOnlyFilters) {
     EXPECT_FALSE(replay_send(at(lin_frame(0x21, {1}), 1'030'000), 1'000'000, fast));
     // Header and one byte with its checksum: 54 bits, 3.09 ms at 19200 bit/s with the gaps.
     EXPECT_EQ(bus_time_us(*send, 19200), 3093);
+}
+
+// A gap of 1e8 s played at a hundredth of the speed is due after 1e10 s: as nanoseconds
+// that no longer fits 64 bits, so the wait is held at the longest a clock can count.
+TEST(ReplaySend, AHugeGapPlayedSlowlyWaitsAsLongAsAClockCounts) {
+    ReplayOptions slow;
+    slow.speed = 0.01;
+    const SteadyClock& clock = SteadyClock::instance();
+    for (const std::int64_t gap_us : {std::int64_t{100'000'000'000'000},
+                                      CaptureReader::time_limit_us * 2, -std::int64_t{1} << 60}) {
+        const auto send = replay_send(at(lin_frame(0x20, {1}), gap_us), 0, slow);
+        ASSERT_TRUE(send);
+        EXPECT_EQ(send->due_us, gap_us > 0 ? replay_due_limit_us : -replay_due_limit_us);
+        const std::int64_t ticks =
+            clock.ticks_from_seconds(static_cast<double>(send->due_us) / 1e6);
+        EXPECT_EQ(ticks > 0, gap_us > 0);
+        EXPECT_LT(std::abs(ticks), INT64_MAX / 4);
+    }
 }
 
 // Frames 1 ms apart in the capture at 19200 bit/s: each waits until the one before has

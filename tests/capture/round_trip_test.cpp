@@ -178,6 +178,55 @@ TEST_F(RoundTrip, WakeupAndBusSleepSurviveEveryTextFormatAndBack) {
     }
 }
 
+// A go-to-sleep event is no frame in any format: each has its own form for it, read back as
+// the event, apart from the bus going quiet.
+TEST_F(RoundTrip, AGoToSleepEventStaysAnEventInEveryFormat) {
+    const std::string events = (dir.path / "sleepy.pcapng").string();
+    {
+        PcapngWriter writer(std::fopen(events.c_str(), "wb"), 1'798'621'200'000'000);
+        TraceEntry command;
+        command.kind = TraceEntry::Kind::go_to_sleep;
+        command.record.port = 1;
+        TraceEntry quiet = command;
+        quiet.kind = TraceEntry::Kind::bus_sleep;
+        ASSERT_TRUE(writer.write(lin_frame(0x10, {1, 2}), 0.0));
+        ASSERT_TRUE(writer.write_entry(command, 0.5));
+        ASSERT_TRUE(writer.write_entry(quiet, 4.5));
+        ASSERT_TRUE(writer.finish());
+    }
+    const auto first = read_path(events);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[1].event, CaptureEvent::go_to_sleep);
+    EXPECT_EQ(first[2].event, CaptureEvent::bus_sleep);
+    for (const char* via : {"csv", "asc", "pcapng"}) {
+        SCOPED_TRACE(via);
+        const std::string middle = (dir.path / (std::string("sleepy-via.") + via)).string();
+        convert(events, middle);
+        expect_same(first, read_path(convert(middle, (dir.path / "sleepy-back.pcapng").string())));
+    }
+}
+
+// ASC's date line holds milliseconds: a start between two of them moves every time of day,
+// and the conversion says by how much.
+TEST_F(RoundTrip, AscSaysWhatItsDateLineCannotHold) {
+    const std::string odd = (dir.path / "odd.pcapng").string();
+    {
+        PcapngWriter writer(std::fopen(odd.c_str(), "wb"), 1'798'621'200'000'183);
+        ASSERT_TRUE(writer.write(lin_frame(0x10, {1, 2}), 0.0));
+        ASSERT_TRUE(writer.finish());
+    }
+    ConvertOutcome outcome;
+    convert(odd, (dir.path / "odd.asc").string(), &outcome);
+    EXPECT_EQ(outcome.losses,
+              (std::vector<std::string>{"the wall-clock time below the millisecond (the date line "
+                                        "holds milliseconds: times of day move 183 us earlier)"}));
+    EXPECT_EQ(read_path((dir.path / "odd.asc").string()).size(), 1u);
+    // The sample starts on a millisecond: nothing to say (see PcapngThroughAscAndBack).
+    EXPECT_EQ(start_loss(1'798'621'200'000'000, CaptureFormat::asc, true), "");
+    EXPECT_EQ(start_loss(183, CaptureFormat::asc, false), "");
+    EXPECT_EQ(start_loss(183, CaptureFormat::pcapng, true), "");
+}
+
 TEST(CaptureEntries, ABusSleepIsAnEventAndTheTrafficAfterItWakesTheBus) {
     CaptureRecord frame{test::lin_frame(0x10, {1}), 0, CaptureEvent::none};
     CaptureRecord sleep{bus_sleep_record(), 4'000'000, CaptureEvent::bus_sleep};

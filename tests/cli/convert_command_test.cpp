@@ -64,7 +64,8 @@ TEST(ConvertCommand, JsonLinesThroughPcapngAndBackLineForLine) {
     const auto b = run({"convert", "--to", "jsonl", (dir.path / "m.pcapng").string(),
                         (dir.path / "back.txt").string()});
     ASSERT_EQ(b.code, 0) << b.err;
-    EXPECT_EQ(without_seq(test::read_file(dir.path / "back.txt")), without_seq(monitor_lines));
+    // pcapng keeps no sequence numbers: they count from 1 again, as monitor's do.
+    EXPECT_EQ(test::read_file(dir.path / "back.txt"), monitor_lines);
 }
 
 TEST(ConvertCommand, TsharkReadsEveryConvertedPcapngWithTheSameFrameFields) {

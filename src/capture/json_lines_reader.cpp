@@ -320,7 +320,7 @@ bool JsonLinesReader::read(CaptureRecord& out) {
     r.data_length = static_cast<std::uint8_t>(length);
     r.data[length] = checksum;
     out.event = event_of(r);
-    out.cut = cut;
+    out.cut = cut && out.event == CaptureEvent::none; // only a frame can be cut
     if (frame_bits) {
         out.timing.measured = true;
         out.timing.frame_bits = *frame_bits;

@@ -163,6 +163,8 @@ void put_comment(std::vector<std::uint8_t>& options, std::string_view text) {
 std::vector<std::string> pcapng_comments(const TraceEntry& entry) {
     std::vector<std::string> comments;
     const LinFrameRecord& r = entry.record;
+    // A wake-up is an event packet: nothing of a frame to add.
+    if (r.is_wakeup()) return comments;
     if (entry.timing.too_long()) {
         char text[96];
         std::snprintf(text, sizeof text, "frame %.1f bit times, longer than %.1f",
@@ -170,19 +172,17 @@ std::vector<std::string> pcapng_comments(const TraceEntry& entry) {
                       static_cast<double>(entry.timing.limit_bits));
         comments.emplace_back(text);
     }
-    if (!r.is_wakeup()) {
-        // The pseudo-header holds the identifier byte alone: a break or sync byte that was
-        // not what a header starts with would come back as 00 55.
-        if (r.header[0] != 0 || r.header[1] != sync_byte) {
-            char text[32];
-            std::snprintf(text, sizeof text, "header %02x %02x %02x", r.header[0], r.header[1],
-                          r.header[2]);
-            comments.emplace_back(text);
-        }
-        const std::size_t n = r.data_length <= 8 ? r.data_length : 0;
-        if (state_from_lin_errors(lin_error_bits(r), n) != r.state)
-            comments.push_back("state " + std::string(state_text(r.state)));
+    // The pseudo-header holds the identifier byte alone: a break or sync byte that was not
+    // what a header starts with would come back as 00 55.
+    if (r.header[0] != 0 || r.header[1] != sync_byte) {
+        char text[32];
+        std::snprintf(text, sizeof text, "header %02x %02x %02x", r.header[0], r.header[1],
+                      r.header[2]);
+        comments.emplace_back(text);
     }
+    const std::size_t n = r.data_length <= 8 ? r.data_length : 0;
+    if (state_from_lin_errors(lin_error_bits(r), n) != r.state)
+        comments.push_back("state " + std::string(state_text(r.state)));
     if (entry.cut) comments.emplace_back(pcapng_cut_comment);
     return comments;
 }

@@ -23,6 +23,15 @@ std::optional<ReplaySend> replay_send(const CaptureRecord& capture, std::int64_t
     }
     // A quiet bus is no frame: there is nothing to send.
     if (capture.event == CaptureEvent::bus_sleep) return std::nullopt;
+    // An interface's go-to-sleep event holds no bytes: the master sends the command itself,
+    // the master request with 00 and seven FF.
+    if (capture.event == CaptureEvent::go_to_sleep) {
+        if (!options.only.test(0x3C)) return std::nullopt;
+        send.buffer = {0x3C, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        send.count = 9;
+        send.expected_length = 8;
+        return send;
+    }
     const LinFrameRecord& r = capture.record;
     // Without a whole header there is no identifier to send.
     if (r.state == frame_state::sync_break) return std::nullopt;

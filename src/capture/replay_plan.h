@@ -34,7 +34,8 @@ struct ReplaySend {
 // left out, an event that is not sent). Times run from `first_us`, the first record's time,
 // divided by the speed. As master, a frame goes as its header, so the slave that publishes
 // it answers; the master's own frames, the master request 0x3C and, with
-// `with_responses`, every frame that had an answer go whole, with the model they had.
+// `with_responses`, every frame that had an answer go whole, with the model they had. An
+// interface's go-to-sleep event goes as the go-to-sleep command.
 std::optional<ReplaySend> replay_send(const CaptureRecord& capture, std::int64_t first_us,
                                       const ReplayOptions& options);
 

@@ -13,26 +13,23 @@ bool Recorder::start(const std::string& path, std::string& error) {
 
 bool Recorder::write(std::span<const tarvek::LinFrameRecord> batch) {
     if (!writer_) return false;
+    bool ok = true;
     for (const tarvek::LinFrameRecord& record : batch) {
         if (!first_) first_ = record.time_stamp;
         const double seconds =
             static_cast<double>(record.time_stamp - *first_) / static_cast<double>(frequency_);
         if (!writer_->write(record, seconds)) {
-            writer_->finish();
-            writer_.reset();
-            error_ = "writing '" + path_ + "' failed (disk full?)";
-            return false;
+            ok = false;
+            break;
         }
         ++written_;
     }
     // A batch at a time reaches the file whole, so a killed window leaves a readable one.
-    if (!writer_->flush()) {
-        writer_->finish();
-        writer_.reset();
-        error_ = "writing '" + path_ + "' failed (disk full?)";
-        return false;
-    }
-    return true;
+    if (ok && writer_->flush()) return true;
+    writer_->finish();
+    writer_.reset();
+    error_ = "writing '" + path_ + "' failed (disk full?)";
+    return false;
 }
 
 bool Recorder::stop() {

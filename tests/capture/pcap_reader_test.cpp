@@ -303,6 +303,13 @@ TEST(PcapReader, BadFilesSayWhatAndWhereAndKeepWhatCameBefore) {
         cases.push_back({"time past any clock", b.bytes, 1, "time stamp out of range at byte 128"});
     }
     {
+        // Past what the readers allow though a signed count holds it: the block's own offset.
+        Builder b = good;
+        b.packet(0, 5'000'000'000'000'000, lin_bytes(0x50, {2}, 0x22));
+        cases.push_back({"time past the readers' limit", b.bytes, 1,
+                         "record time out of range (5000000000000000 us) at byte 96"});
+    }
+    {
         Builder b = good;
         b.packet(0, UINT64_MAX, lin_bytes(0x50, {2}, 0x22));
         cases.push_back({"stamp of 2^64-1", b.bytes, 1, "time stamp out of range at byte 96"});

@@ -35,6 +35,7 @@ TEST(ReplaySend, HeadersForSlavesWholeFramesForTheMaster) {
         {"no answer stays a header", at(none, 0), all, 1, 0},
         {"broken header", at(broken, 0), all, 0, 0},
         {"wake-up", at(wakeup_record(), 0, CaptureEvent::wakeup), master, -1, 0},
+        {"bus sleep", at(bus_sleep_record(), 0, CaptureEvent::bus_sleep), all, 0, 0},
     };
     for (const auto& c : cases) {
         const auto send = replay_send(c.capture, 0, c.options);
@@ -52,6 +53,15 @@ TEST(ReplaySend, HeadersForSlavesWholeFramesForTheMaster) {
             EXPECT_EQ(send->buffer[0], c.capture.record.protected_id() & 0x3F) << c.name;
         }
     }
+    // An interface's go-to-sleep event holds no bytes: it is sent as the command it stands
+    // for, classic, never as a header of identifier 0.
+    const auto command =
+        replay_send(at(bus_sleep_record(), 0, CaptureEvent::go_to_sleep), 0, master);
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->count, 9);
+    EXPECT_EQ(command->model, 0);
+    EXPECT_EQ(command->buffer,
+              (std::array<std::uint8_t, 9>{0x3C, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
 TEST(ReplaySend, TimesScaleWithSpeedAndOnlyFilters) {

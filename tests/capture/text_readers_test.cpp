@@ -112,14 +112,17 @@ TEST(CsvReader, ARowShortOfItsFieldsOrWithoutItsLineEndIsAFault) {
 TEST(CsvReader, TimesToTheMicrosecondAndBeyondReadAsTheyStand) {
     const auto all = read_text(std::string(csv_header) + "0,0.000007,COM 1,,---,00 55 50,01,02\r\n"
                                                          "1,2.3456789,COM 1,,---,00 55 50,01,02\r\n"
+                                   "1,2.34567890000000000000000000000000000000000001,COM 1,,---,"
+                                   "00 55 50,01,02\r\n"
                                                          "2,12.000,COM 1,go-to-sleep,,,,\r\n",
                                CaptureFormat::csv);
     EXPECT_EQ(all.error, "");
-    ASSERT_EQ(all.records.size(), 3u);
+    ASSERT_EQ(all.records.size(), 4u);
     EXPECT_EQ(all.records[0].time_us, 7);
     EXPECT_EQ(all.records[1].time_us, 2'345'679);
-    EXPECT_EQ(all.records[2].event, CaptureEvent::go_to_sleep);
-    EXPECT_EQ(all.records[2].record.data_length, 0);
+    EXPECT_EQ(all.records[2].time_us, 2'345'679);
+    EXPECT_EQ(all.records[3].event, CaptureEvent::go_to_sleep);
+    EXPECT_EQ(all.records[3].record.data_length, 0);
 }
 
 TEST(JsonLinesReader, KeepsSequenceNumbersAndNumbersFromOneWithout) {

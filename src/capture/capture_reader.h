@@ -28,7 +28,9 @@ class CaptureReader {
   public:
     virtual ~CaptureReader();
 
-    // The next record; false at the end of the capture or at a fault.
+    // The next record; false at the end of the capture or at a fault. Its sequence number is
+    // the capture's own where the format keeps one, else counted from 1 (wrapping at 256) as
+    // the receive path counts.
     bool next(CaptureRecord& out);
     // Empty after a clean end.
     const std::string& error() const { return error_; }

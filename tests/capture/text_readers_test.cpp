@@ -110,11 +110,12 @@ TEST(CsvReader, ARowShortOfItsFieldsOrWithoutItsLineEndIsAFault) {
 }
 
 TEST(CsvReader, TimesToTheMicrosecondAndBeyondReadAsTheyStand) {
-    const auto all = read_text(std::string(csv_header) + "0,0.000007,COM 1,,---,00 55 50,01,02\r\n"
-                                                         "1,2.3456789,COM 1,,---,00 55 50,01,02\r\n"
+    const auto all = read_text(std::string(csv_header) +
+                                   "0,0.000007,COM 1,,---,00 55 50,01,02\r\n"
+                                   "1,2.3456789,COM 1,,---,00 55 50,01,02\r\n"
                                    "1,2.34567890000000000000000000000000000000000001,COM 1,,---,"
                                    "00 55 50,01,02\r\n"
-                                                         "2,12.000,COM 1,go-to-sleep,,,,\r\n",
+                                   "2,12.000,COM 1,go-to-sleep,,,,\r\n",
                                CaptureFormat::csv);
     EXPECT_EQ(all.error, "");
     ASSERT_EQ(all.records.size(), 4u);

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "capture/asc_format.h"
+#include "capture/asc_writer.h"
 #include "capture/capture_text.h"
 #include "lin/lin_rules.h"
 
@@ -229,7 +230,13 @@ bool AscReader::read(CaptureRecord& out) {
     std::string_view line;
     while (next_text_line(line, line_limit)) {
         line = trim(line);
-        if (starts_with(line, "//")) continue;
+        if (starts_with(line, "//")) {
+            cut_next_ = trim(line.substr(2)) == asc_cut_comment;
+            continue;
+        }
+        // The mark belongs to the line right after it.
+        const bool cut = cut_next_;
+        cut_next_ = false;
         text_ = line;
         split(line, tokens_);
         const std::string_view head = tokens_[0];
@@ -264,6 +271,7 @@ bool AscReader::read(CaptureRecord& out) {
         if (!lin_line(2, out, skip)) return false;
         if (skip) continue;
         out.time_us = *time;
+        out.cut = cut && out.event == CaptureEvent::none;
         if (relative_ && __builtin_add_overflow(previous_us_, *time, &out.time_us))
             return fail_line("time out of range");
         previous_us_ = out.time_us;

@@ -26,7 +26,8 @@ namespace tarvek {
 // skipped with a note (see notes()): leaving sleep mode, starting up in wake mode, other
 // writers' receive errors and LIN events without a counterpart in a trace record. A frame
 // line without its checksum, and a log that begins a trigger block and ends without
-// "End TriggerBlock", are faults of their line.
+// "End TriggerBlock", are faults of their line. Tarvek's comment line before a cut frame
+// marks that frame cut.
 class AscReader final : public CaptureReader {
   public:
     explicit AscReader(std::unique_ptr<CaptureInput> input);
@@ -46,6 +47,7 @@ class AscReader final : public CaptureReader {
     bool hex_ = true;
     bool relative_ = false;
     bool in_block_ = false;
+    bool cut_next_ = false; // the comment line of a cut frame came last
     std::int64_t previous_us_ = 0;
     std::string_view text_;
     std::vector<std::string_view> tokens_;

@@ -84,8 +84,11 @@ AscWriter::AscWriter(std::FILE* file, std::int64_t start_unix_us) : FileRecordWr
 }
 
 bool AscWriter::write_entry(const TraceEntry& entry, double seconds) {
-    if (entry.kind == TraceEntry::Kind::record)
-        return put_line(asc_line(entry.record, seconds, entry.timing) + "\r\n");
+    if (entry.kind == TraceEntry::Kind::record) {
+        // The format has no field for it; a comment line, which readers pass over, does.
+        const std::string mark = entry.cut ? "// " + std::string(asc_cut_comment) + "\r\n" : "";
+        return put_line(mark + asc_line(entry.record, seconds, entry.timing) + "\r\n");
+    }
     char line[96];
     std::snprintf(line, sizeof line, "%11.6f L%u SleepModeEvent %s\r\n", seconds,
                   unsigned{entry.record.port ? entry.record.port : 1u},

@@ -16,6 +16,9 @@ inline constexpr std::string_view asc_bus_sleep_reason = "entering sleep mode";
 inline constexpr std::string_view asc_go_to_sleep_reason =
     "entering sleep mode (go-to-sleep command)";
 
+// The comment line before a frame whose input ended inside it ("// " and this text).
+inline constexpr std::string_view asc_cut_comment = "cut: the input ended inside the next frame";
+
 // A Vector ASC text log of LIN records, times in seconds from the start of the
 // measurement ("timestamps absolute"), identifiers and bytes in hex ("base hex"), the date
 // line in UTC. Each record gives one line on channel L<port>, the identifier before the event
@@ -32,7 +35,8 @@ inline constexpr std::string_view asc_go_to_sleep_reason =
 // Header time is the nominal one of a 13-bit break; the full time is the frame's measured
 // time where the receive path measured it, else nominal too. Written by nobody else's rules and so
 // lost: the checksum model (read back by checking the checksum), an identifier byte with wrong
-// parity bits, the break and sync bytes, the sequence number, the mark of a cut frame.
+// parity bits, the break and sync bytes, the sequence number. A frame the end of input cut
+// follows a comment line that says so.
 class AscWriter final : public FileRecordWriter {
   public:
     // Takes ownership of an open file; `start_unix_us` is the wall-clock time of seconds 0.

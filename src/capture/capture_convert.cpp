@@ -41,8 +41,8 @@ std::string conversion_loss(const CaptureRecord& capture, CaptureFormat target,
                             bool source_has_date) {
     const LinFrameRecord& r = capture.record;
     const std::size_t n = r.data_length <= 8 ? r.data_length : 0;
-    // pcapng keeps the mark in a comment, JSON lines as "cut".
-    const bool holds_cut = target != CaptureFormat::csv && target != CaptureFormat::asc;
+    // pcapng keeps the mark in a packet comment, ASC in a comment line, JSON lines as "cut".
+    const bool holds_cut = target != CaptureFormat::csv;
     if (capture.cut && !holds_cut)
         return "the mark of frames cut by the end of their input (read back as whole records)";
     switch (target) {

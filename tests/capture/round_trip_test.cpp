@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -204,6 +205,40 @@ TEST_F(RoundTrip, AGoToSleepEventStaysAnEventInEveryFormat) {
         convert(events, middle);
         expect_same(first, read_path(convert(middle, (dir.path / "sleepy-back.pcapng").string())));
     }
+}
+
+// A frame the end of input cut keeps its mark through pcapng and ASC; CSV has no place for
+// it and the conversion says so.
+TEST_F(RoundTrip, TheMarkOfACutFrameIsKeptWhereTheFormatHoldsIt) {
+    const std::string cut_path = (dir.path / "cut-frame.pcapng").string();
+    {
+        PcapngWriter writer(std::fopen(cut_path.c_str(), "wb"), 1'798'621'200'000'000);
+        TraceEntry cut;
+        cut.record = lin_frame(0x22, {9}, true, frame_state::timeout);
+        cut.record.checksum_model = checksum_model::unknown;
+        cut.cut = true;
+        ASSERT_TRUE(writer.write(lin_frame(0x10, {1, 2}), 0.0));
+        ASSERT_TRUE(writer.write_entry(cut, 0.5));
+        ASSERT_TRUE(writer.finish());
+    }
+    const auto first = read_path(cut_path);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_FALSE(first[0].cut);
+    EXPECT_TRUE(first[1].cut);
+    ConvertOutcome outcome;
+    convert(cut_path, (dir.path / "cut-frame.asc").string(), &outcome);
+    EXPECT_TRUE(outcome.losses.empty()) << outcome.losses.front();
+    const auto back = read_path(
+        convert((dir.path / "cut-frame.asc").string(), (dir.path / "cut-back.pcapng").string()));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_FALSE(back[0].cut);
+    EXPECT_TRUE(back[1].cut);
+    expect_same(first, back);
+    convert(cut_path, (dir.path / "cut-frame.csv").string(), &outcome);
+    EXPECT_NE(std::find(outcome.losses.begin(), outcome.losses.end(),
+                        "the mark of frames cut by the end of their input (read back as whole "
+                        "records)"),
+              outcome.losses.end());
 }
 
 // ASC's date line holds milliseconds: a start between two of them moves every time of day,

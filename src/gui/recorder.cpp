@@ -13,19 +13,20 @@ bool Recorder::start(const std::string& path, std::string& error) {
 
 bool Recorder::write(std::span<const tarvek::LinFrameRecord> batch) {
     if (!writer_) return false;
-    bool ok = true;
     for (const tarvek::LinFrameRecord& record : batch) {
         if (!first_) first_ = record.time_stamp;
         const double seconds =
             static_cast<double>(record.time_stamp - *first_) / static_cast<double>(frequency_);
         if (!writer_->write(record, seconds)) {
-            ok = false;
-            break;
+            writer_->finish();
+            writer_.reset();
+            error_ = "writing '" + path_ + "' failed (disk full?)";
+            return false;
         }
         ++written_;
     }
     // A batch at a time reaches the file whole, so a killed window leaves a readable one.
-    if (ok && writer_->flush()) return true;
+    if (writer_->flush()) return true;
     writer_->finish();
     writer_.reset();
     error_ = "writing '" + path_ + "' failed (disk full?)";

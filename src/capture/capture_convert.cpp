@@ -28,7 +28,7 @@ std::unique_ptr<RecordWriter> open_capture_writer(const std::string& path, Captu
     error.clear();
     switch (format) {
     case CaptureFormat::csv:
-        return std::make_unique<CsvWriter>(file);
+        return std::make_unique<CsvWriter>(file, 6);
     case CaptureFormat::asc:
         return std::make_unique<AscWriter>(file, start_unix_us);
     default:

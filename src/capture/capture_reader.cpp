@@ -88,27 +88,36 @@ CaptureReader::~CaptureReader() = default;
 
 bool CaptureReader::next(CaptureRecord& out) {
     if (done_) return false;
-    sequence_kept_ = false;
     record_at_ = input_->offset();
     if (read(out)) {
         // Any two times of a capture then differ by less than 8e15 us, so no difference or
         // conversion onto a nanosecond clock overflows downstream.
         if (out.time_us > time_limit_us || out.time_us < -time_limit_us) {
-            fail("record time out of range (" + std::to_string(out.time_us) + " us)" +
-                 (line_ > 0 ? " on line " + std::to_string(line_)
-                            : " at byte " + std::to_string(record_at_)));
+            const std::string what =
+                "record time out of range (" + std::to_string(out.time_us) + " us)";
+            // Text captures tell the line of the record, binary ones where its block starts.
+            if (line_ > 0)
+                fail_line(what);
+            else
+                fail(what + " at byte " + std::to_string(record_at_));
         } else {
+            ++sequence_;
+            if (!sequence_kept_) out.record.sequence = sequence_;
+            sequence_kept_ = false;
             // The views and the statistics take a record's time from its stamp, in
             // microseconds.
             out.record.time_stamp = out.time_us;
-            ++sequence_;
-            if (!sequence_kept_) out.record.sequence = sequence_;
+            handed_out_ = true;
             return true;
         }
     }
     done_ = true;
     if (error_.empty() && input_->failed())
         error_ = "read error at byte " + std::to_string(input_->offset());
+    // A file of no bytes at all is a fault in every format (the binary ones lack their
+    // header); a capture that holds its format's frame but no records is a sound, empty one.
+    if (error_.empty() && !handed_out_ && input_->offset() == 0 && !input_->need(1))
+        error_ = "the file is empty: no capture in it";
     return false;
 }
 

@@ -62,21 +62,23 @@ class CaptureReader {
     void skip_line(std::string_view kind, std::string_view why);
 
     std::unique_ptr<CaptureInput> input_;
-    std::optional<std::int64_t> origin_;
     // Set by read() when the format kept the record's sequence number; otherwise the records
     // are numbered from 1 as the receive path numbers them.
     bool sequence_kept_ = false;
-    // Where the record read last begins, for a fault found once it is read.
-    std::uint64_t record_at_ = 0;
+    std::optional<std::int64_t> origin_;
     std::uint64_t skipped_ = 0;
     std::uint64_t line_ = 0;
+    // Where the record read last starts: a reader that steps over blocks before its record
+    // sets it; else it is where the reading of the record began.
+    std::uint64_t record_at_ = 0;
 
   private:
-    std::string error_;
-    bool done_ = false;
     std::uint8_t sequence_ = 0;
     std::vector<std::string> notes_;
     std::set<std::string, std::less<>> noted_;
+    std::string error_;
+    bool done_ = false;
+    bool handed_out_ = false;
 };
 
 // The reader for a format (unknown: found from the first bytes), over an input.

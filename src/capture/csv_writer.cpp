@@ -38,6 +38,10 @@ CsvWriter::CsvWriter(std::FILE* file) : FileRecordWriter(file) {
     put_line(line);
 }
 
+CsvWriter::CsvWriter(std::FILE* file, int time_decimals) : CsvWriter(file) {
+    time_decimals_ = time_decimals;
+}
+
 // `frame_columns` false leaves the state to `state_text` and the columns of a frame's bytes
 // empty but for the data, for the rows that are no frame.
 bool CsvWriter::put_row(const LinFrameRecord& record, double seconds, std::string_view state_text,
@@ -45,15 +49,13 @@ bool CsvWriter::put_row(const LinFrameRecord& record, double seconds, std::strin
     std::string line;
     for (int c = 0; c < column::count; ++c) {
         if (c) line.push_back(',');
-        if (c == column::time) {
-            // Microseconds, where the log rounds to milliseconds: the jitter of a schedule
-            // lies well below one.
+        if (c == column::time && time_decimals_ != 3) {
             char time[64];
-            std::snprintf(time, sizeof time, "%.6f", seconds);
+            std::snprintf(time, sizeof time, "%.*f", time_decimals_, seconds);
             line += time;
             continue;
         }
-        const bool own = c == column::number || c == column::port ||
+        const bool own = c == column::number || c == column::time || c == column::port ||
                          (c == column::data && record.data_length > 0);
         if (frame_columns || own)
             line += csv_field(trimmed(cell_text(record, c, rows_, seconds)));

@@ -25,6 +25,8 @@ class CsvWriter final : public FileRecordWriter {
   public:
     // Takes ownership of an open file.
     explicit CsvWriter(std::FILE* file);
+    // With the time to `time_decimals` places instead of six (three: as the log shows it).
+    CsvWriter(std::FILE* file, int time_decimals);
     bool write_entry(const TraceEntry& entry, double seconds) override;
 
   private:
@@ -33,6 +35,9 @@ class CsvWriter final : public FileRecordWriter {
                  bool frame_columns);
 
     std::size_t rows_ = 0;
+    // Microseconds, where the log rounds to milliseconds: the jitter of a schedule lies well
+    // below one.
+    int time_decimals_ = 6;
 };
 
 } // namespace tarvek

@@ -312,6 +312,7 @@ void PcapReader::packet_options(const std::uint8_t* options, std::size_t length,
 
 bool PcapReader::packet(std::size_t interface, std::uint64_t stamp, const std::uint8_t* data,
                         std::size_t length, std::uint64_t at, CaptureRecord& out, bool& failed) {
+    record_at_ = at;
     if (interface >= interfaces_.size()) {
         failed = !fail("packet of interface " + std::to_string(interface) +
                        ", which the section does not describe" + at_byte(at));
@@ -328,11 +329,10 @@ bool PcapReader::packet(std::size_t interface, std::uint64_t stamp, const std::u
         return false;
     }
     out = CaptureRecord{};
-    record_at_ = at;
     std::int64_t stamp_us = 0;
     if (!to_microseconds(stamp, iface.decimal, iface.exponent, stamp_us) ||
         __builtin_add_overflow(stamp_us, iface.offset_s * 1'000'000, &out.time_us)) {
-        failed = !fail("time stamp out of range" + at_byte(at));
+        failed = !fail("time stamp out of range (past 2^63 - 1 us)" + at_byte(at));
         return false;
     }
     out.record.port = static_cast<std::uint8_t>(std::min<std::size_t>(interface + 1, 255));

@@ -80,15 +80,20 @@ bool FileRecordWriter::flush() {
     if (!file_) return ok_;
     if (ok_ && !pending_.empty() &&
         std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size())
-        ok_ = false;
+        failed();
     pending_.clear();
     return ok_;
+}
+
+void FileRecordWriter::failed() {
+    if (ok_) errno_ = errno != 0 ? errno : EIO;
+    ok_ = false;
 }
 
 bool FileRecordWriter::finish() {
     if (!file_) return ok_;
     flush();
-    if (std::fclose(file_) != 0) ok_ = false;
+    if (std::fclose(file_) != 0) failed();
     file_ = nullptr;
     return ok_;
 }

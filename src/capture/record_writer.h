@@ -26,10 +26,12 @@ class RecordWriter {
     bool write(const LinFrameRecord& record, double seconds);
     // Hands every entry written so far to the file, each whole: a recording calls it after
     // each batch, so a killed process leaves a file that ends after a whole entry. False once
-    // a write failed.
-    virtual bool flush() = 0;
+    // a write failed. A writer whose file appears only when finished has nothing to hand on.
+    virtual bool flush() { return true; }
     // Flushes and closes; false when the file could not be written completely.
     virtual bool finish() = 0;
+    // The system's reason (errno) of the first write or close that failed; 0 for none.
+    virtual int error_number() const { return 0; }
 };
 
 // The part every file writer shares: the open file, a write that remembers a failure, and
@@ -39,6 +41,7 @@ class FileRecordWriter : public RecordWriter {
   public:
     bool flush() override;
     bool finish() override;
+    int error_number() const override { return errno_; }
 
   protected:
     // Takes ownership of an open file, before anything was written to it.
@@ -48,9 +51,12 @@ class FileRecordWriter : public RecordWriter {
     bool put(const void* data, std::size_t size);
 
   private:
+    void failed();
+
     std::FILE* file_;
     std::vector<unsigned char> pending_;
     bool ok_ = true;
+    int errno_ = 0;
 };
 
 // Opens `path` for writing: pcapng for ".pcapng" and ".pcap", CSV for anything else. On

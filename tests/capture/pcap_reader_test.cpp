@@ -292,17 +292,6 @@ TEST(PcapReader, BadFilesSayWhatAndWhereAndKeepWhatCameBefore) {
         cases.push_back({"payload longer than packet", b.bytes, 1, "8 data bytes in 9 bytes"});
     }
     {
-        auto b = good.bytes;
-        b[end_of_first - 1] = 0x7F; // trailing length differs
-        cases.push_back({"lengths differ", b, 0, "both ends differ at byte 52"});
-    }
-    {
-        Builder b = good;
-        b.interface(212, 0); // whole seconds
-        b.packet(1, 10'000'000'000'000, lin_bytes(0x50, {2}, 0x22));
-        cases.push_back({"time past any clock", b.bytes, 1, "time stamp out of range at byte 128"});
-    }
-    {
         // Past what the readers allow though a signed count holds it: the block's own offset.
         Builder b = good;
         b.packet(0, 5'000'000'000'000'000, lin_bytes(0x50, {2}, 0x22));
@@ -312,7 +301,8 @@ TEST(PcapReader, BadFilesSayWhatAndWhereAndKeepWhatCameBefore) {
     {
         Builder b = good;
         b.packet(0, UINT64_MAX, lin_bytes(0x50, {2}, 0x22));
-        cases.push_back({"stamp of 2^64-1", b.bytes, 1, "time stamp out of range at byte 96"});
+        cases.push_back({"stamp of 2^64-1", b.bytes, 1,
+                         "time stamp out of range (past 2^63 - 1 us) at byte 96"});
     }
     {
         // 18446744073709547 s as microseconds wraps past 2^64 to a few seconds before 1970.
@@ -326,6 +316,20 @@ TEST(PcapReader, BadFilesSayWhatAndWhereAndKeepWhatCameBefore) {
         b.packet(0, 2, {1, 0, 0, 0, 1 << 4, 0x50, 0, 0, 1, 2, 3});
         cases.push_back({"payload shorter than packet", b.bytes, 1,
                          "LIN packet with 1 data bytes in 11 bytes at byte 96"});
+    }
+    {
+        auto b = good.bytes;
+        b[end_of_first - 1] = 0x7F; // trailing length differs
+        cases.push_back({"lengths differ", b, 0, "both ends differ at byte 52"});
+    }
+    {
+        Builder b = good;
+        b.interface(212, 0); // whole seconds
+        const std::size_t at = b.bytes.size();
+        b.packet(1, 10'000'000'000'000, lin_bytes(0x50, {2}, 0x22));
+        // Told at the start of the packet's block, not after it.
+        static const std::string where = " us) at byte " + std::to_string(at);
+        cases.push_back({"time past any clock", b.bytes, 1, where.c_str()});
     }
     cases.push_back({"empty", {}, 0, "empty"});
     cases.push_back({"text", {'h', 'e', 'l', 'l', 'o', '\n'}, 0, "not a pcapng or pcap file"});

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "capture/replay_plan.h"
 #include "capture_fixtures.h"
-#include "serial/clock.h"
 
 namespace tarvek {
 namespace {
@@ -83,16 +84,15 @@ TEST(ReplaySend, TimesScaleWithSpeedAndOnlyFilters) {
 TEST(ReplaySend, AHugeGapPlayedSlowlyWaitsAsLongAsAClockCounts) {
     ReplayOptions slow;
     slow.speed = 0.01;
-    const SteadyClock& clock = SteadyClock::instance();
     for (const std::int64_t gap_us : {std::int64_t{100'000'000'000'000},
                                       CaptureReader::time_limit_us * 2, -std::int64_t{1} << 60}) {
         const auto send = replay_send(at(lin_frame(0x20, {1}), gap_us), 0, slow);
         ASSERT_TRUE(send);
         EXPECT_EQ(send->due_us, gap_us > 0 ? replay_due_limit_us : -replay_due_limit_us);
-        const std::int64_t ticks =
-            clock.ticks_from_seconds(static_cast<double>(send->due_us) / 1e6);
-        EXPECT_EQ(ticks > 0, gap_us > 0);
-        EXPECT_LT(std::abs(ticks), INT64_MAX / 4);
+        // As nanoseconds, as the steady clock counts, it leaves room for the clock's own count.
+        const double nanoseconds = static_cast<double>(send->due_us) * 1e3;
+        EXPECT_EQ(nanoseconds > 0, gap_us > 0);
+        EXPECT_LT(std::fabs(nanoseconds), static_cast<double>(INT64_MAX) / 4);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "capture/asc_format.h"
+#include "capture/asc_writer.h"
 #include "capture/capture_text.h"
 #include "lin/lin_rules.h"
 
@@ -70,27 +71,29 @@ bool AscReader::frame_fields(std::size_t first, LinFrameRecord& r) {
     r.header[1] = sync_byte;
     r.header[2] = protected_id(id);
     r.data_length = dlc;
-    bool have_checksum = false;
-    if (at + 2 < tokens_.size() && tokens_[at] == "checksum" && tokens_[at + 1] == "=") {
-        if (!byte_token(at + 2, r.data[dlc])) return fail_line("bad checksum");
-        have_checksum = true;
-    }
-    r.checksum_model = have_checksum
-                           ? detect_checksum_model(r.header[2], std::span(r.data, dlc), r.data[dlc])
-                           : checksum_model::unknown;
+    // A frame line ends its bytes with the checksum; a line without one was cut, or is no
+    // frame, and a checksum made up for it would read as a checksum error.
+    if (at + 1 >= tokens_.size() || tokens_[at] != "checksum" || tokens_[at + 1] != "=")
+        return fail_line("a frame line without its checksum");
+    if (!byte_token(at + 2, r.data[dlc])) return fail_line("bad checksum");
+    r.checksum_model = detect_checksum_model(r.header[2], std::span(r.data, dlc), r.data[dlc]);
     return true;
 }
 
 // "RcvError: STATE id = ID, dlc = N, data = D0 .. Dn, checksum = CS" as Tarvek writes it;
 // another writer's description gives a "Timeout" with whatever identifier it names.
-bool AscReader::rcv_error(std::string_view line, LinFrameRecord& r) {
+bool AscReader::rcv_error(std::string_view line, LinFrameRecord& r, bool& skip) {
     r.state = frame_state::timeout;
     r.header[1] = sync_byte;
     r.data_length = 0;
     const auto colon = line.find("RcvError:");
     std::string_view rest = trim(line.substr(colon + 9));
     const auto id_at = rest.find("id = ");
-    if (id_at == std::string_view::npos) return true;
+    if (id_at == std::string_view::npos) {
+        skip_line("RcvError", "another writer's receive error, without an identifier");
+        skip = true;
+        return true;
+    }
     if (const auto state = state_from_text(rest.substr(0, id_at)); state && *state != 0)
         r.state = *state;
     const auto field = [&](std::string_view name) -> std::string_view {
@@ -135,41 +138,46 @@ bool AscReader::lin_line(std::size_t first, CaptureRecord& out, bool& skip) {
     LinFrameRecord& r = out.record;
     skip = false;
     if (first >= tokens_.size()) return fail_line("a LIN line without an event");
-    const std::string_view kind = tokens_[first];
+    // The format puts the identifier before the event word ("2a TransmErr", "10 CSErr");
+    // older lines and other writers put it after.
+    std::string_view kind = tokens_[first];
+    std::size_t id_at = first + 1;
+    if (first + 1 < tokens_.size() &&
+        (tokens_[first + 1] == "TransmErr" || tokens_[first + 1] == "CSErr")) {
+        kind = tokens_[first + 1];
+        id_at = first;
+        tokens_.erase(tokens_.begin() + static_cast<long>(first) + 1);
+    }
     if (starts_with(kind, "Wakeup")) {
         r = wakeup_record(r.port);
         out.event = CaptureEvent::wakeup;
         return true;
     }
-    if (kind == "SleepModeEvent") {
-        r = bus_sleep_record(r.port);
-        out.event = CaptureEvent::bus_sleep;
-        return true;
-    }
+    if (kind == "SleepModeEvent") return sleep_mode_event(out, skip);
     if (kind == "SyncError") {
+        // The time intervals of the sync field that follow belong to no trace record.
         r.state = frame_state::sync_break;
         r.data_length = 0;
         return true;
     }
     if (kind == "TransmErr") {
         std::uint8_t id = 0;
-        std::size_t at = first + 1;
+        std::size_t at = id_at;
         if (at < tokens_.size() && starts_with(tokens_[at], "ID=")) {
             tokens_[at].remove_prefix(3);
         } else if (at + 2 < tokens_.size() && tokens_[at] == "id" && tokens_[at + 1] == "=") {
             at += 2;
         }
-        if (!byte_token(at, id, 0x3F)) return fail_line("bad identifier after TransmErr");
+        if (!byte_token(at, id, 0x3F)) return fail_line("bad identifier of TransmErr");
         r.header[1] = sync_byte;
         r.header[2] = protected_id(id);
         r.data_length = 0;
         r.state = frame_state::no_answer;
         return true;
     }
-    if (kind == "RcvError:") return rcv_error(text_, r);
-    if (kind == "CSErr" || (first + 1 < tokens_.size() && tokens_[first + 1] == "CSErr")) {
-        if (kind != "CSErr") tokens_.erase(tokens_.begin() + static_cast<long>(first) + 1);
-        if (!frame_fields(kind == "CSErr" ? first + 1 : first, r)) return false;
+    if (kind == "RcvError:") return rcv_error(text_, r, skip);
+    if (kind == "CSErr") {
+        if (!frame_fields(id_at, r)) return false;
         r.state = frame_state::checksum;
         r.checksum_model = checksum_model::unknown;
         return true;
@@ -178,6 +186,7 @@ bool AscReader::lin_line(std::size_t first, CaptureRecord& out, bool& skip) {
                         std::string_view::npos;
     if (!number) {
         // Another LIN event (baud rate, schedule change, spike, ...): nothing to show.
+        skip_line(kind, "no trace record stands for them");
         skip = true;
         return true;
     }
@@ -188,11 +197,46 @@ bool AscReader::lin_line(std::size_t first, CaptureRecord& out, bool& skip) {
     return true;
 }
 
+// "entering sleep mode" is the bus gone to sleep, and so is a measurement that starts with
+// it asleep; leaving sleep mode (or starting awake) is no record: the traffic that follows
+// is what woke the bus.
+bool AscReader::sleep_mode_event(CaptureRecord& out, bool& skip) {
+    const std::string_view reason = text_.substr(text_.find("SleepModeEvent") + 14);
+    const auto has = [&](std::string_view words) {
+        return reason.find(words) != std::string_view::npos;
+    };
+    if (has("go-to-sleep")) {
+        out.record = bus_sleep_record(out.record.port);
+        out.event = CaptureEvent::go_to_sleep;
+        return true;
+    }
+    if (has("entering sleep mode") || has("starting up in sleep mode")) {
+        out.record = bus_sleep_record(out.record.port);
+        out.event = CaptureEvent::bus_sleep;
+        return true;
+    }
+    if (has("leaving sleep mode"))
+        skip_line("SleepModeEvent leaving sleep mode", "the bus woke; no record stands for it");
+    else if (has("starting up in wake mode"))
+        skip_line("SleepModeEvent starting up in wake mode",
+                  "the bus was awake at the start; no record stands for it");
+    else
+        skip_line("SleepModeEvent", "a reason Tarvek does not know");
+    skip = true;
+    return true;
+}
+
 bool AscReader::read(CaptureRecord& out) {
     std::string_view line;
     while (next_text_line(line, line_limit)) {
         line = trim(line);
-        if (starts_with(line, "//")) continue;
+        if (starts_with(line, "//")) {
+            cut_next_ = trim(line.substr(2)) == asc_cut_comment;
+            continue;
+        }
+        // The mark belongs to the line right after it.
+        const bool cut = cut_next_;
+        cut_next_ = false;
         text_ = line;
         split(line, tokens_);
         const std::string_view head = tokens_[0];
@@ -206,7 +250,15 @@ bool AscReader::read(CaptureRecord& out) {
                 if (tokens_[i] == "timestamps") relative_ = tokens_[i + 1] == "relative";
             continue;
         }
-        if (head == "internal" || head == "no" || head == "Begin" || head == "End") continue;
+        if (head == "Begin") {
+            in_block_ = true;
+            continue;
+        }
+        if (head == "End") {
+            in_block_ = false;
+            continue;
+        }
+        if (head == "internal" || head == "no") continue;
         const auto time = microseconds_from_text(head);
         if (!time) return fail_line("not an ASC log line (no time at its start)");
         out = CaptureRecord{};
@@ -217,16 +269,17 @@ bool AscReader::read(CaptureRecord& out) {
         }
         bool skip = false;
         if (!lin_line(2, out, skip)) return false;
-        if (skip) {
-            ++skipped_;
-            continue;
-        }
+        if (skip) continue;
         out.time_us = *time;
+        out.cut = cut && out.event == CaptureEvent::none;
         if (relative_ && __builtin_add_overflow(previous_us_, *time, &out.time_us))
             return fail_line("time out of range");
         previous_us_ = out.time_us;
         return true;
     }
+    // A log that began a trigger block and never ended it was cut short.
+    if (in_block_ && error().empty())
+        return fail_line("no \"End TriggerBlock\": the log ends inside its trigger block");
     return false;
 }
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "capture/asc_format.h"
-#include "capture/capture_record.h"
 #include "lin/lin_rules.h"
 
 namespace tarvek {
@@ -30,31 +29,42 @@ std::string asc_line(const LinFrameRecord& record, double seconds, const FrameTi
     std::string line = start;
     const std::size_t n = record.data_length <= 8 ? record.data_length : 0;
     const std::uint8_t id = record.protected_id() & 0x3F;
-    const auto frame_fields = [&] {
+    const auto times = [&](int full_bits) {
+        line += " header time = " + std::to_string(asc_header_bits) +
+                ", full time = " + std::to_string(full_bits);
+    };
+    const auto frame_fields = [&](const char* event) {
         append_hex(line, id);
+        line += event;
         line += " Rx " + std::to_string(n);
         append_bytes(line, record, n);
         line += " checksum = ";
         append_hex(line, record.data[n]);
-        line += " header time = " + std::to_string(asc_header_bits) + ", full time = " +
-                std::to_string(timing.measured ? static_cast<int>(std::lround(timing.frame_bits))
-                                               : asc_full_bits(static_cast<int>(n)));
+        times(timing.measured && std::isfinite(timing.frame_bits)
+                  ? static_cast<int>(std::lround(timing.frame_bits))
+                  : asc_full_bits(static_cast<int>(n)));
     };
-    if (event_of(record) == CaptureEvent::wakeup) return line + "WakeupFrame Rx";
+    if (record.is_wakeup()) {
+        line += "WakeupFrame Rx ";
+        append_hex(line, record.data[0]);
+        return line;
+    }
     switch (record.state) {
     case frame_state::ok:
-        frame_fields();
+        frame_fields("");
         return line;
     case frame_state::checksum:
-        line += "CSErr ";
-        frame_fields();
+        frame_fields(" CSErr");
         return line;
     case frame_state::no_answer:
-        line += "TransmErr ";
+        // Nothing followed the header: the whole event took the header's time.
         append_hex(line, id);
+        line += " TransmErr";
+        times(asc_header_bits);
         return line;
     case frame_state::sync_break:
-        return line + "SyncError";
+        // The four spaces between the sync byte's falling edges were not measured.
+        return line + "SyncError 0 0 0 0";
     default:
         line += "RcvError: " + std::string(state_text(record.state)) + " id = ";
         append_hex(line, id);
@@ -74,11 +84,16 @@ AscWriter::AscWriter(std::FILE* file, std::int64_t start_unix_us) : FileRecordWr
 }
 
 bool AscWriter::write_entry(const TraceEntry& entry, double seconds) {
-    if (entry.kind != TraceEntry::Kind::bus_sleep)
-        return put_line(asc_line(entry.record, seconds, entry.timing) + "\r\n");
-    char line[64];
-    std::snprintf(line, sizeof line, "%11.6f L%u SleepModeEvent entering sleep mode\r\n", seconds,
-                  unsigned{entry.record.port ? entry.record.port : 1u});
+    if (entry.kind == TraceEntry::Kind::record) {
+        // The format has no field for it; a comment line, which readers pass over, does.
+        const std::string mark = entry.cut ? "// " + std::string(asc_cut_comment) + "\r\n" : "";
+        return put_line(mark + asc_line(entry.record, seconds, entry.timing) + "\r\n");
+    }
+    char line[96];
+    std::snprintf(line, sizeof line, "%11.6f L%u SleepModeEvent %s\r\n", seconds,
+                  unsigned{entry.record.port ? entry.record.port : 1u},
+                  entry.kind == TraceEntry::Kind::bus_sleep ? asc_bus_sleep_reason.data()
+                                                            : asc_go_to_sleep_reason.data());
     return put_line(line);
 }
 

@@ -8,7 +8,6 @@
 
 #include "capture/asc_writer.h"
 #include "capture/csv_writer.h"
-#include "capture/pcap_reader.h"
 #include "capture/pcapng_writer.h"
 #include "capture/whole_file.h"
 #include "lin/lin_rules.h"
@@ -44,15 +43,16 @@ std::string conversion_loss(const CaptureRecord& capture, CaptureFormat target,
                             bool source_has_date) {
     const LinFrameRecord& r = capture.record;
     const std::size_t n = r.data_length <= 8 ? r.data_length : 0;
+    // pcapng keeps the mark in a packet comment, ASC in a comment line, JSON lines as "cut".
+    const bool holds_cut = target != CaptureFormat::csv;
+    if (capture.cut && !holds_cut)
+        return "the mark of frames cut by the end of their input (read back as whole records)";
     switch (target) {
     case CaptureFormat::pcapng:
     case CaptureFormat::pcap:
         if (r.port > 1) return "the port of records on COM 2 and up (one interface is written)";
-        if (capture.event == CaptureEvent::none &&
-            state_from_lin_errors(lin_error_bits(r), n) != r.state)
-            return "the state \"" + std::string(state_text(r.state)) + "\" (written as \"" +
-                   std::string(state_text(state_from_lin_errors(lin_error_bits(r), n))) +
-                   "\": the LIN error bits cannot tell it apart)";
+        // A state the error bits cannot tell apart, and header bytes other than break and
+        // sync, go into the packet's comments.
         return {};
     case CaptureFormat::csv:
     case CaptureFormat::json_lines:
@@ -96,6 +96,15 @@ std::string timing_loss(const CaptureRecord& capture, CaptureFormat target) {
     }
 }
 
+std::string start_loss(std::int64_t start_unix_us, CaptureFormat target, bool source_has_date) {
+    if (target != CaptureFormat::asc || !source_has_date) return {};
+    const std::int64_t below_ms = (start_unix_us % 1000 + 1000) % 1000;
+    if (below_ms == 0) return {};
+    return "the wall-clock time below the millisecond (the date line holds milliseconds: times "
+           "of day move " +
+           std::to_string(below_ms) + " us earlier)";
+}
+
 ConvertOutcome convert_capture(CaptureReader& reader, CaptureFormat target,
                                const WriterFactory& make_writer,
                                const std::function<bool(std::uint64_t)>& keep_going) {
@@ -110,9 +119,11 @@ ConvertOutcome convert_capture(CaptureReader& reader, CaptureFormat target,
     while (reader.next(capture)) {
         if (!writer) {
             first_us = capture.time_us;
-            writer =
-                make_writer(reader.origin_unix_us().value_or(0) + first_us, outcome.write_error);
+            const std::int64_t start_us = reader.origin_unix_us().value_or(0) + first_us;
+            writer = make_writer(start_us, outcome.write_error);
             if (!writer) return outcome;
+            const std::string loss = start_loss(start_us, target, has_date);
+            if (!loss.empty() && seen.insert(loss).second) outcome.losses.push_back(loss);
         }
         for (const std::string& loss :
              {conversion_loss(capture, target, has_date), timing_loss(capture, target)})
@@ -129,6 +140,7 @@ ConvertOutcome convert_capture(CaptureReader& reader, CaptureFormat target,
         }
     }
     outcome.read_error = reader.error();
+    outcome.notes = reader.notes();
     // A capture without records still gives a file of the target format; one that could
     // not be read at all gives none.
     if (!writer && !outcome.read_error.empty()) return outcome;

@@ -32,6 +32,10 @@ std::string conversion_loss(const CaptureRecord& record, CaptureFormat target,
 // or the record has none.
 std::string timing_loss(const CaptureRecord& record, CaptureFormat target);
 
+// What the wall-clock time of the first record loses in `target` (ASC's date line holds
+// milliseconds); empty when nothing is lost or the source has no wall-clock time.
+std::string start_loss(std::int64_t start_unix_us, CaptureFormat target, bool source_has_date);
+
 // Makes the writer once the first record's wall-clock time is known.
 using WriterFactory =
     std::function<std::unique_ptr<RecordWriter>(std::int64_t start_unix_us, std::string& error)>;
@@ -41,6 +45,7 @@ struct ConvertOutcome {
     std::string read_error;          // the reader's fault (the records before it were written)
     std::string write_error;         // the writer could not be made or written
     std::vector<std::string> losses; // each kind of loss once, in the order met
+    std::vector<std::string> notes;  // what the reader passed over (CaptureReader::notes)
     bool cancelled = false;
 };
 

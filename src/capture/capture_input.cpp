@@ -111,6 +111,7 @@ bool CaptureInput::next_line(std::string_view& line, std::size_t limit, bool& to
             line = std::string_view(reinterpret_cast<const char*>(start), length);
             begin_ += taken;
             offset_ += taken;
+            line_ended_ = true;
             return true;
         }
         scanned = available();
@@ -128,6 +129,7 @@ bool CaptureInput::next_line(std::string_view& line, std::size_t limit, bool& to
                             length > 0 && start[length - 1] == '\r' ? length - 1 : length);
     begin_ += length;
     offset_ += length;
+    line_ended_ = false;
     return true;
 }
 

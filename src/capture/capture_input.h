@@ -43,6 +43,9 @@ class CaptureInput {
     // The next line without its end (LF or CR LF); false at the end of the input. A line
     // longer than `limit` is an error: `too_long` is set and nothing is taken.
     bool next_line(std::string_view& line, std::size_t limit, bool& too_long);
+    // False when the line next_line gave last ran to the end of the input without its line
+    // end: the file may have been cut inside it.
+    bool line_ended() const { return line_ended_; }
 
     static constexpr std::size_t window_limit = 16u << 20;
 
@@ -58,6 +61,7 @@ class CaptureInput {
     std::uint64_t size_ = 0;
     bool eof_ = false;
     bool failed_ = false;
+    bool line_ended_ = true;
 };
 
 } // namespace tarvek

@@ -101,6 +101,9 @@ bool CaptureReader::next(CaptureRecord& out) {
             else
                 fail(what + " at byte " + std::to_string(record_at_));
         } else {
+            ++sequence_;
+            if (!sequence_kept_) out.record.sequence = sequence_;
+            sequence_kept_ = false;
             // The views and the statistics take a record's time from its stamp, in
             // microseconds.
             out.record.time_stamp = out.time_us;
@@ -138,6 +141,13 @@ bool CaptureReader::next_text_line(std::string_view& line, std::size_t limit) {
         const auto first = line.find_first_not_of(" \t");
         if (first != std::string_view::npos) return true;
     }
+}
+
+void CaptureReader::skip_line(std::string_view kind, std::string_view why) {
+    ++skipped_;
+    if (!noted_.emplace(kind).second) return;
+    notes_.push_back(std::string(kind) + " lines skipped (first on line " + std::to_string(line_) +
+                     "): " + std::string(why));
 }
 
 std::unique_ptr<CaptureReader> make_capture_reader(std::unique_ptr<CaptureInput> input,

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "capture/capture_input.h"
 #include "capture/capture_record.h"
@@ -26,7 +28,9 @@ class CaptureReader {
   public:
     virtual ~CaptureReader();
 
-    // The next record; false at the end of the capture or at a fault.
+    // The next record; false at the end of the capture or at a fault. Its sequence number is
+    // the capture's own where the format keeps one, else counted from 1 (wrapping at 256) as
+    // the receive path counts.
     bool next(CaptureRecord& out);
     // Empty after a clean end.
     const std::string& error() const { return error_; }
@@ -37,6 +41,8 @@ class CaptureReader {
     std::uint64_t size() const { return input_->size(); }
     // Records the reader stepped over on purpose (other link types, other buses).
     std::uint64_t skipped() const { return skipped_; }
+    // What the reader passed over that a user may miss (each kind once, where first met).
+    const std::vector<std::string>& notes() const { return notes_; }
 
     // Record times lie within this many microseconds of the origin (some 126 years).
     static constexpr std::int64_t time_limit_us = 4'000'000'000'000'000;
@@ -51,8 +57,14 @@ class CaptureReader {
     // The next line of a text capture that is not blank, counted in line_; false at the
     // end, or after a fault for a line longer than `limit`.
     bool next_text_line(std::string_view& line, std::size_t limit);
+    // Counts a line stepped over and tells it once per `kind`: "KIND lines skipped (first on
+    // line N): why".
+    void skip_line(std::string_view kind, std::string_view why);
 
     std::unique_ptr<CaptureInput> input_;
+    // Set by read() when the format kept the record's sequence number; otherwise the records
+    // are numbered from 1 as the receive path numbers them.
+    bool sequence_kept_ = false;
     std::optional<std::int64_t> origin_;
     std::uint64_t skipped_ = 0;
     std::uint64_t line_ = 0;
@@ -61,6 +73,9 @@ class CaptureReader {
     std::uint64_t record_at_ = 0;
 
   private:
+    std::uint8_t sequence_ = 0;
+    std::vector<std::string> notes_;
+    std::set<std::string, std::less<>> noted_;
     std::string error_;
     bool done_ = false;
     bool handed_out_ = false;

@@ -1,7 +1,6 @@
 #include "capture/capture_record.h"
 
 #include <algorithm>
-#include <span>
 
 #include "lin/lin_rules.h"
 
@@ -12,17 +11,6 @@ LinFrameRecord wakeup_record(std::uint8_t port) {
     r.port = port;
     r.data_length = 1;
     r.data[0] = wakeup_byte;
-    return r;
-}
-
-LinFrameRecord sleep_record(std::uint8_t port) {
-    LinFrameRecord r;
-    r.port = port;
-    r.header[1] = sync_byte;
-    r.header[2] = protected_id(0x3C);
-    r.data_length = 8;
-    r.data[8] = classic_checksum(std::span(r.data, 8));
-    r.checksum_model = checksum_model::classic;
     return r;
 }
 
@@ -38,9 +26,11 @@ CaptureEvent event_of(const LinFrameRecord& record) {
     if (record.header[1] == 0 && record.header[2] == 0 && record.data_length == 1 &&
         record.data[0] == wakeup_byte)
         return CaptureEvent::wakeup;
-    if (record.state == frame_state::ok && record.protected_id() == 0x3C &&
-        record.data_length == 8 && record.data[0] == 0)
-        return CaptureEvent::go_to_sleep;
+    // No byte at all, not even a break: the row of a bus event, never a frame.
+    if (record.state == frame_state::ok && record.checksum_model == checksum_model::unknown &&
+        record.data_length == 0 &&
+        std::all_of(record.header, record.header + 3, [](std::uint8_t b) { return b == 0; }))
+        return CaptureEvent::bus_sleep;
     return CaptureEvent::none;
 }
 
@@ -48,7 +38,10 @@ TraceEntry CaptureEntries::operator()(const CaptureRecord& capture) {
     TraceEntry entry;
     entry.record = capture.record;
     entry.timing = capture.timing;
-    if (capture.event == CaptureEvent::bus_sleep) {
+    entry.cut = capture.cut;
+    if (capture.event == CaptureEvent::go_to_sleep) {
+        entry.kind = TraceEntry::Kind::go_to_sleep;
+    } else if (capture.event == CaptureEvent::bus_sleep) {
         entry.kind = TraceEntry::Kind::bus_sleep;
         after_sleep_ = true;
     } else if (after_sleep_) {

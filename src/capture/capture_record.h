@@ -8,7 +8,8 @@
 namespace tarvek {
 
 // What a record of a capture stands for besides a plain frame: a wake-up signal, the
-// master's go-to-sleep command (a frame on the wire), or the bus gone quiet (no frame).
+// master's go-to-sleep command as an interface's event (no frame bytes), or the bus gone
+// quiet (no frame).
 enum class CaptureEvent : std::uint8_t { none, wakeup, go_to_sleep, bus_sleep };
 
 // One record read from a capture file: the trace record as the receive path would have made
@@ -22,13 +23,13 @@ struct CaptureRecord {
     // The frame's measured timing, where the capture kept it: JSON lines keep all of it, a
     // pcapng frame marked too long its time alone (its spaces are NaN).
     FrameTiming timing{};
+    // The input ended inside this frame: the record holds only the bytes that came.
+    bool cut = false;
 };
 
 // A wake-up as the log shows it: its own row holding the one byte 0x80.
 LinFrameRecord wakeup_record(std::uint8_t port = 1);
-// The go-to-sleep command: the master request 0x3C with eight 00, classic checksum.
-LinFrameRecord sleep_record(std::uint8_t port = 1);
-// A bus sleep: no bytes at all, only the port.
+// A bus event (bus sleep, go-to-sleep): no bytes at all, only the port.
 LinFrameRecord bus_sleep_record(std::uint8_t port = 1);
 // The event a record stands for when it came through a writer that has no event form.
 CaptureEvent event_of(const LinFrameRecord& record);

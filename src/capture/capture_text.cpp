@@ -76,7 +76,8 @@ std::uint8_t port_from_text(std::string_view text) {
 
 std::optional<std::int64_t> microseconds_from_text(std::string_view text) {
     text = trim(text);
-    if (text.empty() || text.size() > 40) return std::nullopt;
+    // Any number of places reads the same way; past a few hundred characters it is no time.
+    if (text.empty() || text.size() > 320) return std::nullopt;
     // from_chars for double: locale-free, and exact for the six decimals we write.
     double seconds = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);

@@ -1,6 +1,7 @@
 #include "capture/csv_reader.h"
 
 #include "capture/capture_text.h"
+#include "capture/csv_writer.h"
 #include "monitor/row_texts.h"
 
 namespace tarvek {
@@ -8,6 +9,7 @@ namespace tarvek {
 namespace {
 // A row of the log is well under a hundred bytes; anything near this is no CSV of ours.
 constexpr std::size_t line_limit = 64 * 1024;
+constexpr const char* cut_line = "the line has no line end: the file ends inside it";
 } // namespace
 
 bool split_csv_line(std::string_view line, std::vector<std::string>& fields) {
@@ -54,6 +56,7 @@ bool CsvReader::read_header() {
         if (error().empty()) fail("the file is empty: no CSV header line");
         return false;
     }
+    if (!input_->line_ended()) return fail_line(cut_line);
     if (line.substr(0, 3) == "\xef\xbb\xbf") line.remove_prefix(3);
     if (!split_csv_line(line, fields_)) return fail_line("unclosed quote in the header line");
     for (int c = 0; c < column::count; ++c)
@@ -72,7 +75,14 @@ bool CsvReader::read(CaptureRecord& out) {
     if (!have_header_ && !read_header()) return false;
     std::string_view line;
     if (!next_text_line(line, line_limit)) return false;
+    if (!input_->line_ended()) return fail_line(cut_line);
     if (!split_csv_line(line, fields_)) return fail_line("unclosed quote");
+    // A row short of a column that holds the frame's bytes is no record, not an empty one.
+    for (int needed : {column::header, column::data, column::checksum}) {
+        const int at = place_[static_cast<std::size_t>(needed)];
+        if (at >= 0 && static_cast<std::size_t>(at) >= fields_.size())
+            return fail_line("no \"" + std::string(column_name(needed)) + "\" column in the row");
+    }
     const auto field = [&](int c) -> std::string_view {
         const int at = place_[static_cast<std::size_t>(c)];
         return at >= 0 && static_cast<std::size_t>(at) < fields_.size()
@@ -85,10 +95,12 @@ bool CsvReader::read(CaptureRecord& out) {
     if (!time) return fail_line("bad time '" + std::string(field(column::time)) + "'");
     out.time_us = *time;
     r.port = port_from_text(field(column::port));
-    // The receive path's row for a quiet bus: no frame, only its time and port.
-    if (trim(field(column::state)) == "bus sleep") {
+    // The rows of bus events: no frame, only time and port.
+    const std::string_view state_field = trim(field(column::state));
+    if (state_field == csv_bus_sleep_state || state_field == csv_go_to_sleep_state) {
         r = bus_sleep_record(r.port);
-        out.event = CaptureEvent::bus_sleep;
+        out.event = state_field == csv_bus_sleep_state ? CaptureEvent::bus_sleep
+                                                       : CaptureEvent::go_to_sleep;
         return true;
     }
     const auto state = state_from_text(field(column::state));

@@ -11,7 +11,9 @@ namespace tarvek {
 
 // Tarvek's CSV: a header line with the log's column names, then one row per record. The
 // columns are found by their names, so a file with columns added or moved still reads;
-// "Time", "Header" and "Data" must be there. Times are seconds from the first record.
+// "Time", "Header" and "Data" must be there. Times are seconds from the first record, to
+// any number of places. A row short of its Header, Data or Checksum field, and a last line
+// without its line end (a file cut short), are faults of their line.
 class CsvReader final : public CaptureReader {
   public:
     explicit CsvReader(std::unique_ptr<CaptureInput> input);

@@ -73,7 +73,13 @@ bool CsvWriter::write_entry(const TraceEntry& entry, double seconds) {
         LinFrameRecord sleep;
         sleep.port = entry.record.port;
         sleep.data_length = 0;
-        return put_row(sleep, seconds, "bus sleep", false);
+        return put_row(sleep, seconds, csv_bus_sleep_state, false);
+    }
+    if (entry.kind == TraceEntry::Kind::go_to_sleep) {
+        LinFrameRecord event;
+        event.port = entry.record.port;
+        event.data_length = 0;
+        return put_row(event, seconds, csv_go_to_sleep_state, false);
     }
     return put_row(entry.record, seconds, {}, !entry.record.is_wakeup());
 }

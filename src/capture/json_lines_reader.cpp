@@ -168,7 +168,11 @@ class LineParser {
             v.kind = Value::Kind::null;
             return true;
         }
-        if (word("true") || word("false")) return true;
+        for (const char* flag : {"true", "false"})
+            if (word(flag)) {
+                v.text = flag;
+                return true;
+            }
         const std::size_t start = i_;
         while (i_ < s_.size() &&
                (std::isdigit(static_cast<unsigned char>(s_[i_])) || s_[i_] == '-' ||
@@ -218,6 +222,7 @@ bool JsonLinesReader::read(CaptureRecord& out) {
     std::uint8_t checksum = 0;
     std::size_t length = 0;
     std::string event;
+    bool cut = false;
     // The frame timing monitor prints: bit times, null when not measured.
     std::optional<float> frame_bits;
     float response_bits = 0;
@@ -245,20 +250,32 @@ bool JsonLinesReader::read(CaptureRecord& out) {
                 r.port = static_cast<std::uint8_t>(*p);
             else
                 bad = "bad \"port\"";
+        } else if (key == "seq") {
+            const auto n = small_integer(v, 255);
+            if (!n) {
+                bad = "bad \"seq\" (0 to 255)";
+            } else {
+                r.sequence = static_cast<std::uint8_t>(*n);
+                sequence_kept_ = true;
+            }
         } else if (key == "state") {
-            const auto s = small_integer(v, 255);
+            const auto s = small_integer(v, frame_state::sw_break);
             if (s)
                 state = static_cast<std::uint8_t>(*s);
             else
-                bad = "bad \"state\"";
+                bad = "bad \"state\" (a state code, 0 to " + std::to_string(frame_state::sw_break) +
+                      ")";
         } else if (key == "state_text" && str) {
             state_by_text = state_from_text(v.text);
+            if (!state_by_text) bad = "unknown \"state_text\" '" + v.text + "'";
         } else if (key == "model") {
-            const auto m = small_integer(v, 255);
+            const auto m = small_integer(v, checksum_model::enhanced);
             if (m)
                 model = static_cast<std::uint8_t>(*m);
             else
-                bad = "bad \"model\"";
+                bad = "bad \"model\" (0, 1 or 2)";
+        } else if (key == "cut") {
+            cut = v.kind == Value::Kind::other && v.text == "true";
         } else if (key == "model_text" && str) {
             model_by_text = model_from_text(v.text);
         } else if (key == "header") {
@@ -288,11 +305,13 @@ bool JsonLinesReader::read(CaptureRecord& out) {
     if (bad) return at(*bad);
     if (!time) return at("no \"time\"");
     out.time_us = *time;
-    // The events of the receive path: a bus sleep holds no bytes, a wake-up its one byte.
-    if (event == "sleep" || event == "wakeup") {
+    // The events: a bus sleep and a go-to-sleep event hold no bytes, a wake-up its one byte.
+    if (event == "sleep" || event == "go-to-sleep" || event == "wakeup") {
         const std::uint8_t port = r.port;
-        r = event == "sleep" ? bus_sleep_record(port) : wakeup_record(port);
-        out.event = event == "sleep" ? CaptureEvent::bus_sleep : CaptureEvent::wakeup;
+        r = event == "wakeup" ? wakeup_record(port) : bus_sleep_record(port);
+        out.event = event == "sleep"    ? CaptureEvent::bus_sleep
+                    : event == "wakeup" ? CaptureEvent::wakeup
+                                        : CaptureEvent::go_to_sleep;
         return true;
     }
     if (!header || !data) return at("no \"header\" or \"data\": not a trace record");
@@ -301,6 +320,7 @@ bool JsonLinesReader::read(CaptureRecord& out) {
     r.data_length = static_cast<std::uint8_t>(length);
     r.data[length] = checksum;
     out.event = event_of(r);
+    out.cut = cut && out.event == CaptureEvent::none; // only a frame can be cut
     if (frame_bits) {
         out.timing.measured = true;
         out.timing.frame_bits = *frame_bits;

@@ -1,10 +1,12 @@
 #include "capture/pcap_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "capture/capture_text.h"
 #include "capture/pcapng_writer.h"
 #include "lin/lin_rules.h"
 
@@ -18,9 +20,9 @@ constexpr std::uint32_t simple_packet_type = 3;
 constexpr std::uint32_t enhanced_packet_type = 6;
 constexpr std::uint32_t byte_order_magic = 0x1A2B3C4D;
 
-constexpr std::uint32_t event_go_to_sleep = 0xB0B00001;
-constexpr std::uint32_t event_inactivity = 0xB0B00002;
-constexpr std::uint32_t event_wakeup = 0xB0B00004;
+constexpr std::uint32_t event_go_to_sleep = lin_event::go_to_sleep;
+constexpr std::uint32_t event_inactivity = lin_event::sleep_by_inactivity;
+constexpr std::uint32_t event_wakeup = lin_event::wakeup_by_signal;
 
 std::string at_byte(std::uint64_t offset) {
     return " at byte " + std::to_string(offset);
@@ -30,24 +32,28 @@ std::uint32_t swap32(std::uint32_t v) {
     return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
 }
 
-// Time stamp units to microseconds, without overflow for any resolution a file can state.
-std::int64_t to_microseconds(std::uint64_t stamp, bool decimal, std::uint8_t exponent) {
-    if (decimal) {
-        if (exponent == 6) return static_cast<std::int64_t>(stamp);
-        if (exponent < 6) {
-            std::uint64_t scale = 1;
-            for (int i = exponent; i < 6; ++i)
-                scale *= 10;
-            return static_cast<std::int64_t>(stamp * scale);
-        }
+// Time stamp units to microseconds; false for a stamp past what a signed count of
+// microseconds holds (a reader of the 64 bits as signed would see a negative time).
+bool to_microseconds(std::uint64_t stamp, bool decimal, std::uint8_t exponent, std::int64_t& us) {
+    std::uint64_t value = 0;
+    if (decimal && exponent <= 6) {
+        std::uint64_t scale = 1;
+        for (int i = exponent; i < 6; ++i)
+            scale *= 10;
+        if (__builtin_mul_overflow(stamp, scale, &value)) return false;
+    } else if (decimal) {
         std::uint64_t scale = 1;
         for (int i = 6; i < exponent && i < 26; ++i)
             scale = scale > UINT64_MAX / 10 ? UINT64_MAX : scale * 10;
-        return static_cast<std::int64_t>(stamp / scale);
+        value = stamp / scale;
+    } else {
+        const long double scaled = std::ldexp(static_cast<long double>(stamp), -exponent) * 1e6L;
+        if (!(scaled < 9e18L)) return false;
+        value = static_cast<std::uint64_t>(std::llround(scaled));
     }
-    const long double us = std::ldexp(static_cast<long double>(stamp), -exponent) * 1e6L;
-    // Past the range of a record's time the reader refuses it; keep the cast defined.
-    return us < 9e18L ? static_cast<std::int64_t>(std::llround(us)) : INT64_MAX;
+    if (value > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    us = static_cast<std::int64_t>(value);
+    return true;
 }
 } // namespace
 
@@ -267,19 +273,31 @@ void PcapReader::packet_options(const std::uint8_t* options, std::size_t length,
     float frame_bits = 0;
     float limit_bits = 0;
     bool timed = false;
+    LinFrameRecord& r = out.record;
     for (std::size_t pos = 0; pos + 4 <= length;) {
         const std::uint16_t code = u16(options + pos);
         const std::uint16_t size = u16(options + pos + 2);
         pos += 4;
         if (code == 0 || size > length - pos) break;
         if (code == 2 && size == 4) too_long = (u32(options + pos) & epb_packet_too_long) != 0;
-        // Only the comment the writer puts beside the flag says the bit times.
+        // Only the comments the writer puts there say more about the record; any other
+        // writer's comment is passed over.
         if (code == 1 && size < 96) {
             const std::string text(reinterpret_cast<const char*>(options + pos), size);
-            timed = std::sscanf(text.c_str(), "frame %f bit times, longer than %f", &frame_bits,
-                                &limit_bits) == 2 &&
-                    std::isfinite(frame_bits) && std::isfinite(limit_bits) &&
-                    frame_bits > limit_bits && limit_bits > 0;
+            const std::string_view view(text);
+            std::size_t count = 0;
+            std::uint8_t header[3];
+            if (std::sscanf(text.c_str(), "frame %f bit times, longer than %f", &frame_bits,
+                            &limit_bits) == 2)
+                timed = std::isfinite(frame_bits) && std::isfinite(limit_bits) &&
+                        frame_bits > limit_bits && limit_bits > 0;
+            else if (view.substr(0, 7) == "header " &&
+                     parse_hex_bytes(view.substr(7), header, 3, count) && count == 3)
+                std::copy(header, header + 3, r.header);
+            else if (view.substr(0, 6) == "state ")
+                r.state = state_from_text(view.substr(6)).value_or(r.state);
+            else if (view == pcapng_cut_comment)
+                out.cut = true;
         }
         pos += (size + 3u) & ~3u;
     }
@@ -311,9 +329,10 @@ bool PcapReader::packet(std::size_t interface, std::uint64_t stamp, const std::u
         return false;
     }
     out = CaptureRecord{};
-    if (__builtin_add_overflow(to_microseconds(stamp, iface.decimal, iface.exponent),
-                               iface.offset_s * 1'000'000, &out.time_us)) {
-        failed = !fail("time stamp out of range" + at_byte(at));
+    std::int64_t stamp_us = 0;
+    if (!to_microseconds(stamp, iface.decimal, iface.exponent, stamp_us) ||
+        __builtin_add_overflow(stamp_us, iface.offset_s * 1'000'000, &out.time_us)) {
+        failed = !fail("time stamp out of range (past 2^63 - 1 us)" + at_byte(at));
         return false;
     }
     out.record.port = static_cast<std::uint8_t>(std::min<std::size_t>(interface + 1, 255));
@@ -329,8 +348,9 @@ bool PcapReader::packet(std::size_t interface, std::uint64_t stamp, const std::u
             out.event = CaptureEvent::wakeup;
             out.record = wakeup_record(out.record.port);
         } else if (event == event_go_to_sleep) {
+            // The interface told the command, not its bytes: an event, not a frame.
             out.event = CaptureEvent::go_to_sleep;
-            out.record = sleep_record(out.record.port);
+            out.record = bus_sleep_record(out.record.port);
         } else if (event == event_inactivity) {
             out.event = CaptureEvent::bus_sleep;
             out.record = bus_sleep_record(out.record.port);
@@ -345,7 +365,8 @@ bool PcapReader::packet(std::size_t interface, std::uint64_t stamp, const std::u
         ++skipped_;
         return false;
     }
-    if (payload > 8 || 8 + payload > length) {
+    // A length field that disagrees with the packet either way loses bytes or invents them.
+    if (payload > 8 || 8 + payload != length) {
         failed = !fail("LIN packet with " + std::to_string(payload) + " data bytes in " +
                        std::to_string(length) + " bytes" + at_byte(at));
         return false;

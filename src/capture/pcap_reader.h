@@ -18,8 +18,11 @@ namespace tarvek {
 // checksum and checksum type; the error bits become the nearest state (checksum error:
 // "Checksum"; no slave response: "NoAnswer" without data, "Timeout" with some; invalid
 // identifier: "WrongFrame"; framing or overflow: "SyncBreak" without data, "Wrong End Byte"
-// with some). Event packets give wake-up, go-to-sleep (as the master request that carries
-// it) and bus sleep after inactivity.
+// with some). The comments Tarvek's writer puts beside a packet give back what the
+// pseudo-header cannot hold (see pcapng_comments). Event packets give wake-up, go-to-sleep
+// (an event without frame bytes) and bus sleep after inactivity. A time stamp past a signed
+// 64-bit count of microseconds and a payload length that disagrees with the packet's are
+// faults at their block's offset.
 class PcapReader final : public CaptureReader {
   public:
     explicit PcapReader(std::unique_ptr<CaptureInput> input);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "capture/pcap_reader.h"
 #include "lin/lin_rules.h"
 
 namespace tarvek {
@@ -49,9 +50,14 @@ constexpr std::uint8_t invalid_id = 0x10;
 std::uint8_t lin_error_bits(const LinFrameRecord& record) {
     std::uint8_t bits = 0;
     switch (record.state) {
-    case frame_state::timeout:
     case frame_state::no_answer:
         bits |= lin_error::no_slave_response;
+        break;
+    case frame_state::timeout:
+        // A slave that began its answer did respond: the answer broke off, as a frame whose
+        // end never came.
+        bits |= record.data_length > 0 && record.data_length <= 8 ? lin_error::framing
+                                                                  : lin_error::no_slave_response;
         break;
     case frame_state::sync_break:
     case frame_state::second_start_byte:
@@ -145,24 +151,59 @@ bool PcapngWriter::put_packet(const std::vector<std::uint8_t>& packet, double se
     return put_block(block(enhanced_packet_type, epb));
 }
 
+namespace {
+void put_comment(std::vector<std::uint8_t>& options, std::string_view text) {
+    put_u16(options, 1); // opt_comment
+    put_u16(options, static_cast<std::uint16_t>(text.size()));
+    options.insert(options.end(), text.begin(), text.end());
+    pad4(options);
+}
+} // namespace
+
+std::vector<std::string> pcapng_comments(const TraceEntry& entry) {
+    std::vector<std::string> comments;
+    const LinFrameRecord& r = entry.record;
+    // A wake-up is an event packet: nothing of a frame to add.
+    if (r.is_wakeup()) return comments;
+    if (entry.timing.too_long()) {
+        char text[96];
+        std::snprintf(text, sizeof text, "frame %.1f bit times, longer than %.1f",
+                      static_cast<double>(entry.timing.frame_bits),
+                      static_cast<double>(entry.timing.limit_bits));
+        comments.emplace_back(text);
+    }
+    // The pseudo-header holds the identifier byte alone: a break or sync byte that was not
+    // what a header starts with would come back as 00 55.
+    if (r.header[0] != 0 || r.header[1] != sync_byte) {
+        char text[32];
+        std::snprintf(text, sizeof text, "header %02x %02x %02x", r.header[0], r.header[1],
+                      r.header[2]);
+        comments.emplace_back(text);
+    }
+    const std::size_t n = r.data_length <= 8 ? r.data_length : 0;
+    if (state_from_lin_errors(lin_error_bits(r), n) != r.state)
+        comments.push_back("state " + std::string(state_text(r.state)));
+    if (entry.cut) comments.emplace_back(pcapng_cut_comment);
+    return comments;
+}
+
 bool PcapngWriter::write_entry(const TraceEntry& entry, double seconds) {
     if (entry.kind == TraceEntry::Kind::bus_sleep)
         return put_packet(lin_event_packet(lin_event::sleep_by_inactivity), seconds, {});
-    if (!entry.timing.too_long()) return put_packet(lin_packet(entry.record), seconds, {});
+    if (entry.kind == TraceEntry::Kind::go_to_sleep)
+        return put_packet(lin_event_packet(lin_event::go_to_sleep), seconds, {});
+    const std::vector<std::string> comments = pcapng_comments(entry);
+    if (comments.empty()) return put_packet(lin_packet(entry.record), seconds, {});
+    std::vector<std::uint8_t> options;
     // The LIN error bits have none for a frame that is merely slow; the block's flags word
     // has one for a packet too long, and a comment carries the measured time.
-    std::vector<std::uint8_t> options;
-    put_u16(options, 2); // epb_flags
-    put_u16(options, 4);
-    put_u32(options, epb_packet_too_long);
-    char text[96];
-    const int n = std::snprintf(text, sizeof text, "frame %.1f bit times, longer than %.1f",
-                                static_cast<double>(entry.timing.frame_bits),
-                                static_cast<double>(entry.timing.limit_bits));
-    put_u16(options, 1); // opt_comment
-    put_u16(options, static_cast<std::uint16_t>(n));
-    options.insert(options.end(), text, text + n);
-    pad4(options);
+    if (entry.timing.too_long()) {
+        put_u16(options, 2); // epb_flags
+        put_u16(options, 4);
+        put_u32(options, epb_packet_too_long);
+    }
+    for (const std::string& comment : comments)
+        put_comment(options, comment);
     put_u32(options, 0); // opt_endofopt
     return put_packet(lin_packet(entry.record), seconds, options);
 }

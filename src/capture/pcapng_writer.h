@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "capture/record_writer.h"
@@ -17,6 +18,7 @@ inline constexpr std::uint32_t epb_packet_too_long = 0x02000000;
 
 // The event codes of LINKTYPE_LIN event packets.
 namespace lin_event {
+inline constexpr std::uint32_t go_to_sleep = 0xB0B00001;
 inline constexpr std::uint32_t sleep_by_inactivity = 0xB0B00002;
 inline constexpr std::uint32_t wakeup_by_signal = 0xB0B00004;
 } // namespace lin_event
@@ -30,10 +32,18 @@ std::vector<std::uint8_t> lin_event_packet(std::uint32_t code);
 // The error bits of the pseudo-header for a record's state and identifier parity.
 std::uint8_t lin_error_bits(const LinFrameRecord& record);
 
+// The comment of a frame whose input ended inside it.
+inline constexpr std::string_view pcapng_cut_comment = "cut: the input ended inside this frame";
+
+// The packet comments that carry what the pseudo-header cannot: the measured time of a frame
+// too long, header bytes other than break and sync, a state the error bits do not tell, and
+// the mark of a frame cut by the end of its input. Tarvek's reader takes each of them back.
+std::vector<std::string> pcapng_comments(const TraceEntry& entry);
+
 // A pcapng file: section header, one interface (LINKTYPE_LIN, microsecond time stamps),
-// one enhanced packet block per record, little-endian. A bus sleep is an event packet; a
-// frame that took longer than it may carries the block's "packet too long" flag and a
-// comment with its time in bit times.
+// one enhanced packet block per record, little-endian. A bus sleep and a go-to-sleep event
+// are event packets; a frame that took longer than it may carries the block's "packet too
+// long" flag; the comments above go beside the packet.
 class PcapngWriter final : public FileRecordWriter {
   public:
     // Takes ownership of an open file; `start_unix_us` is the wall-clock time of seconds 0.

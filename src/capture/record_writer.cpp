@@ -47,23 +47,41 @@ std::unique_ptr<RecordWriter> open_record_writer(const std::string& path, std::s
         return nullptr;
     }
     error.clear();
-    return make_record_writer(file, path, start_unix_us);
-}
-
-std::unique_ptr<RecordWriter> make_record_writer(std::FILE* file, const std::string& path,
-                                                 std::optional<std::int64_t> start_unix_us) {
     if (ends_with_nocase(path, ".pcapng") || ends_with_nocase(path, ".pcap"))
         return std::make_unique<PcapngWriter>(file, start_unix_us.value_or(unix_now_us()));
     return std::make_unique<CsvWriter>(file);
 }
 
+namespace {
+// Enough that a conversion writes in large pieces.
+constexpr std::size_t pending_limit = 64 * 1024;
+} // namespace
+
+FileRecordWriter::FileRecordWriter(std::FILE* file) : file_(file) {
+    // Each flush is then one write of whole entries, with no stdio buffer that would hand
+    // the file part of one.
+    if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);
+}
+
 FileRecordWriter::~FileRecordWriter() {
-    if (file_) std::fclose(file_);
+    if (!file_) return;
+    flush();
+    std::fclose(file_);
 }
 
 bool FileRecordWriter::put(const void* data, std::size_t size) {
-    if (!file_) return false;
-    if (ok_ && std::fwrite(data, 1, size, file_) != size) failed();
+    if (!file_ || !ok_) return false;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    pending_.insert(pending_.end(), bytes, bytes + size);
+    return pending_.size() < pending_limit || flush();
+}
+
+bool FileRecordWriter::flush() {
+    if (!file_) return ok_;
+    if (ok_ && !pending_.empty() &&
+        std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size())
+        failed();
+    pending_.clear();
     return ok_;
 }
 
@@ -74,7 +92,7 @@ void FileRecordWriter::failed() {
 
 bool FileRecordWriter::finish() {
     if (!file_) return ok_;
-    if (std::fflush(file_) != 0) failed();
+    flush();
     if (std::fclose(file_) != 0) failed();
     file_ = nullptr;
     return ok_;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lin/lin_frame_record.h"
 #include "lin/trace_entry.h"
@@ -23,6 +24,10 @@ class RecordWriter {
     virtual bool write_entry(const TraceEntry& entry, double seconds) = 0;
     // A record alone, without timing: what the log holds.
     bool write(const LinFrameRecord& record, double seconds);
+    // Hands every entry written so far to the file, each whole: a recording calls it after
+    // each batch, so a killed process leaves a file that ends after a whole entry. False once
+    // a write failed. A writer whose file appears only when finished has nothing to hand on.
+    virtual bool flush() { return true; }
     // Flushes and closes; false when the file could not be written completely.
     virtual bool finish() = 0;
     // The system's reason (errno) of the first write or close that failed; 0 for none.
@@ -30,22 +35,26 @@ class RecordWriter {
 };
 
 // The part every file writer shares: the open file, a write that remembers a failure, and
-// the close that reports it.
+// the close that reports it. Writes are gathered and handed to the file in whole entries
+// only (the file itself is unbuffered), so the file never ends inside one.
 class FileRecordWriter : public RecordWriter {
   public:
+    bool flush() override;
     bool finish() override;
     int error_number() const override { return errno_; }
 
   protected:
-    // Takes ownership of an open file.
-    explicit FileRecordWriter(std::FILE* file) : file_(file) {}
+    // Takes ownership of an open file, before anything was written to it.
+    explicit FileRecordWriter(std::FILE* file);
     ~FileRecordWriter() override;
+    // One whole entry (a line, a block): kept until a flush or until enough has gathered.
     bool put(const void* data, std::size_t size);
 
   private:
     void failed();
 
     std::FILE* file_;
+    std::vector<unsigned char> pending_;
     bool ok_ = true;
     int errno_ = 0;
 };

@@ -11,13 +11,27 @@ std::optional<ReplaySend> replay_send(const CaptureRecord& capture, std::int64_t
                                       const ReplayOptions& options) {
     ReplaySend send;
     const double speed = options.speed > 0 ? options.speed : 1.0;
-    send.due_us = std::llround(static_cast<double>(capture.time_us - first_us) / speed);
+    // A long gap played slowly is a wait of centuries: it waits as long as a clock can count
+    // rather than overflow on the way to the clock's ticks.
+    const double due = static_cast<double>(capture.time_us - first_us) / speed;
+    send.due_us = due >= static_cast<double>(replay_due_limit_us)    ? replay_due_limit_us
+                  : due <= -static_cast<double>(replay_due_limit_us) ? -replay_due_limit_us
+                                                                     : std::llround(due);
     if (capture.event == CaptureEvent::wakeup) {
         send.count = -1;
         return send;
     }
     // A quiet bus is no frame: there is nothing to send.
     if (capture.event == CaptureEvent::bus_sleep) return std::nullopt;
+    // An interface's go-to-sleep event holds no bytes: the master sends the command itself,
+    // the master request with 00 and seven FF.
+    if (capture.event == CaptureEvent::go_to_sleep) {
+        if (!options.only.test(0x3C)) return std::nullopt;
+        send.buffer = {0x3C, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        send.count = 9;
+        send.expected_length = 8;
+        return send;
+    }
     const LinFrameRecord& r = capture.record;
     // Without a whole header there is no identifier to send.
     if (r.state == frame_state::sync_break) return std::nullopt;

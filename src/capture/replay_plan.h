@@ -17,6 +17,10 @@ struct ReplayOptions {
     std::bitset<64> master_frames;             // frames the master publishes: always sent whole
 };
 
+// The latest a send can be due, some 35 years after the start: as nanoseconds on a clock
+// that has run for as long again it still fits a signed 64-bit count.
+inline constexpr std::int64_t replay_due_limit_us = std::int64_t{1} << 50;
+
 // One send of a replay: what the transceiver's send_frame takes.
 struct ReplaySend {
     std::int64_t due_us = 0;              // after the start of the replay
@@ -30,7 +34,8 @@ struct ReplaySend {
 // left out, an event that is not sent). Times run from `first_us`, the first record's time,
 // divided by the speed. As master, a frame goes as its header, so the slave that publishes
 // it answers; the master's own frames, the master request 0x3C and, with
-// `with_responses`, every frame that had an answer go whole, with the model they had.
+// `with_responses`, every frame that had an answer go whole, with the model they had. An
+// interface's go-to-sleep event goes as the go-to-sleep command.
 std::optional<ReplaySend> replay_send(const CaptureRecord& capture, std::int64_t first_us,
                                       const ReplayOptions& options);
 

@@ -94,6 +94,8 @@ int run_convert(std::vector<std::string> raw, Io io) {
     for (const std::string& loss : outcome.losses)
         io.err << "tarvek-cli convert: " << format_name(out_format) << " cannot hold " << loss
                << '\n';
+    for (const std::string& note : outcome.notes)
+        io.err << "tarvek-cli convert: " << rest[0] << ": " << note << '\n';
     if (!outcome.write_error.empty()) {
         // Once the file was made, the error is the system's reason alone.
         io.err << "tarvek-cli convert: " << (made ? "cannot write '" + out + "': " : "")

@@ -60,6 +60,9 @@ int print_live_records(std::string_view command, CTransceiver_Lin& transceiver, 
             }
         }
         io.out.flush();
+        for (LiveOutput& o : outputs)
+            if (!batch.empty() && !o.writer->flush() && write_error.empty())
+                write_error = "cannot write '" + o.path + "': " + std::strerror(errno);
         return done || !write_error.empty() || !io.out;
     };
     // Everything still queued, the frame still open included, once the thread has ended.

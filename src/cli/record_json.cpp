@@ -215,9 +215,10 @@ std::string record_json(const LinFrameRecord& record, double seconds) {
 }
 
 void append_entry_json(std::string& out, const TraceEntry& entry, double seconds) {
-    if (entry.kind == TraceEntry::Kind::bus_sleep) {
+    if (entry.kind != TraceEntry::Kind::record) {
         Writer w(out, 64 + number_room);
-        w.put("{\"event\":\"sleep\",\"time\":");
+        w.put(entry.kind == TraceEntry::Kind::bus_sleep ? "{\"event\":\"sleep\",\"time\":"
+                                                        : "{\"event\":\"go-to-sleep\",\"time\":");
         w.seconds(seconds);
         w.put(",\"port\":");
         w.number(entry.record.port);
@@ -237,6 +238,7 @@ void append_entry_json(std::string& out, const TraceEntry& entry, double seconds
     w.bits(t.measured, t.interbyte_bits);
     if (t.too_long()) w.put(",\"too_long\":true");
     if (entry.wakes_bus) w.put(",\"wakes_bus\":true");
+    if (entry.cut) w.put(",\"cut\":true");
     w.put('}');
 }
 

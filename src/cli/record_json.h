@@ -19,7 +19,9 @@ std::string record_json(const LinFrameRecord& record, double seconds);
 // A trace entry as one line of JSON: a record as above with its frame timing
 // ("frame_bits", "response_bits", "interbyte_bits": bit times, null when not measured;
 // "too_long": true beyond the longest time a frame may take; "wakes_bus": true for the
-// first record after a bus sleep), or a bus event: {"event":"sleep","time":T,"port":P}.
+// first record after a bus sleep; "cut": true for a frame the end of input cut), or a bus
+// event: {"event":"sleep","time":T,"port":P}, or "go-to-sleep" for a capture's go-to-sleep
+// event.
 std::string entry_json(const TraceEntry& entry, double seconds);
 
 // The same texts appended to `out`, so that a stream of records fills one reused buffer.

@@ -26,7 +26,12 @@ bool Recorder::write(std::span<const tarvek::TraceEntry> batch) {
         }
         ++written_;
     }
-    return true;
+    // A batch at a time reaches the file whole, so a killed window leaves a readable one.
+    if (writer_->flush()) return true;
+    writer_->finish();
+    writer_.reset();
+    error_ = "writing '" + path_ + "' failed (disk full?)";
+    return false;
 }
 
 bool Recorder::stop() {

@@ -26,6 +26,9 @@ struct TraceEntry {
     enum class Kind : std::uint8_t {
         record,    // `record` holds a frame, a wake-up or the bytes of a broken header
         bus_sleep, // no traffic for the sleep time; `record` holds only port and time stamp
+        // A capture's go-to-sleep event: an interface that told the command, not its bytes;
+        // `record` holds only port and time stamp.
+        go_to_sleep,
     };
     LinFrameRecord record{};
     FrameTiming timing{};

@@ -156,8 +156,10 @@ TEST(PcapReader, ReadsAnyWritersPcapngInBothByteOrders) {
         EXPECT_EQ(all.records[1].record.state, frame_state::no_answer);
         EXPECT_EQ(all.records[2].event, CaptureEvent::wakeup);
         EXPECT_EQ(all.records[2].time_us, 3'000'000);
+        // The interface told the command: an event, with no frame it never captured.
         EXPECT_EQ(all.records[3].event, CaptureEvent::go_to_sleep);
-        EXPECT_EQ(all.records[3].record.protected_id(), 0x3C);
+        EXPECT_EQ(all.records[3].record.data_length, 0);
+        EXPECT_EQ(all.records[3].record.header[1], 0);
         EXPECT_EQ(all.records[4].event, CaptureEvent::bus_sleep);
         EXPECT_EQ(all.records[4].record.data_length, 0);
     }
@@ -290,6 +292,32 @@ TEST(PcapReader, BadFilesSayWhatAndWhereAndKeepWhatCameBefore) {
         cases.push_back({"payload longer than packet", b.bytes, 1, "8 data bytes in 9 bytes"});
     }
     {
+        // Past what the readers allow though a signed count holds it: the block's own offset.
+        Builder b = good;
+        b.packet(0, 5'000'000'000'000'000, lin_bytes(0x50, {2}, 0x22));
+        cases.push_back({"time past the readers' limit", b.bytes, 1,
+                         "record time out of range (5000000000000000 us) at byte 96"});
+    }
+    {
+        Builder b = good;
+        b.packet(0, UINT64_MAX, lin_bytes(0x50, {2}, 0x22));
+        cases.push_back({"stamp of 2^64-1", b.bytes, 1,
+                         "time stamp out of range (past 2^63 - 1 us) at byte 96"});
+    }
+    {
+        // 18446744073709547 s as microseconds wraps past 2^64 to a few seconds before 1970.
+        Builder b = good;
+        b.interface(212, 0);
+        b.packet(1, 18'446'744'073'709'547ull, lin_bytes(0x50, {2}, 0x22));
+        cases.push_back({"whole seconds wrapping", b.bytes, 1, "time stamp out of range"});
+    }
+    {
+        Builder b = good;
+        b.packet(0, 2, {1, 0, 0, 0, 1 << 4, 0x50, 0, 0, 1, 2, 3});
+        cases.push_back({"payload shorter than packet", b.bytes, 1,
+                         "LIN packet with 1 data bytes in 11 bytes at byte 96"});
+    }
+    {
         auto b = good.bytes;
         b[end_of_first - 1] = 0x7F; // trailing length differs
         cases.push_back({"lengths differ", b, 0, "both ends differ at byte 52"});
@@ -366,6 +394,58 @@ TEST(PcapReader, AFrameMarkedTooLongGetsItsMeasuredTimeBack) {
     // A frame on time carries no mark in the file, so nothing was measured as far as it says.
     EXPECT_FALSE(all.records[1].timing.measured);
     EXPECT_EQ(all.records[1].record.data[0], 1);
+}
+
+// What the pseudo-header cannot hold goes into the packet's comments and comes back: the
+// received header bytes of a broken header, a state the error bits do not tell, the mark of
+// a frame the end of input cut. The go-to-sleep event stays an event.
+TEST(PcapReader, BrokenHeadersStatesCutMarksAndEventsComeBackWhole) {
+    test::ScratchDir dir;
+    const std::string path = (dir.path / "truth.pcapng").string();
+    LinFrameRecord broken = lin_frame(0x00, {}, true, frame_state::sync_break);
+    broken.header[1] = 0x77;
+    broken.header[2] = 0x00;
+    broken.checksum_model = checksum_model::unknown;
+    LinFrameRecord part = lin_frame(0x22, {9, 8}, true, frame_state::timeout);
+    part.checksum_model = checksum_model::unknown;
+    part.data[2] = 0;
+    TraceEntry cut;
+    cut.record = lin_frame(0x23, {5}, true, frame_state::timeout);
+    cut.cut = true;
+    TraceEntry go_to_sleep;
+    go_to_sleep.kind = TraceEntry::Kind::go_to_sleep;
+    go_to_sleep.record.port = 1;
+    {
+        PcapngWriter writer(std::fopen(path.c_str(), "wb"), 0);
+        ASSERT_TRUE(writer.write(broken, 0.0));
+        ASSERT_TRUE(writer.write(part, 0.1));
+        ASSERT_TRUE(writer.write_entry(cut, 0.2));
+        ASSERT_TRUE(writer.write_entry(go_to_sleep, 0.3));
+        ASSERT_TRUE(writer.write(lin_frame(0x10, {1}), 0.4));
+        ASSERT_TRUE(writer.finish());
+    }
+    // The slave began to answer: no "no slave response" for it.
+    EXPECT_EQ(lin_error_bits(part), 0x02);
+    EXPECT_EQ(lin_packet(part)[7], 0x02);
+    const std::string bytes = test::read_file(path);
+    const auto all = read_bytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    EXPECT_EQ(all.error, "");
+    ASSERT_EQ(all.records.size(), 5u);
+    const LinFrameRecord& a = all.records[0].record;
+    EXPECT_EQ(a.state, frame_state::sync_break);
+    EXPECT_EQ(std::vector<std::uint8_t>(a.header, a.header + 3),
+              (std::vector<std::uint8_t>{0x00, 0x77, 0x00}));
+    EXPECT_EQ(all.records[1].record.state, frame_state::timeout);
+    EXPECT_EQ(all.records[1].record.data_length, 2);
+    EXPECT_FALSE(all.records[1].cut);
+    EXPECT_TRUE(all.records[2].cut);
+    EXPECT_EQ(all.records[2].record.state, frame_state::timeout);
+    EXPECT_EQ(all.records[3].event, CaptureEvent::go_to_sleep);
+    EXPECT_EQ(all.records[3].record.data_length, 0);
+    // A frame with nothing to add carries no comment at all.
+    EXPECT_TRUE(pcapng_comments(TraceEntry{lin_frame(0x10, {1})}).empty());
+    EXPECT_EQ(all.records[4].record.header[1], sync_byte);
+    EXPECT_FALSE(all.records[4].cut);
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -57,10 +61,10 @@ TEST(CsvWriter, WritesHeaderAndOneRowPerRecordAsTheLogShowsThem) {
     char ck_text[3];
     std::snprintf(ck_text, sizeof ck_text, "%02x", ck);
     EXPECT_EQ(test::read_file(file), "No.,Time,Port,State,Checksum model,Header,Data,Checksum\r\n"
-                                     "0,0.000,COM 2,,enhanced,00 55 c1,11 22," +
+                                     "0,0.000000,COM 2,,enhanced,00 55 c1,11 22," +
                                          std::string(ck_text) +
                                          "\r\n"
-                                         "1,12.346,COM 2,NoAnswer,---,00 55 50,,00\r\n");
+                                         "1,12.345600,COM 2,NoAnswer,---,00 55 50,,00\r\n");
 }
 
 LinFrameRecord wakeup() {
@@ -88,23 +92,27 @@ TraceEntry timed(const LinFrameRecord& record, float frame_bits) {
     return e;
 }
 
-TEST(CsvWriter, WakeupAndBusSleepAreRowsOfTheirOwn) {
+TEST(CsvWriter, WakeupAndBusEventsAreRowsOfTheirOwnTimedToTheMicrosecond) {
     test::ScratchDir dir;
     const fs::path file = dir.path / "log.csv";
     std::string error;
     auto writer = open_record_writer(file.string(), error);
     ASSERT_TRUE(writer) << error;
     const LinFrameRecord a = frame(0x01, {0x11}, false);
+    TraceEntry go_to_sleep = sleep_entry();
+    go_to_sleep.kind = TraceEntry::Kind::go_to_sleep;
     EXPECT_TRUE(writer->write(a, 0.0));
-    EXPECT_TRUE(writer->write(wakeup(), 0.5));
+    EXPECT_TRUE(writer->write(wakeup(), 0.500007));
+    EXPECT_TRUE(writer->write_entry(go_to_sleep, 4.25));
     EXPECT_TRUE(writer->write_entry(sleep_entry(), 4.5));
     EXPECT_TRUE(writer->write_entry(timed(a, 90.0f), 5.0)); // too long: CSV has no column for it
     EXPECT_TRUE(writer->finish());
     EXPECT_EQ(test::read_file(file), "No.,Time,Port,State,Checksum model,Header,Data,Checksum\r\n"
-                                     "0,0.000,COM 2,,classic,00 55 c1,11,ee\r\n"
-                                     "1,0.500,COM 2,,,,80,\r\n"
-                                     "2,4.500,COM 2,bus sleep,,,,\r\n"
-                                     "3,5.000,COM 2,,classic,00 55 c1,11,ee\r\n");
+                                     "0,0.000000,COM 2,,classic,00 55 c1,11,ee\r\n"
+                                     "1,0.500007,COM 2,,,,80,\r\n"
+                                     "2,4.250000,COM 2,go-to-sleep,,,,\r\n"
+                                     "3,4.500000,COM 2,bus sleep,,,,\r\n"
+                                     "4,5.000000,COM 2,,classic,00 55 c1,11,ee\r\n");
 }
 
 TEST(PcapngWriter, FramesOnTimeAreWrittenAsBeforeAndEventsAsEventPackets) {
@@ -177,6 +185,39 @@ TEST(RecordWriter, UnwritablePathGivesTheReasonAndNoWriter) {
     EXPECT_FALSE(error.empty());
 }
 
+// A recording killed without a chance to close its file: what was flushed after each batch
+// is there, every packet whole, and nothing of the batch that was not.
+TEST(RecordWriter, AKilledRecordingKeepsEveryFlushedBatchWhole) {
+    test::ScratchDir dir;
+    for (const char* name : {"killed.pcapng", "killed.csv"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (dir.path / name).string();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::string error;
+            auto writer = open_record_writer(path, error, 0);
+            if (!writer) ::_exit(3);
+            // 239 records in batches of ten, as a monitor drains its queue; the last batch
+            // is still being written when the process dies.
+            for (int i = 0; i < 239; ++i) {
+                writer->write(frame(static_cast<std::uint8_t>(i % 60), {1, 2, 3, 4}, true), i);
+                if (i % 10 == 9) writer->flush();
+            }
+            ::kill(::getpid(), SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        std::string error;
+        auto reader = open_capture(path, CaptureFormat::unknown, error);
+        ASSERT_TRUE(reader) << error;
+        const auto all = test::read_all(*reader);
+        EXPECT_EQ(all.error, "");
+        EXPECT_EQ(all.records.size(), 230u);
+    }
+}
+
 TEST(LinPacket, PseudoHeaderCarriesLengthTypePidChecksumAndErrors) {
     const LinFrameRecord ok = frame(0x3C, {1, 2, 3, 4, 5, 6, 7, 8}, false);
     const std::vector<std::uint8_t> packet = lin_packet(ok);
@@ -190,7 +231,8 @@ TEST(LinPacket, PseudoHeaderCarriesLengthTypePidChecksumAndErrors) {
         std::uint8_t state;
         std::uint8_t bits;
     } states[] = {
-        {frame_state::ok, 0x00},          {frame_state::timeout, 0x01},
+        // A timeout with answer bytes is framed as broken off, not as no answer.
+        {frame_state::ok, 0x00},          {frame_state::timeout, 0x02},
         {frame_state::sync_break, 0x02},  {frame_state::checksum, 0x08},
         {frame_state::wrong_frame, 0x10}, {frame_state::no_answer, 0x01},
         {frame_state::sw_break, 0x00},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "capture/replay_plan.h"
 #include "capture_fixtures.h"
 
@@ -34,6 +36,7 @@ TEST(ReplaySend, HeadersForSlavesWholeFramesForTheMaster) {
         {"no answer stays a header", at(none, 0), all, 1, 0},
         {"broken header", at(broken, 0), all, 0, 0},
         {"wake-up", at(wakeup_record(), 0, CaptureEvent::wakeup), master, -1, 0},
+        {"bus sleep", at(bus_sleep_record(), 0, CaptureEvent::bus_sleep), all, 0, 0},
     };
     for (const auto& c : cases) {
         const auto send = replay_send(c.capture, 0, c.options);
@@ -51,6 +54,15 @@ TEST(ReplaySend, HeadersForSlavesWholeFramesForTheMaster) {
             EXPECT_EQ(send->buffer[0], c.capture.record.protected_id() & 0x3F) << c.name;
         }
     }
+    // An interface's go-to-sleep event holds no bytes: it is sent as the command it stands
+    // for, classic, never as a header of identifier 0.
+    const auto command =
+        replay_send(at(bus_sleep_record(), 0, CaptureEvent::go_to_sleep), 0, master);
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->count, 9);
+    EXPECT_EQ(command->model, 0);
+    EXPECT_EQ(command->buffer,
+              (std::array<std::uint8_t, 9>{0x3C, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
 TEST(ReplaySend, TimesScaleWithSpeedAndOnlyFilters) {
@@ -65,6 +77,23 @@ TEST(ReplaySend, TimesScaleWithSpeedAndOnlyFilters) {
     EXPECT_FALSE(replay_send(at(lin_frame(0x21, {1}), 1'030'000), 1'000'000, fast));
     // Header and one byte with its checksum: 54 bits, 3.09 ms at 19200 bit/s with the gaps.
     EXPECT_EQ(bus_time_us(*send, 19200), 3093);
+}
+
+// A gap of 1e8 s played at a hundredth of the speed is due after 1e10 s: as nanoseconds
+// that no longer fits 64 bits, so the wait is held at the longest a clock can count.
+TEST(ReplaySend, AHugeGapPlayedSlowlyWaitsAsLongAsAClockCounts) {
+    ReplayOptions slow;
+    slow.speed = 0.01;
+    for (const std::int64_t gap_us : {std::int64_t{100'000'000'000'000},
+                                      CaptureReader::time_limit_us * 2, -std::int64_t{1} << 60}) {
+        const auto send = replay_send(at(lin_frame(0x20, {1}), gap_us), 0, slow);
+        ASSERT_TRUE(send);
+        EXPECT_EQ(send->due_us, gap_us > 0 ? replay_due_limit_us : -replay_due_limit_us);
+        // As nanoseconds, as the steady clock counts, it leaves room for the clock's own count.
+        const double nanoseconds = static_cast<double>(send->due_us) * 1e3;
+        EXPECT_EQ(nanoseconds > 0, gap_us > 0);
+        EXPECT_LT(std::fabs(nanoseconds), static_cast<double>(INT64_MAX) / 4);
+    }
 }
 
 // Frames 1 ms apart in the capture at 19200 bit/s: each waits until the one before has

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -176,6 +177,89 @@ TEST_F(RoundTrip, WakeupAndBusSleepSurviveEveryTextFormatAndBack) {
         const auto back = read_path(convert(middle, (dir.path / "events-back.pcapng").string()));
         expect_same(first, back);
     }
+}
+
+// A go-to-sleep event is no frame in any format: each has its own form for it, read back as
+// the event, apart from the bus going quiet.
+TEST_F(RoundTrip, AGoToSleepEventStaysAnEventInEveryFormat) {
+    const std::string events = (dir.path / "sleepy.pcapng").string();
+    {
+        PcapngWriter writer(std::fopen(events.c_str(), "wb"), 1'798'621'200'000'000);
+        TraceEntry command;
+        command.kind = TraceEntry::Kind::go_to_sleep;
+        command.record.port = 1;
+        TraceEntry quiet = command;
+        quiet.kind = TraceEntry::Kind::bus_sleep;
+        ASSERT_TRUE(writer.write(lin_frame(0x10, {1, 2}), 0.0));
+        ASSERT_TRUE(writer.write_entry(command, 0.5));
+        ASSERT_TRUE(writer.write_entry(quiet, 4.5));
+        ASSERT_TRUE(writer.finish());
+    }
+    const auto first = read_path(events);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[1].event, CaptureEvent::go_to_sleep);
+    EXPECT_EQ(first[2].event, CaptureEvent::bus_sleep);
+    for (const char* via : {"csv", "asc", "pcapng"}) {
+        SCOPED_TRACE(via);
+        const std::string middle = (dir.path / (std::string("sleepy-via.") + via)).string();
+        convert(events, middle);
+        expect_same(first, read_path(convert(middle, (dir.path / "sleepy-back.pcapng").string())));
+    }
+}
+
+// A frame the end of input cut keeps its mark through pcapng and ASC; CSV has no place for
+// it and the conversion says so.
+TEST_F(RoundTrip, TheMarkOfACutFrameIsKeptWhereTheFormatHoldsIt) {
+    const std::string cut_path = (dir.path / "cut-frame.pcapng").string();
+    {
+        PcapngWriter writer(std::fopen(cut_path.c_str(), "wb"), 1'798'621'200'000'000);
+        TraceEntry cut;
+        cut.record = lin_frame(0x22, {9}, true, frame_state::timeout);
+        cut.record.checksum_model = checksum_model::unknown;
+        cut.cut = true;
+        ASSERT_TRUE(writer.write(lin_frame(0x10, {1, 2}), 0.0));
+        ASSERT_TRUE(writer.write_entry(cut, 0.5));
+        ASSERT_TRUE(writer.finish());
+    }
+    const auto first = read_path(cut_path);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_FALSE(first[0].cut);
+    EXPECT_TRUE(first[1].cut);
+    ConvertOutcome outcome;
+    convert(cut_path, (dir.path / "cut-frame.asc").string(), &outcome);
+    EXPECT_TRUE(outcome.losses.empty()) << outcome.losses.front();
+    const auto back = read_path(
+        convert((dir.path / "cut-frame.asc").string(), (dir.path / "cut-back.pcapng").string()));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_FALSE(back[0].cut);
+    EXPECT_TRUE(back[1].cut);
+    expect_same(first, back);
+    convert(cut_path, (dir.path / "cut-frame.csv").string(), &outcome);
+    EXPECT_NE(std::find(outcome.losses.begin(), outcome.losses.end(),
+                        "the mark of frames cut by the end of their input (read back as whole "
+                        "records)"),
+              outcome.losses.end());
+}
+
+// ASC's date line holds milliseconds: a start between two of them moves every time of day,
+// and the conversion says by how much.
+TEST_F(RoundTrip, AscSaysWhatItsDateLineCannotHold) {
+    const std::string odd = (dir.path / "odd.pcapng").string();
+    {
+        PcapngWriter writer(std::fopen(odd.c_str(), "wb"), 1'798'621'200'000'183);
+        ASSERT_TRUE(writer.write(lin_frame(0x10, {1, 2}), 0.0));
+        ASSERT_TRUE(writer.finish());
+    }
+    ConvertOutcome outcome;
+    convert(odd, (dir.path / "odd.asc").string(), &outcome);
+    EXPECT_EQ(outcome.losses,
+              (std::vector<std::string>{"the wall-clock time below the millisecond (the date line "
+                                        "holds milliseconds: times of day move 183 us earlier)"}));
+    EXPECT_EQ(read_path((dir.path / "odd.asc").string()).size(), 1u);
+    // The sample starts on a millisecond: nothing to say (see PcapngThroughAscAndBack).
+    EXPECT_EQ(start_loss(1'798'621'200'000'000, CaptureFormat::asc, true), "");
+    EXPECT_EQ(start_loss(183, CaptureFormat::asc, false), "");
+    EXPECT_EQ(start_loss(183, CaptureFormat::pcapng, true), "");
 }
 
 TEST(CaptureEntries, ABusSleepIsAnEventAndTheTrafficAfterItWakesTheBus) {

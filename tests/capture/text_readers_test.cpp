@@ -79,6 +79,76 @@ TEST(CsvReader, BadRowsNameTheirLineAndKeepTheRowsBefore) {
         "line 2: line too long (more than 65536 bytes)");
 }
 
+// A file cut inside a row, or a row short of the fields that hold a frame's bytes, is no
+// frame: the fault names its line and the rows before it are kept.
+TEST(CsvReader, ARowShortOfItsFieldsOrWithoutItsLineEndIsAFault) {
+    const std::string good = std::string(csv_header) + "0,0.0,COM 1,,---,00 55 50,01,02\r\n";
+    const struct {
+        const char* rest;
+        const char* error;
+    } cases[] = {
+        {"1,0.1\r\n", "line 3: no \"Header\" column in the row"},
+        {"1,0.1,COM 1,,---,00 55 50\r\n", "line 3: no \"Data\" column in the row"},
+        {"1,0.1,COM 1,,---,00 55 50,01\r\n", "line 3: no \"Checksum\" column in the row"},
+        {"1,0.1,COM 1,,---,00 55 50,01,02", "line 3: the line has no line end"},
+        {"1,0.1,COM 1,,---,00 5", "line 3: the line has no line end"},
+    };
+    for (const auto& c : cases) {
+        const auto all = read_text(good + c.rest, CaptureFormat::csv);
+        EXPECT_EQ(all.records.size(), 1u) << c.rest;
+        EXPECT_EQ(all.error.rfind(c.error, 0), 0u) << c.rest << ": " << all.error;
+    }
+    EXPECT_EQ(read_text("No.,Time,Header,Data", CaptureFormat::csv)
+                  .error.rfind("line 1: the line "
+                               "has no line end",
+                               0),
+              0u);
+    // A header without a Checksum column asks no row for one.
+    const auto without = read_text("Time,Header,Data\n0.5,00 55 50,01\n", CaptureFormat::csv);
+    EXPECT_EQ(without.error, "");
+    EXPECT_EQ(without.records.size(), 1u);
+}
+
+TEST(CsvReader, TimesToTheMicrosecondAndBeyondReadAsTheyStand) {
+    const auto all = read_text(std::string(csv_header) +
+                                   "0,0.000007,COM 1,,---,00 55 50,01,02\r\n"
+                                   "1,2.3456789,COM 1,,---,00 55 50,01,02\r\n"
+                                   "1,2.34567890000000000000000000000000000000000001,COM 1,,---,"
+                                   "00 55 50,01,02\r\n"
+                                   "2,12.000,COM 1,go-to-sleep,,,,\r\n",
+                               CaptureFormat::csv);
+    EXPECT_EQ(all.error, "");
+    ASSERT_EQ(all.records.size(), 4u);
+    EXPECT_EQ(all.records[0].time_us, 7);
+    EXPECT_EQ(all.records[1].time_us, 2'345'679);
+    EXPECT_EQ(all.records[2].time_us, 2'345'679);
+    EXPECT_EQ(all.records[3].event, CaptureEvent::go_to_sleep);
+    EXPECT_EQ(all.records[3].record.data_length, 0);
+}
+
+TEST(JsonLinesReader, KeepsSequenceNumbersAndNumbersFromOneWithout) {
+    const auto all = read_text(R"({"seq":7,"time":0,"header":"00 55 50","data":""})"
+                               "\n"
+                               R"({"seq":8,"time":1,"header":"00 55 50","data":"","cut":true})"
+                               "\n",
+                               CaptureFormat::json_lines);
+    ASSERT_EQ(all.records.size(), 2u);
+    EXPECT_EQ(all.records[0].record.sequence, 7);
+    EXPECT_EQ(all.records[1].record.sequence, 8);
+    EXPECT_FALSE(all.records[0].cut);
+    EXPECT_TRUE(all.records[1].cut);
+    // Formats without numbers count their records as the receive path does: from 1, by 256.
+    std::string csv = csv_header;
+    for (int i = 0; i < 257; ++i)
+        csv += std::to_string(i) + ",0.1,COM 1,,---,00 55 50,01,02\r\n";
+    const auto counted = read_text(csv, CaptureFormat::csv);
+    ASSERT_EQ(counted.records.size(), 257u);
+    EXPECT_EQ(counted.records[0].record.sequence, 1);
+    EXPECT_EQ(counted.records[254].record.sequence, 255);
+    EXPECT_EQ(counted.records[255].record.sequence, 0);
+    EXPECT_EQ(counted.records[256].record.sequence, 1);
+}
+
 TEST(JsonLinesReader, TakesTheRecordFieldsAndPassesOverTheRest) {
     const std::string text =
         R"({"seq":1,"time":0.000000,"port":1,"state":0,"state_text":"","model":2,)"
@@ -93,10 +163,13 @@ TEST(JsonLinesReader, TakesTheRecordFieldsAndPassesOverTheRest) {
         R"({"seq":4,"time":1.6,"port":1,"state":0,"header":"","data":"80","checksum":null,"length":1,"event":"wakeup"})"
         "\n"
         R"({"event":"sleep","time":5.6,"port":2})"
+        "\n"
+        R"({"event":"go-to-sleep","time":5.0,"port":1})"
         "\n";
     const auto all = read_text(text, CaptureFormat::json_lines);
     EXPECT_EQ(all.error, "");
-    ASSERT_EQ(all.records.size(), 5u);
+    ASSERT_EQ(all.records.size(), 6u);
+    EXPECT_EQ(all.records[5].event, CaptureEvent::go_to_sleep);
     EXPECT_EQ(all.records[0].record.checksum(), 0xAC);
     EXPECT_EQ(all.records[0].record.checksum_model, checksum_model::enhanced);
     EXPECT_EQ(all.records[1].time_us, 10'520);
@@ -148,6 +221,14 @@ TEST(JsonLinesReader, BadLinesNameTheirLineAndColumn) {
          "line 2: bad \"frame_bits\""},
         {R"({"time":1,"header":"00 55 50","data":"01","response_bits":-2})",
          "line 2: bad \"response_bits\""},
+        // A state, model or sequence number no record can have.
+        {R"({"time":1,"state":200,"header":"00 55 50","data":"01"})",
+         "line 2: bad \"state\" (a state code, 0 to 8)"},
+        {R"({"time":1,"state":9,"header":"00 55 50","data":"01"})", "line 2: bad \"state\""},
+        {R"({"time":1,"state_text":"Sleepy","header":"00 55 50","data":"01"})",
+         "line 2: unknown \"state_text\" 'Sleepy'"},
+        {R"({"time":1,"model":3,"header":"00 55 50","data":"01"})", "line 2: bad \"model\""},
+        {R"({"seq":256,"time":1,"header":"00 55 50","data":"01"})", "line 2: bad \"seq\""},
     };
     for (const auto& c : cases) {
         const auto all =

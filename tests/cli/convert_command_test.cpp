@@ -64,7 +64,8 @@ TEST(ConvertCommand, JsonLinesThroughPcapngAndBackLineForLine) {
     const auto b = run({"convert", "--to", "jsonl", (dir.path / "m.pcapng").string(),
                         (dir.path / "back.txt").string()});
     ASSERT_EQ(b.code, 0) << b.err;
-    EXPECT_EQ(without_seq(test::read_file(dir.path / "back.txt")), without_seq(monitor_lines));
+    // pcapng keeps no sequence numbers: they count from 1 again, as monitor's do.
+    EXPECT_EQ(test::read_file(dir.path / "back.txt"), monitor_lines);
 }
 
 TEST(ConvertCommand, TsharkReadsEveryConvertedPcapngWithTheSameFrameFields) {
@@ -206,6 +207,32 @@ TEST(ConvertCommand, RefusesWhatWouldLoseDataAndTellsFaults) {
     EXPECT_NE(fault.err.find("5 records before it were converted"), std::string::npos);
     const std::string csv = test::read_file(dir.path / "x.csv");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 6); // the header and five rows
+}
+
+// Lines the reader passes over on purpose are told once a kind, and the go-to-sleep event of
+// another interface's pcapng stays an event in JSON lines.
+TEST(ConvertCommand, SkippedLinesAreToldAndAGoToSleepEventStaysOne) {
+    test::ScratchDir dir;
+    const fs::path asc = dir.path / "woke.asc";
+    test::write_file(asc, "date Wed Dec 30 09:00:00.000 pm 2026\n"
+                          "base hex  timestamps absolute\n"
+                          "Begin Triggerblock Wed Dec 30 09:00:00.000 pm 2026\n"
+                          "   0.010000 L1 10 Rx 2 01 02 checksum = ac\n"
+                          "   0.020000 L1 SleepModeEvent entering sleep mode (go-to-sleep "
+                          "command)\n"
+                          "   4.020000 L1 SleepModeEvent leaving sleep mode\n"
+                          "   4.030000 L1 SleepModeEvent leaving sleep mode\n"
+                          "End TriggerBlock\n");
+    const auto a = run({"convert", asc.string(), (dir.path / "woke.jsonl").string()});
+    ASSERT_EQ(a.code, 0) << a.err;
+    EXPECT_EQ(a.out.rfind("2 records", 0), 0u) << a.out;
+    EXPECT_NE(a.err.find(asc.string() + ": SleepModeEvent leaving sleep mode lines skipped (first "
+                                        "on line 6): the bus woke; no record stands for it\n"),
+              std::string::npos)
+        << a.err;
+    const std::string jsonl = test::read_file(dir.path / "woke.jsonl");
+    EXPECT_NE(jsonl.find(R"({"event":"go-to-sleep","time":0.010000,"port":1})"), std::string::npos)
+        << jsonl;
 }
 
 } // namespace

@@ -246,6 +246,43 @@ TEST(MonitorCommand, InterruptWritesTheOpenFrameAndEveryQueuedRecordToEachOutput
     }
 }
 
+// Whether the blocks of a pcapng file follow each other to its very end: no block cut.
+bool whole_blocks(const std::string& data) {
+    std::size_t at = 0;
+    while (at + 12 <= data.size()) {
+        std::uint32_t length = 0;
+        std::memcpy(&length, data.data() + at + 4, 4);
+        if (length < 12 || length % 4 != 0) return false;
+        at += length;
+    }
+    return at == data.size();
+}
+
+// While the monitor runs, each batch is in the files already and ends with a whole entry:
+// a process killed now leaves files that read to their end.
+TEST(MonitorCommand, RecordingsReachTheirFilesWholeAfterEachBatch) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    const std::string csv = temp_path("live.csv");
+    const std::string pcap = temp_path("live.pcapng");
+    LiveMonitor monitor(pty.path(), {"--csv", csv, "--pcap", pcap});
+    ASSERT_TRUE(monitor.wait_for_record(pty)) << monitor.shared.text();
+    std::string pcap_data, csv_text;
+    for (int i = 0; i < 200 && pcapng_packets(pcap_data) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pcap_data = read_all(pcap);
+    }
+    csv_text = read_all(csv);
+    ::kill(::getpid(), SIGINT);
+    monitor.thread.join();
+    EXPECT_GE(pcapng_packets(pcap_data), 1u);
+    EXPECT_TRUE(whole_blocks(pcap_data)) << pcap_data.size() << " bytes";
+    EXPECT_GE(lines(csv_text).size(), 2u) << csv_text;
+    EXPECT_EQ(csv_text.substr(csv_text.size() >= 2 ? csv_text.size() - 2 : 0), "\r\n");
+    std::remove(csv.c_str());
+    std::remove(pcap.c_str());
+}
+
 TEST(MonitorCommand, TheOptionDecidesTheFileFormatNotTheName) {
     const std::string csv = temp_path("records.pcapng");
     const std::string pcap = temp_path("records.csv");

@@ -226,8 +226,8 @@ TEST_F(MonitorWindowTest, RecordToCsvAndAFileThatCannotBeWrittenIsTold) {
     pump();
     action("action_stop_recording")->trigger();
     EXPECT_EQ(slurp(file), "No.,Time,Port,State,Checksum model,Header,Data,Checksum\r\n"
-                           "0,0.000,COM 1,,classic,00 55 11,01 02,fc\r\n"
-                           "1,0.500,COM 1,,classic,00 55 92,01 02,fc\r\n");
+                           "0,0.000000,COM 1,,classic,00 55 11,01 02,fc\r\n"
+                           "1,0.500000,COM 1,,classic,00 55 92,01 02,fc\r\n");
     EXPECT_EQ(w.monitor().log().size(), 3u);
 }
 

@@ -142,7 +142,7 @@ TEST_F(MainWindowTest, SaveLogWritesCsvAndAnUnwritablePathIsToldAndHarmless) {
     const std::string csv = slurp(dir / "log.csv");
     EXPECT_EQ(csv.substr(0, csv.find('\n') + 1),
               "No.,Time,Port,State,Checksum model,Header,Data,Checksum\r\n");
-    EXPECT_NE(csv.find("0,0.000,COM 1,,classic,00 55 50,ab,54\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("0,0.000000,COM 1,,classic,00 55 50,ab,54\r\n"), std::string::npos) << csv;
 
     EXPECT_FALSE(w.save_log(QString::fromStdString((dir / "no" / "log.pcapng").string())));
     ASSERT_EQ(messages.size(), 1);

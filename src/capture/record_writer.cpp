@@ -47,6 +47,11 @@ std::unique_ptr<RecordWriter> open_record_writer(const std::string& path, std::s
         return nullptr;
     }
     error.clear();
+    return make_record_writer(file, path, start_unix_us);
+}
+
+std::unique_ptr<RecordWriter> make_record_writer(std::FILE* file, const std::string& path,
+                                                 std::optional<std::int64_t> start_unix_us) {
     if (ends_with_nocase(path, ".pcapng") || ends_with_nocase(path, ".pcap"))
         return std::make_unique<PcapngWriter>(file, start_unix_us.value_or(unix_now_us()));
     return std::make_unique<CsvWriter>(file);

@@ -37,9 +37,10 @@ void LogStore::append(const TraceEntry& entry) {
     Chunk& chunk = *chunks_[size_ / chunk_records];
     const std::size_t at = size_ % chunk_records;
     chunk.records[at] = record;
-    chunk.marks[at] = static_cast<std::uint8_t>((entry.is_record() ? 0 : mark_bus_sleep) |
-                                                (entry.wakes_bus ? mark_wakes_bus : 0) |
-                                                (entry.cut ? mark_cut : 0));
+    chunk.marks[at] = static_cast<std::uint8_t>(
+        (entry.is_record() ? 0 : mark_bus_sleep) | (entry.wakes_bus ? mark_wakes_bus : 0) |
+        (entry.cut ? mark_cut : 0) |
+        (entry.kind == TraceEntry::Kind::go_to_sleep ? mark_go_to_sleep : 0));
     if (counts_as_frame(entry)) {
         std::optional<std::int64_t>& last = last_stamp_[record.protected_id() & 0x3F];
         chunk.deltas[at] = last ? record.time_stamp - *last : no_delta;
@@ -69,7 +70,9 @@ TraceEntry LogStore::entry(std::size_t row) const {
     TraceEntry entry;
     entry.record = record(row);
     const std::uint8_t m = marks(row);
-    entry.kind = (m & mark_bus_sleep) ? TraceEntry::Kind::bus_sleep : TraceEntry::Kind::record;
+    entry.kind = (m & mark_go_to_sleep) ? TraceEntry::Kind::go_to_sleep
+                 : (m & mark_bus_sleep) ? TraceEntry::Kind::bus_sleep
+                                        : TraceEntry::Kind::record;
     entry.wakes_bus = (m & mark_wakes_bus) != 0;
     entry.cut = (m & mark_cut) != 0;
     return entry;
@@ -87,7 +90,9 @@ double LogStore::seconds_of(std::int64_t time_stamp) const {
 
 std::string LogStore::cell_text(std::size_t row, int column) const {
     if (is_bus_sleep(row) && column >= column::state)
-        return column == column::state ? std::string(bus_sleep_text) : std::string();
+        return column != column::state           ? std::string()
+               : (marks(row) & mark_go_to_sleep) ? std::string(go_to_sleep_text)
+                                                 : std::string(bus_sleep_text);
     return tarvek::cell_text(record(row), column, static_cast<std::size_t>(number(row)),
                              seconds(row));
 }

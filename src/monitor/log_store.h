@@ -85,6 +85,8 @@ class LogStore {
     static constexpr std::uint8_t mark_bus_sleep = 1;
     static constexpr std::uint8_t mark_wakes_bus = 2;
     static constexpr std::uint8_t mark_cut = 4;
+    // Set beside mark_bus_sleep: the event was a go-to-sleep command, not a quiet bus.
+    static constexpr std::uint8_t mark_go_to_sleep = 8;
     std::uint8_t marks(std::size_t row) const;
 
     std::int64_t frequency_;

@@ -94,7 +94,8 @@ double MonitorViews::delta_seconds(std::int64_t ticks) const {
 
 std::string MonitorViews::log_cell_text(std::size_t row, int column) const {
     return view_cell_text({log_.record(row), log_.number(row), log_.seconds(row),
-                           delta_seconds(log_.delta_ticks(row)), log_.is_bus_sleep(row)},
+                           delta_seconds(log_.delta_ticks(row)), log_.is_bus_sleep(row),
+                           log_.entry(row).kind == TraceEntry::Kind::go_to_sleep},
                           column);
 }
 

@@ -25,6 +25,7 @@ inline constexpr int count = 8;
 
 // The state a bus sleep row shows: the bus went quiet, no frame came.
 inline constexpr std::string_view bus_sleep_text = "bus sleep";
+inline constexpr std::string_view go_to_sleep_text = "go-to-sleep";
 
 // The heading of a column; the CSV export uses the same names.
 std::string_view column_name(int column);

@@ -30,7 +30,9 @@ const ViewColumn columns[] = {
     {"Port", 7, [](const RowContext& r) { return std::string(port_text(r.record.port)); }, true},
     {"State", 18,
      [](const RowContext& r) {
-         return std::string(r.bus_sleep ? bus_sleep_text : state_text(r.record.state));
+         return std::string(r.go_to_sleep ? go_to_sleep_text
+                            : r.bus_sleep ? bus_sleep_text
+                                          : state_text(r.record.state));
      },
      true},
     {"Checksum model", 15,

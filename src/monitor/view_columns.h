@@ -13,10 +13,11 @@ namespace tarvek {
 // What a view's cell is made from: the record and what the store knows about it.
 struct RowContext {
     const LinFrameRecord& record;
-    std::uint64_t number;   // the row's number (log: arrival order, table: its row)
-    double seconds;         // time relative to the log's time base
-    double delta_seconds;   // since the previous frame of the same identifier, < 0 for none
-    bool bus_sleep = false; // the row is the bus gone quiet, not a frame
+    std::uint64_t number;     // the row's number (log: arrival order, table: its row)
+    double seconds;           // time relative to the log's time base
+    double delta_seconds;     // since the previous frame of the same identifier, < 0 for none
+    bool bus_sleep = false;   // the row is a bus event (quiet bus, go-to-sleep), not a frame
+    bool go_to_sleep = false; // the event is a capture's go-to-sleep command
 };
 
 // One column of the log and table views. The views are driven by this table alone, so a

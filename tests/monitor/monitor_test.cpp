@@ -230,6 +230,14 @@ TEST(MonitorViews, BusSleepAndWakeupAreRowsOfNoIdentifier) {
     EXPECT_EQ(views.log().cell_text(1, column::header), "");
     // The frame of identifier 0 after them is timed from the frame before, not from them.
     EXPECT_EQ(cell(3, "Delta"), "5.010000");
+    // A capture's go-to-sleep command is an event row of its own kind, kept as it came.
+    TraceEntry command = sleep;
+    command.kind = TraceEntry::Kind::go_to_sleep;
+    MonitorViews commanded(ns);
+    commanded.commit(std::vector<TraceEntry>{command});
+    EXPECT_EQ(commanded.log().entry(0).kind, TraceEntry::Kind::go_to_sleep);
+    EXPECT_EQ(commanded.log_cell_text(0, view_column_index("State")), "go-to-sleep");
+    EXPECT_EQ(commanded.figures().total_frames(), 0u);
 
     ASSERT_EQ(views.table_size(), 1u);
     EXPECT_EQ(views.table_record(0).data[0], 7);

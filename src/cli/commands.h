@@ -47,5 +47,7 @@ int run_stats(std::vector<std::string> args, Io io);
 extern const std::string_view stats_help;
 int run_replay(std::vector<std::string> args, Io io);
 extern const std::string_view replay_help;
+int run_session(std::vector<std::string> args, Io io);
+extern const std::string_view session_help;
 
 } // namespace tarvek::cli

@@ -175,27 +175,43 @@ bool SlaveSimulation::set_value(const std::string& signal, const std::string& te
         error = "no signal '" + signal + "' in the file";
         return false;
     }
-    std::vector<int> carriers;
-    for (int f : frames_)
-        for (const RtPlacement& p : tables_.frames[static_cast<std::size_t>(f)].signals)
-            if (p.signal == index) carriers.push_back(f);
-    if (carriers.empty()) {
-        error = "signal '" + signal + "' is not sent by a simulated node";
-        return false;
-    }
     const RtSignal& s = tables_.signals[static_cast<std::size_t>(index)];
     const RtEncoding* encoding =
         s.encoding >= 0 ? &tables_.encodings[static_cast<std::size_t>(s.encoding)] : nullptr;
     SignalValue v;
+    if (!sends(index)) {
+        error = "signal '" + signal + "' is not sent by a simulated node";
+        return false;
+    }
     if (!parse_signal_value(s, encoding, text, v)) {
         error = "'" + text + "' is no value of signal '" + signal + "'";
+        return false;
+    }
+    return set_signal(index, std::move(v), error);
+}
+
+bool SlaveSimulation::sends(int signal) const {
+    for (int f : frames_)
+        for (const RtPlacement& p : tables_.frames[static_cast<std::size_t>(f)].signals)
+            if (p.signal == signal) return true;
+    return false;
+}
+
+bool SlaveSimulation::set_signal(int signal, SignalValue value, std::string& error) {
+    std::vector<int> carriers;
+    for (int f : frames_)
+        for (const RtPlacement& p : tables_.frames[static_cast<std::size_t>(f)].signals)
+            if (p.signal == signal) carriers.push_back(f);
+    if (carriers.empty()) {
+        error = "signal '" + tables_.signals[static_cast<std::size_t>(signal)].name +
+                "' is not sent by a simulated node";
         return false;
     }
     bool changed = false;
     {
         std::lock_guard lock(mutex_);
-        changed = values_[static_cast<std::size_t>(index)] != v;
-        values_[static_cast<std::size_t>(index)] = std::move(v);
+        changed = values_[static_cast<std::size_t>(signal)] != value;
+        values_[static_cast<std::size_t>(signal)] = std::move(value);
     }
     for (int f : carriers) {
         publish(f);

@@ -42,6 +42,10 @@ class SlaveSimulation final : private SlaveResponder::Handler {
     // or without unit, raw number, hex bytes). False, with the reason in `error`, when the
     // signal is unknown, not published by a simulated node, or the text does not fit.
     bool set_value(const std::string& signal, const std::string& text, std::string& error);
+    // A value already read (an index into the runtime tables' signals); false, with the reason,
+    // when no simulated node sends the signal.
+    bool set_signal(int signal, SignalValue value, std::string& error);
+    bool sends(int signal) const;
     const SignalValue& value(int signal) const { return values_[static_cast<std::size_t>(signal)]; }
 
     SlaveResponder& responder() { return responder_; }

@@ -68,12 +68,12 @@ std::unique_ptr<RecordWriter> Session::open_recorder(const std::string& path, st
     return open_record_writer(path, error, start_unix_us_);
 }
 
-Session::Session(const SessionOptions& options, std::ostream& out)
-    : options_(options), output_(out), clock_(SteadyClock::instance()) {}
+Session::Session(const SessionOptions& options, std::ostream& out, std::ostream& err)
+    : options_(options), output_(out), err_(err), clock_(SteadyClock::instance()) {}
 
 std::unique_ptr<Session> Session::open(const SessionOptions& options, std::ostream& out,
                                        std::ostream& err) {
-    std::unique_ptr<Session> s(new Session(options, out));
+    std::unique_ptr<Session> s(new Session(options, out, err));
     if (options.ldf) {
         s->file_ = std::make_unique<ldf::LDF>(*options.ldf, false);
         if (!s->file_->file_read) {
@@ -162,22 +162,26 @@ void Session::pump() {
     while (!stop_pump_.load()) {
         const bool busy = drain();
         if (transceiver_->device_lost() && !lost_.load()) {
-            transceiver_->close(); // its message is told once the thread is joined
-            transceiver_->finish_open_frame();
-            while (drain()) {
-            }
-            std::string text;
+            // The receive thread tells why as it ends; the port is closed by finish(), on the
+            // thread that also sends.
             std::ostringstream told;
-            messages_.print(told);
-            text = told.str();
+            for (int i = 0; i < 100 && told.str().empty(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                while (drain()) {
+                }
+                messages_.print(told);
+            }
+            std::string text = told.str();
             while (!text.empty() && text.back() == '\n')
                 text.pop_back();
             if (text.empty()) text = "the device went away";
+            err_ << text << '\n';
             output_.line("{\"event\":\"error\",\"error\":" + json_string(text) + "}");
             std::lock_guard lock(wait_mutex_);
             lost_.store(true);
             wait_cv_.notify_all();
         }
+        if (!lost_.load()) messages_.print(err_);
         if (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -199,6 +203,7 @@ int Session::finish() {
         std::lock_guard lock(run_mutex_);
         run_.reset();
         sim_.reset();
+        retired_sims_.clear();
     }
     bool failed = false;
     std::lock_guard lock(record_mutex_);

@@ -98,7 +98,7 @@ class Session {
         std::optional<std::string> record; // the line of the first match
     };
 
-    Session(const SessionOptions& options, std::ostream& out);
+    Session(const SessionOptions& options, std::ostream& out, std::ostream& err);
     Reply dispatch(const JsonValue& command);
     Reply ping(const JsonValue& c);
     Reply schedule(const JsonValue& c);
@@ -123,6 +123,7 @@ class Session {
 
     SessionOptions options_;
     SessionOutput output_;
+    std::ostream& err_; // the core's messages; written by the pump only while it runs
     Clock& clock_;
     std::int64_t start_ = 0;
     std::int64_t start_unix_us_ = 0;
@@ -137,6 +138,7 @@ class Session {
     mutable std::mutex run_mutex_; // the run, which the pump also takes outcomes from
     std::unique_ptr<ScheduleRun> run_;
     std::unique_ptr<SlaveSimulation> sim_;
+    std::vector<std::unique_ptr<SlaveSimulation>> retired_sims_;
 
     std::mutex record_mutex_; // recorders and statistics, written by the pump
     std::optional<Recorder> session_recorder_;

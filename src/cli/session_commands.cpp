@@ -319,7 +319,8 @@ Session::Reply Session::simulate(const JsonValue& c) {
     }
     std::lock_guard lock(run_mutex_);
     transceiver_->set_responder(nullptr);
-    sim_.reset();
+    // The receive thread may still be inside the old nodes' answer: they stay until the end.
+    if (sim_) retired_sims_.push_back(std::move(sim_));
     if (names.empty()) return {};
     auto sim = std::make_unique<SlaveSimulation>(tables_, *file_, names,
                                                  static_cast<double>(clock_.frequency()) / 1e6);
@@ -360,14 +361,31 @@ Session::Reply Session::fault(const JsonValue& c) {
     if (!count || !ms) return {false, error, ""};
     if (found->second == SimFaultKind::late_answer && !c.find("ms"))
         return {false, "late_answer needs \"ms\"", ""};
+    // The nodes the session simulates damage their own answers; the virtual bus's nodes do
+    // the rest, and only the virtual bus makes late answers and headers with wrong parity.
+    const int frame = file_ ? tables_.find_frame_by_id(id) : -1;
+    static constexpr std::pair<SimFaultKind, SlaveSimulation::AnswerFault> node_faults[] = {
+        {SimFaultKind::no_answer, SlaveSimulation::AnswerFault::no_answer},
+        {SimFaultKind::wrong_checksum, SlaveSimulation::AnswerFault::wrong_checksum},
+        {SimFaultKind::short_answer, SlaveSimulation::AnswerFault::short_answer},
+    };
+    for (const auto& [bus_kind, node_kind] : node_faults) {
+        std::lock_guard lock(run_mutex_);
+        if (bus_kind == found->second && sim_ && frame >= 0 &&
+            sim_->inject_fault(frame, node_kind, static_cast<std::uint32_t>(*count)))
+            return {};
+    }
     auto* bus = dynamic_cast<VirtualBus*>(transceiver_->device());
-    if (!bus)
-        return {false, "faults are made by the virtual bus's nodes: use a virtual device", ""};
+    const bool bus_only =
+        found->second == SimFaultKind::late_answer || found->second == SimFaultKind::wrong_parity;
+    if (!bus && bus_only)
+        return {false, std::string(found->first) + " is made by the virtual bus only", ""};
     SimFault f;
     f.id = static_cast<std::uint8_t>(id);
     f.kind = found->second;
     f.delay_us = static_cast<std::uint32_t>(*ms * 1000);
-    bus->inject_fault(f, static_cast<std::uint32_t>(*count));
+    if (!bus || !bus->inject_fault(f, static_cast<std::uint32_t>(*count)))
+        return {false, "no simulated node answers this frame: simulate its node", ""};
     return {};
 }
 

@@ -86,10 +86,13 @@ void VirtualBus::put_char(std::int64_t end, std::uint8_t byte, std::uint8_t erro
         foreign_line_.put_char(end - bus_char_ticks_, byte);
 }
 
-void VirtualBus::inject_fault(const SimFault& fault, std::uint32_t count) {
+bool VirtualBus::inject_fault(const SimFault& fault, std::uint32_t count) {
     std::lock_guard lock(mutex_);
+    const bool answered = slave_for(fault.id) || (fault.id == 0x3D && !diag_.empty());
+    if (fault.kind != SimFaultKind::wrong_parity && !answered) return false;
     std::erase_if(injected_, [&](const Injected& i) { return i.fault.id == fault.id; });
     if (count > 0) injected_.push_back({fault, count});
+    return true;
 }
 
 bool VirtualBus::set_answer(std::uint8_t id, std::vector<std::uint8_t> data) {

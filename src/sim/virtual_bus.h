@@ -53,7 +53,8 @@ class VirtualBus final : public Device {
     // A fault asked for while the bus runs: it hits the next `count` answers to its identifier
     // (for wrong_parity the next `count` headers of it that the host sends) before any fault of
     // the tables, then the bus is normal again. A new fault for an identifier replaces the old.
-    void inject_fault(const SimFault& fault, std::uint32_t count);
+    // False for a fault on answers when no simulated node answers the identifier.
+    bool inject_fault(const SimFault& fault, std::uint32_t count);
     // New response bytes for the simulated slave of `id`, from its next answer on; false when
     // no slave of the bus publishes `id`.
     bool set_answer(std::uint8_t id, std::vector<std::uint8_t> data);

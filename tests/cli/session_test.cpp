@@ -8,6 +8,7 @@
 #include "cli/session.h"
 #include "cli_harness.h"
 #include "scratch_dir.h"
+#include "serial/pty_pair.h"
 
 namespace tarvek::cli {
 namespace {
@@ -226,6 +227,37 @@ TEST(Session, SimulatedNodesAnswerAndStop) {
     EXPECT_EQ(s.finish(), 0);
 }
 
+TEST(Session, SimulatedNodesMakeTheirOwnFaults) {
+    const struct {
+        const char* kind;
+        const char* state;
+    } cases[] = {
+        {"no_answer", "NoAnswer"},
+        {"wrong_checksum", "Checksum"},
+        {"short_answer", "Timeout"},
+    };
+    LiveSession s("virtual");
+    ASSERT_TRUE(s.session) << s.err.str();
+    EXPECT_EQ(s.refusal(R"({"cmd":"fault","frame":"Rain_Status","kind":"no_answer"})"),
+              "no simulated node answers this frame: simulate its node");
+    ASSERT_TRUE(s.ok(R"({"cmd":"simulate","nodes":["RainSensor"]})"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_TRUE(s.ok(std::string(R"({"cmd":"fault","frame":"Rain_Status","kind":")") + c.kind +
+                         R"(","count":2})"));
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(s.ok(R"({"cmd":"send","frame":"Rain_Status"})"));
+            EXPECT_EQ(text_of(s.waited(R"("id":48)"), "state_text"), i < 2 ? c.state : "") << i;
+            std::this_thread::sleep_for(std::chrono::milliseconds(i < 2 ? 250 : 0));
+        }
+    }
+    // On the virtual bus the headers and late answers are still the bus's to make.
+    EXPECT_TRUE(s.ok(R"({"cmd":"fault","frame":"Rain_Status","kind":"wrong_parity"})"));
+    ASSERT_TRUE(s.ok(R"({"cmd":"send","frame":"Rain_Status"})"));
+    EXPECT_EQ(text_of(s.waited(R"("id":48)"), "header"), "00 55 30");
+    EXPECT_EQ(s.finish(), 0);
+}
+
 TEST(Session, DiagRepliesWithTheAnswerOfTheDiagCommand) {
     LiveSession s;
     ASSERT_TRUE(s.session) << s.err.str();
@@ -291,6 +323,30 @@ TEST(Session, RefusesAScheduleBesideTheVirtualBussOwnMaster) {
               "the virtual bus runs a master of its own: leave ?master off");
     EXPECT_FALSE(s.waited(R"("frame":"Rain_Status")").is_null());
     EXPECT_EQ(s.finish(), 0);
+}
+
+TEST(Session, OnARealPortFaultsNeedNodesAndALostDeviceEndsItWithExitOne) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    LiveSession s(pty.path(), false);
+    ASSERT_TRUE(s.session) << s.err.str();
+    EXPECT_EQ(s.refusal(R"({"cmd":"fault","id":48,"kind":"late_answer","ms":3})"),
+              "late_answer is made by the virtual bus only");
+    EXPECT_EQ(s.refusal(R"({"cmd":"fault","id":48,"kind":"no_answer"})"),
+              "no simulated node answers this frame: simulate its node");
+    // A frame from the other end of the line, then the adapter goes away.
+    pty.write({0x00, 0x55, 0x50, 0x01, 0x02, 0xac});
+    EXPECT_FALSE(s.waited(R"("id":16)").is_null());
+    pty.close_master();
+    for (int i = 0; i < 500 && !s.session->device_lost(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(s.session->device_lost());
+    EXPECT_EQ(s.refusal(R"({"cmd":"send","id":16})"), "the device went away");
+    EXPECT_EQ(s.finish(), 1);
+    const auto out = lines(s.out.str());
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[out.size() - 2], R"({"event":"error","error":"Communication port 'COM1' lost ()" +
+                                       pty.path() + R"(): the interface was removed or closed"})");
 }
 
 TEST(SessionCommand, ReadsCommandsToTheEndOfTheInputAndExitsZero) {

@@ -19,10 +19,8 @@ def test_the_issue_example_runs_against_the_demo_bus(demo, tmp_path):
     assert rec["frame"] == "DoorLeft_Status" and rec["signals"]["DoorLockLeft"] == "Locked"
     demo.set("WiperMode", "Fast")
     assert demo.wait(frame="BCM_Command", signal="WiperMode", equals="Fast")["values"]["WiperMode"]["raw"] == 3
-    demo.schedule(None)
-    answer = demo.diag(0x20, "read-id", 0)
+    answer = demo.diag(0x20, "read-id", 0)  # the schedule pauses for it
     assert answer["positive"] is True and answer["data"] == "f2 5e 0a 01 02 03"
-    demo.schedule("Normal")
     demo.fault("Rain_Status", "no_answer", count=2)
     assert demo.wait(frame="Rain_Status", timeout=1.0)["state_text"] == "NoAnswer"
     assert demo.wait(frame="Rain_Status", timeout=1.0)["state_text"] == "NoAnswer"

@@ -96,7 +96,8 @@ class Reader {
             space();
             JsonValue member;
             if (!value(member, depth + 1)) return false;
-            v.members.emplace_back(std::move(key), std::move(member));
+            v.names.push_back(std::move(key));
+            v.items.push_back(std::move(member));
             space();
             if (eat(',')) continue;
             if (eat('}')) return true;
@@ -254,8 +255,8 @@ bool JsonValue::is_integer() const {
 
 const JsonValue* JsonValue::find(std::string_view key) const {
     const JsonValue* found = nullptr;
-    for (const auto& [name, value] : members)
-        if (name == key) found = &value;
+    for (std::size_t i = 0; type == Type::object && i < names.size(); ++i)
+        if (names[i] == key) found = &items[i];
     return found;
 }
 

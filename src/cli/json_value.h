@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace tarvek::cli {
@@ -15,10 +14,10 @@ struct JsonValue {
     Type type = Type::null;
     bool boolean = false;
     double number = 0;
-    std::string text;    // a string's content
-    std::string written; // the value as it stood in the line
-    std::vector<JsonValue> items;
-    std::vector<std::pair<std::string, JsonValue>> members;
+    std::string text;               // a string's content
+    std::string written;            // the value as it stood in the line
+    std::vector<JsonValue> items;   // an array's values, or an object's member values
+    std::vector<std::string> names; // an object's member names, one per item
 
     bool is_null() const { return type == Type::null; }
     bool is_string() const { return type == Type::string; }

@@ -115,6 +115,7 @@ class Session {
     int frame_of(const JsonValue& c, Reply& r) const;
     bool needs_ldf(Reply& r) const;
     bool run_going() const;
+    void start_run(int index);
     void pump();
     bool drain();
     void write_entry(const TraceEntry& entry);

@@ -195,13 +195,18 @@ Session::Reply Session::schedule(const JsonValue& c) {
         run_->switch_schedule(index); // at the next slot boundary
         return {};
     }
+    start_run(index);
+    return {};
+}
+
+// Under run_mutex_: a new run of table `index` with the session's values.
+void Session::start_run(int index) {
     run_.reset(); // before the new run: the old one turns its byte capture off as it goes
     run_ = std::make_unique<ScheduleRun>(tables_, *transceiver_, clock_);
     for (std::size_t i = 0; i < values_.size(); ++i)
         run_->set_value(static_cast<int>(i), values_[i]);
     run_->select_schedule(index);
     run_->start();
-    return {};
 }
 
 Session::Reply Session::send(const JsonValue& c) {
@@ -248,19 +253,21 @@ Session::Reply Session::wakeup_or_sleep(bool wakeup) {
     return {};
 }
 
-// The simulated answers of every frame a slave publishes with `signal`, on the virtual bus.
+// The signal's bits in the answers of the virtual bus's nodes to every frame that carries it.
 void Session::push_slave_frames(int signal) {
     auto* bus = dynamic_cast<VirtualBus*>(transceiver_->device());
     if (!bus) return;
+    const RtSignal& s = tables_.signals[static_cast<std::size_t>(signal)];
     for (const RtFrame& f : tables_.frames) {
         if (!f.slave_published) continue;
-        const bool carries = std::any_of(f.signals.begin(), f.signals.end(),
-                                         [&](const RtPlacement& p) { return p.signal == signal; });
-        if (!carries) continue;
+        std::array<std::uint8_t, 8> mask{};
+        for (const RtPlacement& p : f.signals)
+            for (unsigned bit = p.offset; p.signal == signal && bit < p.offset + s.size && bit < 64;
+                 ++bit)
+                mask[bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
+        if (std::all_of(mask.begin(), mask.end(), [](std::uint8_t m) { return m == 0; })) continue;
         const std::array<std::uint8_t, 8> data = frame_data(tables_, f, values_);
-        const auto length = static_cast<std::size_t>(std::clamp(expected_response_length(f), 1, 8));
-        bus->set_answer(static_cast<std::uint8_t>(f.id),
-                        std::vector<std::uint8_t>(data.begin(), data.begin() + length));
+        bus->set_answer_bits(static_cast<std::uint8_t>(f.id), data, mask);
     }
 }
 
@@ -451,7 +458,6 @@ Session::Reply Session::diag(const JsonValue& c) {
                 return {false, "each of \"args\" is a number or a text", ""};
         }
     }
-    if (run_going()) return {false, "a schedule is running: stop it first (\"table\":null)", ""};
     diag::DiagTimings timings;
     diag::NodeIdentity identity;
     if (file_) {
@@ -464,11 +470,23 @@ Session::Reply Session::diag(const JsonValue& c) {
     }
     const diag::BuiltRequest request = diag::build_request(service->text, args, identity);
     if (!request.error.empty()) return {false, request.error, ""};
+    // The exchange takes the bus: a running schedule pauses for it and starts its table again
+    // after it.
+    int paused = -1;
+    {
+        std::lock_guard lock(run_mutex_);
+        paused = run_ && run_->running() ? run_->schedule() : -1;
+        run_.reset();
+    }
     diag::DiagExchange x;
     {
         diag::TransceiverLink link(*transceiver_, clock_);
         diag::DiagClient client(link, clock_, timings);
         x = client.transact(static_cast<std::uint8_t>(*nad), request.message);
+    }
+    if (paused >= 0) {
+        std::lock_guard lock(run_mutex_);
+        start_run(paused);
     }
     const std::string object = diag_exchange_json(x);
     // The answer's members join the reply: {"reply":..,"ok":true,"nad":..,"positive":..}.

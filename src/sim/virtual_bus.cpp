@@ -95,12 +95,14 @@ bool VirtualBus::inject_fault(const SimFault& fault, std::uint32_t count) {
     return true;
 }
 
-bool VirtualBus::set_answer(std::uint8_t id, std::vector<std::uint8_t> data) {
-    if (data.empty() || data.size() > 8) return false;
+bool VirtualBus::set_answer_bits(std::uint8_t id, std::span<const std::uint8_t> data,
+                                 std::span<const std::uint8_t> mask) {
     std::lock_guard lock(mutex_);
     SimSlave* slave = slave_for(id);
     if (!slave) return false;
-    slave->data = std::move(data);
+    for (std::size_t i = 0; i < slave->data.size() && i < data.size() && i < mask.size(); ++i)
+        slave->data[i] =
+            static_cast<std::uint8_t>((slave->data[i] & ~mask[i]) | (data[i] & mask[i]));
     return true;
 }
 

@@ -55,9 +55,11 @@ class VirtualBus final : public Device {
     // the tables, then the bus is normal again. A new fault for an identifier replaces the old.
     // False for a fault on answers when no simulated node answers the identifier.
     bool inject_fault(const SimFault& fault, std::uint32_t count);
-    // New response bytes for the simulated slave of `id`, from its next answer on; false when
-    // no slave of the bus publishes `id`.
-    bool set_answer(std::uint8_t id, std::vector<std::uint8_t> data);
+    // New bits of the simulated slave's response to `id`, from its next answer on: the bits
+    // set in `mask` come from `data`, the others (a counter, a toggle) go on as they were.
+    // False when no slave of the bus publishes `id`.
+    bool set_answer_bits(std::uint8_t id, std::span<const std::uint8_t> data,
+                         std::span<const std::uint8_t> mask);
 
     // Start bit, data bits, parity bit and stop bits, at the port's rate.
     std::int64_t character_ticks() const { return char_ticks_; }

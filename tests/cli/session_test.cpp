@@ -123,6 +123,15 @@ TEST(Session, SetChangesWhatTheMasterSendsAndWhatTheNodesAnswer) {
     // While it runs, from the next frame on.
     ASSERT_TRUE(s.ok(R"({"cmd":"set","signal":"WiperMode","value":"Slow"})"));
     EXPECT_FALSE(s.waited(R"("signal":"WiperMode","equals":"Slow")").is_null());
+    // A node's other signals go on as they were: its counter keeps counting.
+    const auto counter = [](const JsonValue& r) {
+        return r.find("values")->find("DoorLeftCounter")->find("raw")->number;
+    };
+    s.waited(R"("frame":"DoorLeft_Status")");
+    const double before = counter(s.waited(R"("frame":"DoorLeft_Status")"));
+    ASSERT_TRUE(s.ok(R"({"cmd":"set","signal":"WindowPosLeft","value":60})"));
+    const JsonValue after = s.waited(R"("signal":"WindowPosLeft","equals":60)");
+    EXPECT_GT(counter(after), before);
 
     const struct {
         const char* command;
@@ -261,11 +270,15 @@ TEST(Session, SimulatedNodesMakeTheirOwnFaults) {
 TEST(Session, DiagRepliesWithTheAnswerOfTheDiagCommand) {
     LiveSession s;
     ASSERT_TRUE(s.session) << s.err.str();
+    // A running schedule pauses for the exchange and runs again after it.
+    ASSERT_TRUE(s.ok(R"({"cmd":"schedule","table":"Normal"})"));
     const JsonValue r = s.reply(R"({"cmd":"diag","nad":32,"service":"read-id","args":[0]})");
     EXPECT_TRUE(r.find("ok")->boolean) << r.written;
     EXPECT_EQ(text_of(r, "nad"), "32");
     EXPECT_EQ(text_of(r, "positive"), "true");
     EXPECT_EQ(text_of(r, "data"), "f2 5e 0a 01 02 03");
+    EXPECT_FALSE(s.waited(R"("frame":"Rain_Status")").is_null());
+    ASSERT_TRUE(s.ok(R"({"cmd":"schedule","table":null})"));
     EXPECT_EQ(s.refusal(R"({"cmd":"diag","nad":32,"service":"dance"})").empty(), false);
     EXPECT_EQ(s.refusal(R"({"cmd":"diag","nad":200,"service":"read-id"})"),
               "\"nad\" must be a whole number 1..127");

@@ -200,8 +200,9 @@ class Session:
         state: str | None = None,
         timeout: float = 1.0,
     ) -> dict:
-        """The first record after the call that matches every field given; Timeout after
-        `timeout` seconds."""
+        """The first record that matches every field given, counted from the command before
+        (so the answer to a send is never missed) or after the record the last wait returned;
+        Timeout after `timeout` seconds."""
         cmd: dict = {"cmd": "wait", "timeout_ms": max(0, int(round(timeout * 1000)))}
         if isinstance(frame, int):
             id, frame = frame, None

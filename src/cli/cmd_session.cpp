@@ -2,6 +2,7 @@
 #include <condition_variable>
 #include <deque>
 #include <istream>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <thread>
@@ -41,9 +42,12 @@ answers run on the core's threads; the script never sits on the response path. C
                                                    short_answer, wrong_parity (the
                                                    headers sent), late_answer with "ms"
   {"cmd":"wait","frame":"DoorLeft_Status","signal":"DoorLockLeft","equals":"Locked",
-   "timeout_ms":1000}                              the first record after the command that
-                                                   matches every field given ("id", "state"
-                                                   too), in "record"; else "error":"timeout"
+   "timeout_ms":1000}                              the first record that matches every
+                                                   field given ("id", "state" too), in
+                                                   "record"; else "error":"timeout". It counts
+                                                   from the command before it (the answer to
+                                                   a send is never missed), or after the
+                                                   record the wait before it returned
   {"cmd":"diag","nad":32,"service":"read-id","args":[0]}   as tarvek-cli diag; its
                                                    object's members join the reply
   {"cmd":"record","path":"x.pcapng"}               .pcapng, .csv or .jsonl; null stops
@@ -67,45 +71,57 @@ example:
 namespace {
 
 // Standard input on a thread of its own, so the session notices a lost device while no
-// command comes.
+// command comes. The lines wait in a state the thread shares, so a thread left blocked in
+// its read never touches a reader that is gone.
 class LineReader {
   public:
-    explicit LineReader(std::istream& in) : thread_([this, &in] { read(in); }) {}
+    explicit LineReader(std::istream& in)
+        : state_(std::make_shared<State>()), thread_([state = state_, &in] { read(*state, in); }) {}
+    // An input that is at its end (a file, a closed pipe) ends the thread at once; one still
+    // open (a terminal, a script's pipe after quit) leaves it blocked in its read until the
+    // process ends.
     ~LineReader() {
-        // A thread still blocked in a read of the terminal ends with the process.
-        if (thread_.joinable()) thread_.detach();
+        std::unique_lock lock(state_->mutex);
+        state_->cv.wait_for(lock, std::chrono::milliseconds(200), [&] { return state_->ended; });
+        const bool ended = state_->ended;
+        lock.unlock();
+        if (ended)
+            thread_.join();
+        else
+            thread_.detach();
     }
     // The next line, or nothing at the end of the input or after `wait`.
     std::optional<std::string> next(std::chrono::milliseconds wait, bool& ended) {
-        std::unique_lock lock(mutex_);
-        cv_.wait_for(lock, wait, [&] { return !lines_.empty() || ended_; });
-        ended = lines_.empty() && ended_;
-        if (lines_.empty()) return std::nullopt;
-        std::string line = std::move(lines_.front());
-        lines_.pop_front();
+        State& s = *state_;
+        std::unique_lock lock(s.mutex);
+        s.cv.wait_for(lock, wait, [&] { return !s.lines.empty() || s.ended; });
+        ended = s.lines.empty() && s.ended;
+        if (s.lines.empty()) return std::nullopt;
+        std::string line = std::move(s.lines.front());
+        s.lines.pop_front();
         return line;
-    }
-    void join_if_ended() {
-        std::lock_guard lock(mutex_);
-        if (ended_ && thread_.joinable()) thread_.join();
     }
 
   private:
-    void read(std::istream& in) {
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::deque<std::string> lines;
+        bool ended = false;
+    };
+
+    static void read(State& s, std::istream& in) {
         for (std::string line; std::getline(in, line);) {
-            std::lock_guard lock(mutex_);
-            lines_.push_back(std::move(line));
-            cv_.notify_one();
+            std::lock_guard lock(s.mutex);
+            s.lines.push_back(std::move(line));
+            s.cv.notify_all();
         }
-        std::lock_guard lock(mutex_);
-        ended_ = true;
-        cv_.notify_one();
+        std::lock_guard lock(s.mutex);
+        s.ended = true;
+        s.cv.notify_all();
     }
 
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<std::string> lines_;
-    bool ended_ = false;
+    std::shared_ptr<State> state_;
     std::thread thread_;
 };
 
@@ -132,7 +148,6 @@ int run_session(std::vector<std::string> raw, Io io) {
             session->handle(*line);
         if (ended || session->quit_requested() || session->device_lost()) break;
     }
-    reader.join_if_ended();
     return session->finish();
 }
 

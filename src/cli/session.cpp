@@ -99,6 +99,7 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::ostre
     using namespace std::chrono;
     s->start_unix_us_ = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
     s->start_ = s->clock_.now();
+    s->wait_from_ = s->start_;
     if (options.record) {
         std::string error;
         auto writer = s->open_recorder(*options.record, error);
@@ -131,16 +132,22 @@ void Session::write_entry(const TraceEntry& entry) {
                 (*r)->failed = true;
         if (entry.is_record()) stats_->add(entry.record, seconds);
     }
+    if (!entry.is_record()) return;
     std::lock_guard lock(wait_mutex_);
-    if (waiter_ && !waiter_->record && entry.is_record() &&
-        entry.record.time_stamp >= waiter_->since) {
-        std::string error;
-        if (const auto parsed = parse_json(line, error);
-            parsed && record_matches(waiter_->criteria, *parsed)) {
-            waiter_->record = line;
-            wait_cv_.notify_all();
-        }
-    }
+    recent_.push_back({entry.record.time_stamp, line});
+    if (recent_.size() > recent_limit) recent_.pop_front();
+    if (waiter_ && !waiter_->record && offer(*waiter_, recent_.back())) wait_cv_.notify_all();
+}
+
+// Under wait_mutex_: takes `r` for the wait when it is late enough and matches.
+bool Session::offer(Waiter& w, const RecentRecord& r) {
+    if (r.time < w.since) return false;
+    std::string error;
+    const auto parsed = parse_json(r.line, error);
+    if (!parsed || !record_matches(w.criteria, *parsed)) return false;
+    w.record = r.line;
+    w.time = r.time;
+    return true;
 }
 
 // Writes what is queued; false when nothing was.
@@ -223,6 +230,9 @@ int Session::finish() {
 std::string Session::handle(std::string_view line) {
     std::string error;
     const std::optional<JsonValue> command = parse_json(line, error);
+    // What a command sets off belongs to the wait that follows it, however soon it comes.
+    const JsonValue* cmd = command ? command->find("cmd") : nullptr;
+    if (!cmd || !cmd->is_string() || cmd->text != "wait") wait_from_ = clock_.now();
     std::string id = "null";
     Reply r;
     if (!command) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <iosfwd>
 #include <memory>
 #include <mutex>
@@ -94,7 +95,8 @@ class Session {
     };
     struct Waiter {
         WaitCriteria criteria;
-        std::int64_t since = 0;            // records that began before the command do not count
+        std::int64_t since = 0;            // records finished before this do not count
+        std::int64_t time = 0;             // the returned record's
         std::optional<std::string> record; // the line of the first match
     };
 
@@ -146,7 +148,17 @@ class Session {
     std::optional<Recorder> command_recorder_;
     std::unique_ptr<BusStatistics> stats_;
 
+    // The records of the last while, so a wait also sees those that came since the command
+    // before it.
+    struct RecentRecord {
+        std::int64_t time = 0;
+        std::string line;
+    };
+    static constexpr std::size_t recent_limit = 4096;
+    bool offer(Waiter& w, const RecentRecord& r);
+    std::int64_t wait_from_ = 0; // the command thread's
     std::mutex wait_mutex_;
+    std::deque<RecentRecord> recent_;
     std::condition_variable wait_cv_;
     Waiter* waiter_ = nullptr;
 

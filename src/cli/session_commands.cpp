@@ -430,13 +430,23 @@ Session::Reply Session::wait(const JsonValue& c) {
     std::string error;
     const auto timeout = integer_field(c, "timeout_ms", 0, 3'600'000, 1000, error);
     if (!timeout) return {false, error, ""};
-    w.since = clock_.now();
+    // From the command before it on, or after the record the wait before it returned: the
+    // frame that a send, a set or a fault caused is never missed, none is returned twice.
+    w.since = wait_from_;
     std::unique_lock lock(wait_mutex_);
-    waiter_ = &w;
-    wait_cv_.wait_for(lock, std::chrono::milliseconds(*timeout),
-                      [&] { return w.record.has_value() || lost_.load(); });
-    waiter_ = nullptr;
-    if (!w.record) return {false, lost_.load() ? "the device went away" : "timeout", ""};
+    for (const RecentRecord& r : recent_)
+        if (offer(w, r)) break;
+    if (!w.record) {
+        waiter_ = &w;
+        wait_cv_.wait_for(lock, std::chrono::milliseconds(*timeout),
+                          [&] { return w.record.has_value() || lost_.load(); });
+        waiter_ = nullptr;
+    }
+    if (!w.record) {
+        wait_from_ = clock_.now();
+        return {false, lost_.load() ? "the device went away" : "timeout", ""};
+    }
+    wait_from_ = w.time + 1;
     return {true, "", ",\"record\":" + *w.record};
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -102,6 +103,9 @@ TEST(Session, ScheduleRunsSwitchesAndStops) {
     ASSERT_TRUE(s.ok(R"({"cmd":"schedule","table":"Configuration"})"));
     EXPECT_EQ(text_of(s.waited(R"("id":61)"), "frame"), "SlaveResp");
     ASSERT_TRUE(s.ok(R"({"cmd":"schedule","table":null})"));
+    // The last frame sent may still end after the stop; nothing comes after it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(s.ok(R"({"cmd":"ping"})"));
     EXPECT_TRUE(s.waited(R"("frame":"SlaveResp")", 300).is_null());
     EXPECT_EQ(s.refusal(R"({"cmd":"wait","frame":"SlaveResp","timeout_ms":100})"), "timeout");
     EXPECT_EQ(s.finish(), 0);
@@ -347,9 +351,17 @@ TEST(Session, OnARealPortFaultsNeedNodesAndALostDeviceEndsItWithExitOne) {
               "late_answer is made by the virtual bus only");
     EXPECT_EQ(s.refusal(R"({"cmd":"fault","id":48,"kind":"no_answer"})"),
               "no simulated node answers this frame: simulate its node");
-    // A frame from the other end of the line, then the adapter goes away.
-    pty.write({0x00, 0x55, 0x50, 0x01, 0x02, 0xac});
+    // Frames from the other end of the line while the wait looks, then the adapter goes away.
+    std::atomic<bool> seen{false};
+    std::thread bus([&] {
+        for (int i = 0; i < 100 && !seen.load(); ++i) {
+            pty.write({0x00, 0x55, 0x50, 0x01, 0x02, 0xac});
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
     EXPECT_FALSE(s.waited(R"("id":16)").is_null());
+    seen.store(true);
+    bus.join();
     pty.close_master();
     for (int i = 0; i < 500 && !s.session->device_lost(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -360,6 +372,22 @@ TEST(Session, OnARealPortFaultsNeedNodesAndALostDeviceEndsItWithExitOne) {
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out[out.size() - 2], R"({"event":"error","error":"Communication port 'COM1' lost ()" +
                                        pty.path() + R"(): the interface was removed or closed"})");
+}
+
+TEST(Session, AWaitSeesWhatTheCommandBeforeItCausedAndNoRecordTwice) {
+    LiveSession s;
+    ASSERT_TRUE(s.session) << s.err.str();
+    ASSERT_TRUE(s.ok(R"({"cmd":"send","frame":"Rain_Status"})"));
+    // However late the wait comes, the answer to the send is the record it returns.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const JsonValue first = s.waited(R"("frame":"Rain_Status")");
+    EXPECT_EQ(text_of(first, "seq"), "1");
+    ASSERT_TRUE(s.ok(R"({"cmd":"schedule","table":"Normal"})"));
+    const JsonValue a = s.waited(R"("frame":"Rain_Status")");
+    const JsonValue b = s.waited(R"("frame":"Rain_Status")");
+    EXPECT_GT(b.find("seq")->number, a.find("seq")->number);
+    EXPECT_GT(a.find("seq")->number, first.find("seq")->number);
+    EXPECT_EQ(s.finish(), 0);
 }
 
 TEST(SessionCommand, ReadsCommandsToTheEndOfTheInputAndExitsZero) {

@@ -70,11 +70,18 @@ example:
 
 namespace {
 
+constexpr std::size_t line_limit = 1u << 20; // far beyond any command
+
 // Standard input on a thread of its own, so the session notices a lost device while no
 // command comes. The lines wait in a state the thread shares, so a thread left blocked in
 // its read never touches a reader that is gone.
 class LineReader {
   public:
+    struct Line {
+        std::string text;
+        bool too_long = false;
+    };
+
     explicit LineReader(std::istream& in)
         : state_(std::make_shared<State>()), thread_([state = state_, &in] { read(*state, in); }) {}
     // An input that is at its end (a file, a closed pipe) ends the thread at once; one still
@@ -91,13 +98,13 @@ class LineReader {
             thread_.detach();
     }
     // The next line, or nothing at the end of the input or after `wait`.
-    std::optional<std::string> next(std::chrono::milliseconds wait, bool& ended) {
+    std::optional<Line> next(std::chrono::milliseconds wait, bool& ended) {
         State& s = *state_;
         std::unique_lock lock(s.mutex);
         s.cv.wait_for(lock, wait, [&] { return !s.lines.empty() || s.ended; });
         ended = s.lines.empty() && s.ended;
         if (s.lines.empty()) return std::nullopt;
-        std::string line = std::move(s.lines.front());
+        Line line = std::move(s.lines.front());
         s.lines.pop_front();
         return line;
     }
@@ -106,12 +113,27 @@ class LineReader {
     struct State {
         std::mutex mutex;
         std::condition_variable cv;
-        std::deque<std::string> lines;
+        std::deque<Line> lines;
         bool ended = false;
     };
 
+    // One line up to the limit; the rest of a longer one is read and dropped. False at the
+    // end of the input with nothing read.
+    static bool read_line(std::streambuf& in, Line& line) {
+        line = {};
+        for (bool any = false;; any = true) {
+            const int c = in.sbumpc();
+            if (c == std::char_traits<char>::eof()) return any;
+            if (c == '\n') return true;
+            if (line.text.size() < line_limit)
+                line.text.push_back(static_cast<char>(c));
+            else
+                line.too_long = true;
+        }
+    }
+
     static void read(State& s, std::istream& in) {
-        for (std::string line; std::getline(in, line);) {
+        for (Line line; in.rdbuf() && read_line(*in.rdbuf(), line);) {
             std::lock_guard lock(s.mutex);
             s.lines.push_back(std::move(line));
             s.cv.notify_all();
@@ -143,9 +165,12 @@ int run_session(std::vector<std::string> raw, Io io) {
     LineReader reader(io.in);
     for (;;) {
         bool ended = false;
-        const std::optional<std::string> line = reader.next(std::chrono::milliseconds(20), ended);
-        if (line && !line->empty() && line->find_first_not_of(" \t\r") != std::string::npos)
-            session->handle(*line);
+        const auto line = reader.next(std::chrono::milliseconds(20), ended);
+        if (line && line->too_long)
+            session->refuse_line("a command line is longer than " + std::to_string(line_limit) +
+                                 " bytes");
+        else if (line && line->text.find_first_not_of(" \t\r") != std::string::npos)
+            session->handle(line->text);
         if (ended || session->quit_requested() || session->device_lost()) break;
     }
     return session->finish();

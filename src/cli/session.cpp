@@ -243,11 +243,19 @@ std::string Session::handle(std::string_view line) {
         if (const JsonValue* v = command->find("id")) id = v->written;
         r = dispatch(*command);
     }
-    std::string reply = "{\"reply\":" + id + ",\"ok\":" + (r.ok ? "true" : "false");
-    if (!r.ok) reply += ",\"error\":" + json_string(r.error);
-    reply += r.fields + "}";
-    output_.line(reply);
-    return reply;
+    return reply(id, r);
+}
+
+std::string Session::refuse_line(std::string_view error) {
+    return reply("null", {false, std::string(error), ""});
+}
+
+std::string Session::reply(const std::string& id, const Reply& r) {
+    std::string line = "{\"reply\":" + id + ",\"ok\":" + (r.ok ? "true" : "false");
+    if (!r.ok) line += ",\"error\":" + json_string(r.error);
+    line += r.fields + "}";
+    output_.line(line);
+    return line;
 }
 
 } // namespace tarvek::cli

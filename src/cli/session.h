@@ -74,6 +74,8 @@ class Session {
 
     // Runs one command line and returns its reply line (also written to the output).
     std::string handle(std::string_view line);
+    // The reply to a line that was not read (longer than a command may be).
+    std::string refuse_line(std::string_view error);
     bool quit_requested() const { return quit_.load(); }
     bool device_lost() const { return lost_.load(); }
     // Stops the schedule and the nodes, writes what is still queued and closes every
@@ -102,6 +104,7 @@ class Session {
 
     Session(const SessionOptions& options, std::ostream& out, std::ostream& err);
     Reply dispatch(const JsonValue& command);
+    std::string reply(const std::string& id, const Reply& r);
     Reply ping(const JsonValue& c);
     Reply schedule(const JsonValue& c);
     Reply send(const JsonValue& c);

@@ -404,6 +404,18 @@ TEST(SessionCommand, ReadsCommandsToTheEndOfTheInputAndExitsZero) {
     EXPECT_EQ(replies, 3u);
 }
 
+TEST(SessionCommand, ALineBeyondTheLimitIsRefusedAndTheSessionGoesOn) {
+    const std::string huge = "{\"cmd\":\"ping\",\"pad\":\"" + std::string(1u << 20, 'x') + "\"}";
+    const CliResult r = run({"session", "virtual"}, huge + "\n{\"cmd\":\"ping\",\"id\":2}");
+    EXPECT_EQ(r.code, 0) << r.err;
+    const auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0],
+              R"({"reply":null,"ok":false,"error":"a command line is longer than 1048576 bytes"})");
+    // The last line needs no line feed.
+    EXPECT_EQ(out[1].substr(0, 20), R"({"reply":2,"ok":true)");
+}
+
 TEST(SessionCommand, QuitEndsAndAPortThatWillNotOpenExitsTwo) {
     const CliResult q =
         run({"session", "virtual"}, "{\"cmd\":\"quit\",\"id\":9}\n{\"cmd\":\"ping\"}\n");

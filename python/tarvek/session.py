@@ -86,6 +86,12 @@ class Session:
         self._reader.start()
         self._err_reader = threading.Thread(target=self._read_stderr, daemon=True)
         self._err_reader.start()
+        # A file or a port that cannot be used is told here, not at the first command.
+        try:
+            self.ping()
+        except SessionError:
+            self.close()
+            raise
 
     def __enter__(self) -> Session:
         return self

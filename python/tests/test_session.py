@@ -121,8 +121,8 @@ def test_a_missing_cli_is_told(monkeypatch):
         tarvek.Session("virtual")
 
 
-def test_a_device_that_will_not_open_is_told(cli):
-    lin = tarvek.Session("/nonexistent/tty", cli=cli)
-    with pytest.raises(tarvek.SessionError, match="the session ended: .*nonexistent"):
-        lin.ping()
-    assert lin.close() == 2
+def test_a_device_or_file_that_will_not_open_is_told_at_the_start(cli, demo_ldf):
+    with pytest.raises(tarvek.SessionError, match="the session ended: .*/nonexistent/tty"):
+        tarvek.Session("/nonexistent/tty", cli=cli)
+    with pytest.raises(tarvek.SessionError, match="the session ended: .*cannot read /nonexistent.ldf"):
+        tarvek.Session("virtual", ldf="/nonexistent.ldf", cli=cli)

@@ -32,15 +32,17 @@ answers run on the core's threads; the script never sits on the response path. C
                                                    "table":null stops
   {"cmd":"send","frame":"BCM_Command","data":"01 02"}   or "id":16; without data the
                                                    header alone (a slave answers)
-  {"cmd":"wakeup"}  {"cmd":"sleep"}
+  {"cmd":"wakeup"}  {"cmd":"sleep"}                 these three wait for a stopped schedule
   {"cmd":"set","signal":"WiperMode","value":"Fast"}    a logical name, a physical number
                                                    (or text with its unit) or {"raw":N};
                                                    from the next frame that carries it
-  {"cmd":"simulate","nodes":["RainSensor"]}        answer as those slave nodes; [] stops
-  {"cmd":"fault","frame":"Rain_Status","kind":"no_answer","count":2}   on the virtual
-                                                   bus: no_answer, wrong_checksum,
-                                                   short_answer, wrong_parity (the
-                                                   headers sent), late_answer with "ms"
+  {"cmd":"simulate","nodes":["RainSensor"]}        answer as those slave nodes (on a real
+                                                   port, or the empty "virtual"); [] stops
+  {"cmd":"fault","frame":"Rain_Status","kind":"no_answer","count":2}   the next "count"
+                                                   answers of the simulated nodes: no_answer,
+                                                   wrong_checksum, short_answer; on the
+                                                   virtual bus also late_answer with "ms" and
+                                                   wrong_parity (of the headers sent)
   {"cmd":"wait","frame":"DoorLeft_Status","signal":"DoorLockLeft","equals":"Locked",
    "timeout_ms":1000}                              the first record that matches every
                                                    field given ("id", "state" too), in
@@ -49,7 +51,8 @@ answers run on the core's threads; the script never sits on the response path. C
                                                    a send is never missed), or after the
                                                    record the wait before it returned
   {"cmd":"diag","nad":32,"service":"read-id","args":[0]}   as tarvek-cli diag; its
-                                                   object's members join the reply
+                                                   object's members join the reply; a running
+                                                   schedule pauses and starts its table again
   {"cmd":"record","path":"x.pcapng"}               .pcapng, .csv or .jsonl; null stops
   {"cmd":"stats"}                                  the figures of tarvek-cli stats
                                                    --signals since the session began:

@@ -92,9 +92,12 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::ostre
         settings.baud_rate = *options.baud;
     else if (options.ldf)
         settings.baud_rate = s->tables_.baud_rate();
-    if (const ParsedDevice parsed = parse_device_text(settings.device); parsed.named)
-        s->own_master_ = parsed.named->kind == DeviceKind::bus_file ||
-                         (parsed.named->kind == DeviceKind::ldf_bus && parsed.named->master);
+    if (const ParsedDevice parsed = parse_device_text(settings.device); parsed.named) {
+        const DeviceKind kind = parsed.named->kind;
+        s->own_master_ =
+            kind == DeviceKind::bus_file || (kind == DeviceKind::ldf_bus && parsed.named->master);
+        s->own_nodes_ = kind == DeviceKind::bus_file || kind == DeviceKind::ldf_bus;
+    }
 
     using namespace std::chrono;
     s->start_unix_us_ = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();

@@ -138,6 +138,7 @@ class Session {
     std::unique_ptr<LdfFields> fields_; // the pump's decoder
     std::vector<SignalValue> values_;   // what the master sends and the nodes answer
     bool own_master_ = false;           // the virtual bus runs a master of its own
+    bool own_nodes_ = false;            // ... and slave nodes
     PendingMessages messages_;
     std::unique_ptr<CTransceiver_Lin> transceiver_;
 

@@ -266,6 +266,9 @@ Session::Reply Session::simulate(const JsonValue& c) {
         if (!n.is_string()) return {false, "\"nodes\" is a list of names", ""};
         names.push_back(n.text);
     }
+    if (own_nodes_ && !names.empty())
+        return {false, "the virtual bus's own nodes answer here: simulate on the device 'virtual'",
+                ""};
     std::lock_guard lock(run_mutex_);
     transceiver_->set_responder(nullptr);
     // The receive thread may still be inside the old nodes' answer: they stay until the end.

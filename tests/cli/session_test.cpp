@@ -333,11 +333,14 @@ TEST(Session, RefusesWhatNeedsADescriptionFileWithoutOne) {
     EXPECT_EQ(s.finish(), 0);
 }
 
-TEST(Session, RefusesAScheduleBesideTheVirtualBussOwnMaster) {
+TEST(Session, RefusesAScheduleOrNodesBesideTheVirtualBussOwn) {
     LiveSession s(demo_bus + "?master");
     ASSERT_TRUE(s.session) << s.err.str();
     EXPECT_EQ(s.refusal(R"({"cmd":"schedule","table":"Normal"})"),
               "the virtual bus runs a master of its own: leave ?master off");
+    EXPECT_EQ(s.refusal(R"({"cmd":"simulate","nodes":["RainSensor"]})"),
+              "the virtual bus's own nodes answer here: simulate on the device 'virtual'");
+    EXPECT_TRUE(s.ok(R"({"cmd":"simulate","nodes":[]})"));
     EXPECT_FALSE(s.waited(R"("frame":"Rain_Status")").is_null());
     EXPECT_EQ(s.finish(), 0);
 }

@@ -11,8 +11,9 @@ import subprocess
 import threading
 from typing import Any
 
-# Records kept for records(); beyond it the oldest go and are counted in `lost`.
-RECORD_LIMIT = 200_000
+# Records kept for records() by default (minutes of a busy bus); beyond it the oldest go and
+# are counted in `lost`.
+RECORD_LIMIT = 20_000
 # How long a command may take beyond its own time-out before the session counts as hung.
 REPLY_GRACE_S = 30.0
 
@@ -55,6 +56,7 @@ class Session:
         *,
         record: str | None = None,
         baud: int | None = None,
+        keep: int = RECORD_LIMIT,
     ):
         args = [_find_cli(cli), "session"]
         if ldf is not None:
@@ -65,9 +67,10 @@ class Session:
             args += ["--baud", str(baud)]
         args.append(device)
         self.device = device
-        self.lost = 0  # records that arrived beyond RECORD_LIMIT and were not kept
+        self.lost = 0  # records that arrived beyond `keep` and were not kept
         self.errors: list[str] = []  # the session's error events ("the device went away")
         self.returncode: int | None = None
+        self._keep = max(1, keep)
         self._records: collections.deque = collections.deque()
         self._records_lock = threading.Lock()
         self._replies: queue.Queue = queue.Queue()
@@ -111,7 +114,7 @@ class Session:
             if isinstance(item, dict) and item.get("event") == "error":
                 self.errors.append(str(item.get("error", "")))
             with self._records_lock:
-                if len(self._records) >= RECORD_LIMIT:
+                if len(self._records) >= self._keep:
                     self._records.popleft()
                     self.lost += 1
                 self._records.append(item)
@@ -230,7 +233,7 @@ class Session:
         return self._fields(self.command({"cmd": "stats"}))
 
     def records(self) -> list[dict]:
-        """Every record and event that arrived so far (the newest RECORD_LIMIT)."""
+        """Every record and event that arrived so far (the newest `keep` of them)."""
         with self._records_lock:
             return list(self._records)
 

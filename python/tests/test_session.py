@@ -71,6 +71,18 @@ def test_records_arrive_on_the_clients_thread_and_stats_count_them(demo):
     assert demo.lost == 0
 
 
+def test_the_client_counts_the_records_it_could_not_keep(demo_ldf, cli):
+    with tarvek.Session(f"virtual:{demo_ldf}", ldf=demo_ldf, cli=cli, keep=5) as lin:
+        lin.schedule("Normal")
+        for _ in range(3):
+            lin.wait(frame="Rain_Status")
+        kept = lin.records()
+        assert len(kept) == 5
+        assert lin.lost >= 7
+        # The newest are kept.
+        assert kept[-1]["seq"] > 10
+
+
 def test_send_and_simulated_nodes_on_an_empty_bus(demo_ldf, cli):
     with tarvek.Session("virtual", ldf=demo_ldf, cli=cli) as lin:
         lin.send("BCM_Command", b"\x01\x02\x03\x04")

@@ -27,10 +27,11 @@ def run_inner(pytester, demo_ldf, cli, *extra):
 def test_a_failed_test_keeps_its_capture_and_names_it_a_passed_one_does_not(pytester, demo_ldf, cli):
     result, captures = run_inner(pytester, demo_ldf, cli)
     result.assert_outcomes(passed=1, failed=1)
-    kept = sorted(p.name for p in captures.iterdir())
-    assert kept == ["test_inner.py_test_fails.pcapng"]
-    assert (captures / kept[0]).read_bytes()[:4] == b"\x0a\x0d\x0d\x0a"
-    result.stdout.fnmatch_lines([f"*the bus capture is kept: {captures / kept[0]}*"])
+    kept = list(captures.iterdir())
+    # Named by the test's node id, whatever the root folder makes of its path.
+    assert len(kept) == 1 and kept[0].name.endswith("test_inner.py_test_fails.pcapng")
+    assert kept[0].read_bytes()[:4] == b"\x0a\x0d\x0d\x0a"
+    result.stdout.fnmatch_lines([f"*the bus capture is kept: {kept[0]}*"])
 
 
 def test_the_demo_example_passes_as_the_readme_runs_it(pytester, demo_ldf, cli):

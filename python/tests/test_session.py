@@ -35,7 +35,7 @@ def test_the_issue_example_runs_against_the_demo_bus(demo, tmp_path):
 def test_refusals_raise_session_error_with_the_sessions_text(demo):
     with pytest.raises(tarvek.SessionError, match="no schedule table 'Fast'"):
         demo.schedule("Fast")
-    with pytest.raises(tarvek.SessionError, match="out of the encoding's range"):
+    with pytest.raises(tarvek.SessionError, match=r"'250' is no value of signal 'RainIntensity' \(its range: 0\.\.100 %\)"):
         demo.set("RainIntensity", 250)
     with pytest.raises(tarvek.SessionError, match=r"raw value out of the range .*\(0\.\.7\)"):
         demo.set("WiperMode", raw=8)

@@ -44,6 +44,23 @@ std::optional<long> integer_field(const JsonValue& c, std::string_view key, long
     return static_cast<long>(v->number);
 }
 
+// Why a value is refused; for a number, with the physical ranges the encoding holds.
+std::string value_refusal(const std::string& text, const RtSignal& signal,
+                          const RtEncoding* encoding) {
+    std::string why = "'" + text + "' is no value of signal '" + signal.name + "'";
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    if (!encoding || encoding->physical.empty() || end == text.c_str()) return why;
+    why += " (its range:";
+    for (std::size_t i = 0; i < encoding->physical.size(); ++i) {
+        const RtPhysicalRange& p = encoding->physical[i];
+        why += (i ? ", " : " ") + format_value_number(p.min * p.scale + p.offset) + ".." +
+               format_value_number(p.max * p.scale + p.offset) + (p.unit.empty() ? "" : " ") +
+               p.unit;
+    }
+    return why + ")";
+}
+
 } // namespace
 
 Session::Reply Session::dispatch(const JsonValue& c) {
@@ -235,13 +252,11 @@ Session::Reply Session::set(const JsonValue& c) {
     } else if (value && (value->is_string() || value->is_number())) {
         const std::string text = value->is_string() ? value->text : number_text(value->number);
         const RtEncoding* encoding = encoding_of(tables_, s);
-        if (!parse_signal_value(s, encoding, text, v))
-            return {false, "'" + text + "' is no value of signal '" + s.name + "'", ""};
-        // A number beyond every range falls back to a raw value in that reader; here it is
-        // refused: only {"raw":N} puts a value outside the encoding on the bus.
-        if (read_signal_value(s, encoding, raw_of(s, v)).uncovered)
-            return {false,
-                    "'" + text + "' is out of the encoding's range of signal '" + s.name + "'", ""};
+        // A value beyond every range of the encoding is refused: only {"raw":N} puts one on
+        // the bus.
+        if (!parse_signal_value(s, encoding, text, v) ||
+            read_signal_value(s, encoding, raw_of(s, v)).uncovered)
+            return {false, value_refusal(text, s, encoding), ""};
     } else {
         return {false, "\"value\" is a logical name, a number or {\"raw\":N}", ""};
     }

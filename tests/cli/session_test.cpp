@@ -147,7 +147,7 @@ TEST(Session, SetChangesWhatTheMasterSendsAndWhatTheNodesAnswer) {
         {R"({"cmd":"set","signal":"WiperMode","value":{"raw":8}})",
          "raw value out of the range of signal 'WiperMode' (0..7)"},
         {R"({"cmd":"set","signal":"RainIntensity","value":250})",
-         "'250' is out of the encoding's range of signal 'RainIntensity'"},
+         "'250' is no value of signal 'RainIntensity' (its range: 0..100 %)"},
         {R"({"cmd":"set","signal":"WiperMode","value":true})",
          "\"value\" is a logical name, a number or {\"raw\":N}"},
     };

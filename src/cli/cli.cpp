@@ -333,6 +333,8 @@ const std::vector<Command>& commands() {
          run_export},
         {"convert", "convert a capture between pcapng, CSV, ASC and JSON lines", convert_help,
          run_convert},
+        {"session", "a test bench driven by JSON lines: schedule, nodes, faults, waits",
+         session_help, run_session},
         {"stats", "per-identifier and per-signal figures of a capture", stats_help, run_stats},
         {"replay", "send a capture's frames onto a bus with their timing", replay_help, run_replay},
         {"check", "check a capture or a live bus against its description file", check_help,

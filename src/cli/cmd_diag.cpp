@@ -3,6 +3,7 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/device_args.h"
+#include "cli/diag_json.h"
 #include "cli/record_json.h"
 #include "diag/diag_client.h"
 #include "diag/ldf_nodes.h"
@@ -22,7 +23,9 @@ std::string services_list() {
     return text;
 }
 
-std::string exchange_json(const diag::DiagExchange& x) {
+} // namespace
+
+std::string diag_exchange_json(const diag::DiagExchange& x) {
     const bool answered = x.complete;
     return "{\"nad\":" + std::to_string(answered ? x.response_nad : x.nad) +
            ",\"sid\":" + std::to_string(x.request.empty() ? 0 : x.request[0]) +
@@ -30,8 +33,6 @@ std::string exchange_json(const diag::DiagExchange& x) {
            ",\"data\":" + json_string(answered ? hex_bytes(x.response) : "") +
            ",\"text\":" + json_string(x.text()) + "}";
 }
-
-} // namespace
 
 const std::string& diag_help() {
     static const std::string help =
@@ -116,7 +117,7 @@ int run_diag(std::vector<std::string> raw, Io io) {
     }
     transceiver->close();
     messages.print(io.err);
-    io.out << exchange_json(x) << '\n';
+    io.out << diag_exchange_json(x) << '\n';
     if (!x.error.empty()) io.err << "tarvek-cli diag: " << x.error << '\n';
     return x.positive() ? exit_ok : exit_input_errors;
 }

@@ -39,6 +39,8 @@ int run_run(std::vector<std::string> args, Io io);
 int run_simulate(std::vector<std::string> args, Io io);
 int run_diag(std::vector<std::string> args, Io io);
 const std::string& diag_help();
+int run_session(std::vector<std::string> args, Io io);
+extern const std::string_view session_help;
 int run_plot(std::vector<std::string> args, Io io);
 int run_export(std::vector<std::string> args, Io io);
 int run_convert(std::vector<std::string> args, Io io);

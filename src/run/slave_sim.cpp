@@ -85,8 +85,66 @@ int SlaveSimulation::current_id(int frame) const {
     return it == frames_.end() ? -1 : ids_[static_cast<std::size_t>(it - frames_.begin())];
 }
 
+bool SlaveSimulation::inject_fault(int frame, AnswerFault fault, std::uint32_t count) {
+    if (!answers(frame)) return false;
+    int id = -1;
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(faults_, [&](const Injected& i) { return i.frame == frame; });
+        if (count > 0) faults_.push_back({frame, fault, count});
+        id = current_id(frame);
+    }
+    // A silent frame leaves the table until its count of headers has passed.
+    if (fault == AnswerFault::no_answer && count > 0 && id >= 0 && id <= 59)
+        responder_.remove(static_cast<std::uint8_t>(id));
+    else
+        publish(frame);
+    return true;
+}
+
+// Under mutex_: whether a no_answer fault holds the frame answered at `id`.
+bool SlaveSimulation::silenced(int id) const {
+    return std::any_of(faults_.begin(), faults_.end(), [&](const Injected& i) {
+        return i.fault == AnswerFault::no_answer && current_id(i.frame) == id;
+    });
+}
+
+// A damaged answer to `pid` while a fault asks for one; 0 otherwise.
+std::size_t SlaveSimulation::faulty_answer(std::uint8_t pid, std::array<std::uint8_t, 9>& out) {
+    int frame = -1;
+    AnswerFault fault = AnswerFault::no_answer;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+            if (it->fault == AnswerFault::no_answer || current_id(it->frame) != (pid & 0x3F))
+                continue;
+            frame = it->frame;
+            fault = it->fault;
+            if (--it->left == 0) faults_.erase(it);
+            break;
+        }
+    }
+    if (frame < 0) return 0;
+    const Answer a = answer_of(frame);
+    if (fault == AnswerFault::short_answer) {
+        const std::size_t n = std::max<std::size_t>(1, a.length / 2);
+        std::copy_n(a.data.begin(), n, out.begin());
+        return n;
+    }
+    const auto data = std::span<const std::uint8_t>(a.data.data(), a.length);
+    const std::uint8_t classic = classic_checksum(data);
+    const std::uint8_t enhanced = enhanced_checksum(pid, data);
+    std::uint8_t checksum = static_cast<std::uint8_t>(classic + 1);
+    while (checksum == classic || checksum == enhanced)
+        ++checksum;
+    std::copy_n(a.data.begin(), a.length, out.begin());
+    out[a.length] = checksum;
+    return a.length + 1;
+}
+
 std::size_t SlaveSimulation::answer(std::uint8_t pid, std::int64_t time,
                                     std::array<std::uint8_t, 9>& out) {
+    if (const std::size_t n = faulty_answer(pid, out); n > 0) return n;
     if ((pid & 0x3F) != 0x3D) return 0;
     std::lock_guard lock(mutex_);
     if (!diag_) return 0;
@@ -98,6 +156,22 @@ std::size_t SlaveSimulation::answer(std::uint8_t pid, std::int64_t time,
 }
 
 void SlaveSimulation::frame_seen(const LinFrameRecord& record) {
+    // Each header of a silenced frame counts; at the last one it answers again.
+    int resumed = -1;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+            if (it->fault != AnswerFault::no_answer ||
+                current_id(it->frame) != (record.protected_id() & 0x3F))
+                continue;
+            if (--it->left == 0) {
+                resumed = it->frame;
+                faults_.erase(it);
+            }
+            break;
+        }
+    }
+    if (resumed >= 0) publish(resumed);
     // A whole master request with its classic checksum, as a node on the bus takes one.
     if ((record.protected_id() & 0x3F) != 0x3C || record.data_length != 8 ||
         record.checksum_model != checksum_model::classic ||
@@ -152,6 +226,10 @@ SlaveSimulation::Answer SlaveSimulation::answer_of(int frame) const {
 void SlaveSimulation::publish(int frame) {
     const Answer a = answer_of(frame);
     if (a.id < 0 || a.id > 59) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (silenced(a.id)) return;
+    }
     responder_.set(static_cast<std::uint8_t>(a.id), std::span(a.data.data(), a.length),
                    tables_.frames[static_cast<std::size_t>(frame)].checksum_model == 2);
 }
@@ -175,27 +253,43 @@ bool SlaveSimulation::set_value(const std::string& signal, const std::string& te
         error = "no signal '" + signal + "' in the file";
         return false;
     }
-    std::vector<int> carriers;
-    for (int f : frames_)
-        for (const RtPlacement& p : tables_.frames[static_cast<std::size_t>(f)].signals)
-            if (p.signal == index) carriers.push_back(f);
-    if (carriers.empty()) {
-        error = "signal '" + signal + "' is not sent by a simulated node";
-        return false;
-    }
     const RtSignal& s = tables_.signals[static_cast<std::size_t>(index)];
     const RtEncoding* encoding =
         s.encoding >= 0 ? &tables_.encodings[static_cast<std::size_t>(s.encoding)] : nullptr;
     SignalValue v;
+    if (!sends(index)) {
+        error = "signal '" + signal + "' is not sent by a simulated node";
+        return false;
+    }
     if (!parse_signal_value(s, encoding, text, v)) {
         error = "'" + text + "' is no value of signal '" + signal + "'";
+        return false;
+    }
+    return set_signal(index, std::move(v), error);
+}
+
+bool SlaveSimulation::sends(int signal) const {
+    for (int f : frames_)
+        for (const RtPlacement& p : tables_.frames[static_cast<std::size_t>(f)].signals)
+            if (p.signal == signal) return true;
+    return false;
+}
+
+bool SlaveSimulation::set_signal(int signal, SignalValue value, std::string& error) {
+    std::vector<int> carriers;
+    for (int f : frames_)
+        for (const RtPlacement& p : tables_.frames[static_cast<std::size_t>(f)].signals)
+            if (p.signal == signal) carriers.push_back(f);
+    if (carriers.empty()) {
+        error = "signal '" + tables_.signals[static_cast<std::size_t>(signal)].name +
+                "' is not sent by a simulated node";
         return false;
     }
     bool changed = false;
     {
         std::lock_guard lock(mutex_);
-        changed = values_[static_cast<std::size_t>(index)] != v;
-        values_[static_cast<std::size_t>(index)] = std::move(v);
+        changed = values_[static_cast<std::size_t>(signal)] != value;
+        values_[static_cast<std::size_t>(signal)] = std::move(value);
     }
     for (int f : carriers) {
         publish(f);

@@ -25,6 +25,10 @@ namespace tarvek {
 // identifier.
 class SlaveSimulation final : private SlaveResponder::Handler {
   public:
+    // Faults on the answers of a frame the nodes publish, for a test bench: silent, a
+    // checksum that matches neither model, or half the data bytes without a checksum.
+    enum class AnswerFault { no_answer, wrong_checksum, short_answer };
+
     // `nodes` empty: every slave node of the file. Unknown names are told by errors().
     SlaveSimulation(const RuntimeTables& tables, const ldf::LDF& file,
                     const std::vector<std::string>& nodes, double ticks_per_us = 1000.0);
@@ -42,9 +46,17 @@ class SlaveSimulation final : private SlaveResponder::Handler {
     // or without unit, raw number, hex bytes). False, with the reason in `error`, when the
     // signal is unknown, not published by a simulated node, or the text does not fit.
     bool set_value(const std::string& signal, const std::string& text, std::string& error);
+    // A value already read (an index into the runtime tables' signals); false, with the reason,
+    // when no simulated node sends the signal.
+    bool set_signal(int signal, SignalValue value, std::string& error);
+    bool sends(int signal) const;
     const SignalValue& value(int signal) const { return values_[static_cast<std::size_t>(signal)]; }
 
     SlaveResponder& responder() { return responder_; }
+
+    // The next `count` answers of `frame` (an index into the runtime tables' frames) carry
+    // `fault`, then it answers normally again; false when no simulated node publishes it.
+    bool inject_fault(int frame, AnswerFault fault, std::uint32_t count);
 
   private:
     struct EventFrame {
@@ -81,6 +93,14 @@ class SlaveSimulation final : private SlaveResponder::Handler {
     std::unique_ptr<SimDiagSlaves> diag_;
     std::vector<int> slave_of_frame_;
     std::vector<int> ids_; // each answered frame's identifier now
+    struct Injected {
+        int frame = -1;
+        AnswerFault fault = AnswerFault::no_answer;
+        std::uint32_t left = 0;
+    };
+    std::vector<Injected> faults_; // guarded by mutex_
+    bool silenced(int id) const;
+    std::size_t faulty_answer(std::uint8_t pid, std::array<std::uint8_t, 9>& out);
     SlaveResponder responder_;
 };
 

@@ -33,6 +33,8 @@ enum class SimFaultKind {
     wrong_identifier, // the header is seen with another identifier (bit 0 flipped)
     framing_error,    // one answer byte arrives as 0x00 with a framing error
     short_answer,     // the answer stops early, before its checksum
+    late_answer,      // the answer starts `delay_us` after the header instead of at once
+    wrong_parity,     // a header the host sends arrives with its parity bits inverted
 };
 
 struct SimFault {
@@ -41,6 +43,7 @@ struct SimFault {
     // framing_error: the index of the hit byte in the answer (the checksum is index
     // data.size()); short_answer: how many data bytes are sent. Unset: half the answer.
     std::optional<std::uint8_t> argument;
+    std::uint32_t delay_us = 0; // late_answer
 };
 
 // A frame of a simulated node whose identifier node configuration can change.

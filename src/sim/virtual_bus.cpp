@@ -86,6 +86,47 @@ void VirtualBus::put_char(std::int64_t end, std::uint8_t byte, std::uint8_t erro
         foreign_line_.put_char(end - bus_char_ticks_, byte);
 }
 
+bool VirtualBus::inject_fault(const SimFault& fault, std::uint32_t count) {
+    std::lock_guard lock(mutex_);
+    const bool answered = slave_for(fault.id) || (fault.id == 0x3D && !diag_.empty());
+    if (fault.kind != SimFaultKind::wrong_parity && !answered) return false;
+    std::erase_if(injected_, [&](const Injected& i) { return i.fault.id == fault.id; });
+    if (count > 0) injected_.push_back({fault, count});
+    return true;
+}
+
+bool VirtualBus::set_answer_bits(std::uint8_t id, std::span<const std::uint8_t> data,
+                                 std::span<const std::uint8_t> mask) {
+    std::lock_guard lock(mutex_);
+    SimSlave* slave = slave_for(id);
+    if (!slave) return false;
+    for (std::size_t i = 0; i < slave->data.size() && i < data.size() && i < mask.size(); ++i)
+        slave->data[i] =
+            static_cast<std::uint8_t>((slave->data[i] & ~mask[i]) | (data[i] & mask[i]));
+    return true;
+}
+
+// Counts one use of an injected fault of `kind` on `id`; true when it applies.
+bool VirtualBus::take_injected(std::uint8_t id, SimFaultKind kind) {
+    for (auto it = injected_.begin(); it != injected_.end(); ++it) {
+        if (it->fault.id != id || it->fault.kind != kind) continue;
+        if (--it->left == 0) injected_.erase(it);
+        return true;
+    }
+    return false;
+}
+
+const SimFault* VirtualBus::answer_fault(std::uint8_t id) {
+    // An injected fault is used up here, once per answer.
+    for (auto it = injected_.begin(); it != injected_.end(); ++it) {
+        if (it->fault.id != id || it->fault.kind == SimFaultKind::wrong_parity) continue;
+        answer_fault_ = it->fault;
+        if (--it->left == 0) injected_.erase(it);
+        return &answer_fault_;
+    }
+    return fault_for(id);
+}
+
 const SimFault* VirtualBus::fault_for(std::uint8_t id) const {
     const SimFault* found = nullptr;
     for (const SimFault& f : tables_.faults)
@@ -123,6 +164,7 @@ std::int64_t VirtualBus::put_bytes(std::int64_t start, std::span<const std::uint
     const std::int64_t char_ticks = from == From::host ? char_ticks_ : bus_char_ticks_;
     std::int64_t t = start;
     bool in_frame = false; // the bytes after a header are its response
+    bool bad_parity = false;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         std::uint8_t byte = bytes[i];
         bool header_done = false;
@@ -146,6 +188,11 @@ std::int64_t VirtualBus::put_bytes(std::int64_t start, std::span<const std::uint
             // while the slave, which heard its own, still answers.
             if (fault && fault->kind == SimFaultKind::wrong_identifier)
                 byte = protected_id(static_cast<std::uint8_t>((byte & 0x3F) ^ 0x01));
+            // A header with wrong parity bits is no header to any slave.
+            if (from == From::host && take_injected(byte & 0x3F, SimFaultKind::wrong_parity)) {
+                byte ^= 0xC0;
+                bad_parity = true;
+            }
             header_done = true;
             in_frame = true;
         }
@@ -161,7 +208,7 @@ std::int64_t VirtualBus::put_bytes(std::int64_t start, std::span<const std::uint
             in_request_ = true;
             request_.clear();
         }
-        if (header_done && i + 1 == bytes.size() && !asleep_) {
+        if (header_done && i + 1 == bytes.size() && !asleep_ && !bad_parity) {
             if (SimSlave* slave = slave_for(id)) {
                 t = answer(*slave, t + bus_bit_ticks_);
             } else if (id == 0x3D) {
@@ -204,9 +251,10 @@ void VirtualBus::toggle_bits(SimSlave& slave) {
 }
 
 std::int64_t VirtualBus::answer(SimSlave& slave, std::int64_t start) {
-    const SimFault* fault = fault_for(slave.id);
+    const SimFault* fault = answer_fault(slave.id);
     const auto has = [fault](SimFaultKind kind) { return fault && fault->kind == kind; };
     if (has(SimFaultKind::no_answer)) return bus_free_;
+    if (has(SimFaultKind::late_answer)) start += clock_.ticks_from_seconds(fault->delay_us / 1e6);
 
     const std::uint8_t classic = classic_checksum(slave.data);
     const std::uint8_t enhanced = enhanced_checksum(protected_id(slave.id), slave.data);

@@ -50,6 +50,17 @@ class VirtualBus final : public Device {
     // closed and writes fail.
     void disconnect();
 
+    // A fault asked for while the bus runs: it hits the next `count` answers to its identifier
+    // (for wrong_parity the next `count` headers of it that the host sends) before any fault of
+    // the tables, then the bus is normal again. A new fault for an identifier replaces the old.
+    // False for a fault on answers when no simulated node answers the identifier.
+    bool inject_fault(const SimFault& fault, std::uint32_t count);
+    // New bits of the simulated slave's response to `id`, from its next answer on: the bits
+    // set in `mask` come from `data`, the others (a counter, a toggle) go on as they were.
+    // False when no slave of the bus publishes `id`.
+    bool set_answer_bits(std::uint8_t id, std::span<const std::uint8_t> data,
+                         std::span<const std::uint8_t> mask);
+
     // Start bit, data bits, parity bit and stop bits, at the port's rate.
     std::int64_t character_ticks() const { return char_ticks_; }
     // Whether the simulated slaves are asleep.
@@ -79,6 +90,8 @@ class VirtualBus final : public Device {
     void toggle_bits(SimSlave& slave);
     void take_request_byte(std::uint8_t byte, std::int64_t end);
     const SimFault* fault_for(std::uint8_t id) const;
+    const SimFault* answer_fault(std::uint8_t id);
+    bool take_injected(std::uint8_t id, SimFaultKind kind);
     SimSlave* slave_for(std::uint8_t id);
     std::int64_t next_event() const;
 
@@ -116,6 +129,12 @@ class VirtualBus final : public Device {
     std::vector<std::uint8_t> request_;
     std::int64_t header_start_ = 0;
     std::vector<std::uint32_t> toggle_answers_; // answers counted per toggle
+    struct Injected {
+        SimFault fault;
+        std::uint32_t left = 0;
+    };
+    std::vector<Injected> injected_;
+    SimFault answer_fault_; // the injected fault of the answer under way
 };
 
 } // namespace tarvek

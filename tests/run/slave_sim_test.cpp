@@ -57,6 +57,39 @@ TEST(SlaveSimulation, ASetValueChangesTheAnswerAndAnnouncesTheEventFrameOnce) {
     EXPECT_EQ(answer_to(sim.responder(), 0x20), frame({0x40, 0xFE, 0x0A, 0x0B, 0x0C}, 0x20));
 }
 
+TEST(SlaveSimulation, InjectedFaultsDamageTheirCountOfAnswers) {
+    DoorCluster c;
+    SlaveSimulation sim(c.tables, c.file, {"DoorLeft"});
+    const int door = c.tables.find_frame_by_id(0x20);
+    const std::vector<std::uint8_t> whole = frame({0xFF, 0xFE, 1, 2, 3}, 0x20);
+    ASSERT_TRUE(sim.inject_fault(door, SlaveSimulation::AnswerFault::short_answer, 1));
+    EXPECT_EQ(answer_to(sim.responder(), 0x20), (std::vector<std::uint8_t>{0xFF, 0xFE}));
+    EXPECT_EQ(answer_to(sim.responder(), 0x20), whole);
+
+    ASSERT_TRUE(sim.inject_fault(door, SlaveSimulation::AnswerFault::wrong_checksum, 1));
+    const std::vector<std::uint8_t> bad = answer_to(sim.responder(), 0x20);
+    ASSERT_EQ(bad.size(), whole.size());
+    EXPECT_TRUE(std::equal(whole.begin(), whole.end() - 1, bad.begin()));
+    const std::span<const std::uint8_t> data(bad.data(), bad.size() - 1);
+    EXPECT_NE(bad.back(), classic_checksum(data));
+    EXPECT_NE(bad.back(), enhanced_checksum(protected_id(0x20), data));
+
+    // Silent for two headers, counted as their records pass; a set meanwhile stays silent.
+    ASSERT_TRUE(sim.inject_fault(door, SlaveSimulation::AnswerFault::no_answer, 2));
+    std::string error;
+    ASSERT_TRUE(sim.set_value("WindowPosLeft", "32 percent", error)) << error;
+    LinFrameRecord header{};
+    header.header[2] = protected_id(0x20);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(answer_to(sim.responder(), 0x20).empty()) << i;
+        sim.responder().frame_seen(header);
+    }
+    EXPECT_EQ(answer_to(sim.responder(), 0x20), frame({0x40, 0xFE, 1, 2, 3}, 0x20));
+    // Not a frame of the simulated nodes.
+    EXPECT_FALSE(sim.inject_fault(c.tables.find_frame_by_id(0x21),
+                                  SlaveSimulation::AnswerFault::no_answer, 1));
+}
+
 TEST(SlaveSimulation, OnlyTheChosenNodesAnswerAndBadChoicesAreTold) {
     DoorCluster c;
     SlaveSimulation right(c.tables, c.file, {"DoorRight"});

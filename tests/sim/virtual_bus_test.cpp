@@ -198,6 +198,77 @@ TEST(VirtualBus, EveryFaultReachesTheByteInputAsItsState) {
     }
 }
 
+TEST(VirtualBus, AnInjectedFaultHitsItsCountOfAnswersThenTheBusIsNormal) {
+    struct Case {
+        SimFaultKind kind;
+        std::uint8_t state;
+        std::uint8_t pid; // as the byte input saw the header
+    };
+    const Case cases[] = {
+        {SimFaultKind::no_answer, frame_state::no_answer, protected_id(0x10)},
+        {SimFaultKind::wrong_checksum, frame_state::checksum, protected_id(0x10)},
+        {SimFaultKind::short_answer, frame_state::timeout, protected_id(0x10)},
+        // The parity bits inverted: no slave takes the header.
+        {SimFaultKind::wrong_parity, frame_state::no_answer,
+         static_cast<std::uint8_t>(protected_id(0x10) ^ 0xC0)},
+        // Late, but whole: only the response space shows it.
+        {SimFaultKind::late_answer, frame_state::ok, protected_id(0x10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        BusTables tables;
+        tables.slaves = {slave(0x10, eight)};
+        Rig rig(tables);
+        SimFault fault{0x10, c.kind, std::nullopt};
+        fault.delay_us = 3000;
+        ASSERT_TRUE(rig.bus->inject_fault(fault, 2));
+        std::vector<std::int64_t> ends;
+        for (int i = 0; i < 3; ++i) {
+            const std::int64_t sent = rig.clock.now();
+            rig.send({0x10});
+            rig.run_for(30'000);
+            const auto records = rig.records();
+            ASSERT_EQ(records.size(), 1u) << i;
+            EXPECT_EQ(records[0].state, i < 2 ? c.state : frame_state::ok) << i;
+            EXPECT_EQ(records[0].header[2], i < 2 ? c.pid : protected_id(0x10)) << i;
+            if (c.kind == SimFaultKind::late_answer && records[0].state == frame_state::ok)
+                ends.push_back(records[0].time_stamp - sent);
+        }
+        if (c.kind == SimFaultKind::late_answer) {
+            ASSERT_EQ(ends.size(), 3u);
+            EXPECT_GE(ends[0] - ends[2], 3000 - step);
+        }
+    }
+}
+
+TEST(VirtualBus, RefusesAnAnswerFaultWhereNoSlaveAnswers) {
+    BusTables tables;
+    tables.slaves = {slave(0x10, eight)};
+    Rig rig(tables);
+    EXPECT_FALSE(rig.bus->inject_fault(SimFault{0x11, SimFaultKind::no_answer, std::nullopt}, 1));
+    // Headers are the host's: any identifier may get a wrong parity.
+    EXPECT_TRUE(rig.bus->inject_fault(SimFault{0x11, SimFaultKind::wrong_parity, std::nullopt}, 1));
+}
+
+TEST(VirtualBus, NewAnswerBitsLeaveTheOthersAsTheyRun) {
+    BusTables tables;
+    SimSlave s = slave(0x10, {0x00, 0x05});
+    s.counter = 1;
+    tables.slaves = {s};
+    Rig rig(tables);
+    rig.send({0x10});
+    rig.run_for(30'000);
+    const std::uint8_t data[] = {0xA5, 0xFF};
+    const std::uint8_t mask[] = {0x0F, 0x00};
+    ASSERT_TRUE(rig.bus->set_answer_bits(0x10, data, mask));
+    EXPECT_FALSE(rig.bus->set_answer_bits(0x11, data, mask));
+    rig.send({0x10});
+    rig.run_for(30'000);
+    const auto records = rig.records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(data_of(records[1]), (std::vector<std::uint8_t>{0x05, 0x06}));
+}
+
 TEST(VirtualBus, EachInterfaceKindIsFoundAndSendsItsWay) {
     for (std::uint8_t kind = 0; kind <= 2; ++kind) {
         BusTables tables;

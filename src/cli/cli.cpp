@@ -211,7 +211,7 @@ diff    what changed from A to B as the model sees it, one line a change, sectio
           SECTION: added NAME (FIELD VALUE, ...)
           SECTION: removed NAME (FIELD VALUE, ...)
           SECTION: changed NAME: FIELD OLD -> NEW     OLD or NEW is (none) where one side
-                                                      lacks the field
+                                                      lacks the field, "" where it is empty
         with --json one object a line, "field" only for a change:
           {"section":S,"change":"added"|"removed"|"changed","name":N,"field":F,
            "old":TEXT or null,"new":TEXT or null}

@@ -258,9 +258,12 @@ std::vector<Section> sections(const LDF& f) {
             representations(f)};
 }
 
+// The fields of an added or removed item; an empty one (a signal without subscribers) says
+// nothing there.
 std::string summary(const Item& item) {
     std::string out;
     for (const auto& [key, value] : item.fields) {
+        if (value.empty()) continue;
         if (!out.empty()) out += ", ";
         out += key.empty() ? value : key + " " + value;
     }
@@ -367,7 +370,11 @@ std::string change_line(const LdfChange& c) {
     }
     out += ": ";
     if (!c.field.empty()) out += c.field + " ";
-    out += c.old_value.value_or("(none)") + " -> " + c.new_value.value_or("(none)");
+    // An empty value (a list emptied) is shown as "", a field one side lacks as (none).
+    const auto shown = [](const std::optional<std::string>& v) {
+        return !v ? std::string("(none)") : v->empty() ? std::string("\"\"") : *v;
+    };
+    out += shown(c.old_value) + " -> " + shown(c.new_value);
     return out;
 }
 

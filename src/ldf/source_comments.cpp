@@ -29,14 +29,17 @@ SourceComments::SourceComments(const Parser& source) {
     const std::size_t n = text.size();
     int depth = 0;
     std::string top_word;     // the last word read at the top level
+    std::string statement;    // the first word of the top-level statement under way
     std::string open_section; // the section the braces at depth 1 and deeper belong to
     bool any_statement = false;
     // Comments wait here for the first character behind them.
     std::vector<Comment> waiting;
     const auto settle = [&](std::size_t pos) {
         if (waiting.empty()) return;
-        std::string anchor_word;
-        if (depth == 0)
+        // Inside a top-level statement ("LIN_speed = /* x */ 19.2 kbps;") a comment goes with
+        // the statement; between two, with the one that follows.
+        std::string anchor_word = statement;
+        if (depth == 0 && anchor_word.empty())
             for (std::size_t k = pos; k < n && word_char(text[k]); ++k)
                 anchor_word += text[k];
         const std::string section =
@@ -72,11 +75,15 @@ SourceComments::SourceComments(const Parser& source) {
             ++depth;
         } else if (c == '}') {
             if (depth > 0) --depth;
+            if (depth == 0) statement.clear();
+        } else if (depth == 0 && c == ';') {
+            statement.clear();
         } else if (depth == 0 && word_char(c)) {
             top_word.clear();
             while (i < n && word_char(text[i]))
                 top_word += text[i++];
             --i;
+            if (statement.empty()) statement = top_word;
         }
     }
     settle(n);

@@ -188,11 +188,11 @@ TEST(LdfDiffCommand, AddedAndRemovedItemsInJson) {
     const CliResult r = run({"ldf", "diff", "--json", a, b});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "{\"section\":\"Signals\",\"change\":\"removed\",\"name\":\"s1\",\"old\":"
-                     "\"width 8, init_value 0, publisher M, subscribers \",\"new\":null}\n"
+                     "\"width 8, init_value 0, publisher M\",\"new\":null}\n"
                      "{\"section\":\"Signals\",\"change\":\"added\",\"name\":\"s2\",\"old\":null,"
                      "\"new\":\"width 4, init_value 1, publisher A, subscribers M\"}\n");
     const CliResult text = run({"ldf", "diff", a, b});
-    EXPECT_EQ(text.out, "Signals: removed s1 (width 8, init_value 0, publisher M, subscribers )\n"
+    EXPECT_EQ(text.out, "Signals: removed s1 (width 8, init_value 0, publisher M)\n"
                         "Signals: added s2 (width 4, init_value 1, publisher A, subscribers M)\n");
 }
 

@@ -63,11 +63,14 @@ TEST(LdfDiff, EachChangeGivesItsLine) {
         {"Slaves : A, B ;", "Slaves : A ;", {"Nodes: removed slave B"}},
         {"speed : 8, 0, M, A ;",
          "speed : 8, 0, M, A ;\n  light : 2, 3, M ;",
-         {"Signals: added light (width 2, init_value 3, publisher M, subscribers )"}},
+         {"Signals: added light (width 2, init_value 3, publisher M)"}},
         {"speed : 8, 0,", "speed : 8, 5,", {"Signals: changed speed: init_value 0 -> 5"}},
         {"speed : 8, 0, M, A ;",
          "speed : 8, 0, M, A, B ;",
          {"Signals: changed speed: subscribers A -> A, B"}},
+        {"speed : 8, 0, M, A ;",
+         "speed : 8, 0, M ;",
+         {"Signals: changed speed: subscribers A -> \"\""}},
         {"door : 1, 1, A, M ;", "door : 1, 1, B, M ;", {"Signals: changed door: publisher A -> B"}},
         {"Cmd : 0x10, M, 2", "Cmd : 0x12, M, 2", {"Frames: changed Cmd: id 0x10 -> 0x12"}},
         {"Cmd : 0x10, M, 2 { speed, 0 ; }",
@@ -110,7 +113,7 @@ TEST(LdfDiff, ChangesComeSectionBySectionInTheOrderOfTheFiles) {
     EXPECT_EQ(diff_lines(base, both),
               (std::vector<std::string>{
                   "header: changed LIN_speed: 19.2 kbps -> 9.6 kbps",
-                  "Signals: added first (width 1, init_value 0, publisher M, subscribers )",
+                  "Signals: added first (width 1, init_value 0, publisher M)",
                   "Signals: changed speed: width 8 -> 16",
               }));
 }

@@ -2,80 +2,20 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <sys/stat.h>
 
 #include "ldf/ldf_diff.h"
 #include "ldf/ldf_writer.h"
 #include "ldf_test_util.h"
-#include "model_text.h"
+#include "model_facts.h"
 
 namespace tarvek::ldf {
 namespace {
 
 namespace fs = std::filesystem;
 using test::file_text;
-
-// The model as model_text shows it, without what depends on the layout: the lines of objects
-// and records. The records are compared apart.
-std::string model_facts(const LDF& file) {
-    std::string text = test::model_text(file);
-    text = std::regex_replace(text, std::regex("record [^\n]*\n"), "");
-    text = std::regex_replace(text, std::regex(" lines [0-9|]*"), "");
-    return std::regex_replace(text, std::regex(" line [0-9]+"), "");
-}
-
-// What model_text leaves out and the writer must keep all the same.
-std::string more_facts(const LDF& f) {
-    std::ostringstream out;
-    out << f.protocol_version << ' ' << f.language_version << ' ' << f.speed << ' '
-        << f.protocol_text << '|' << f.language_text << '|' << f.channel_name << '|'
-        << f.file_revision << '|' << f.byte_order << '|' << f.master_name << ' ' << f.time_base
-        << ' ' << f.jitter << ' ' << f.bit_length << ' ' << f.tolerance << " comment " << f.comment
-        << '\n';
-    for (const auto& s : f.slaves)
-        out << "slave " << s->name << '\n';
-    for (const auto& a : f.diag_addresses)
-        out << "address " << a->node << ' ' << a->nad << '\n';
-    for (const auto& s : f.sporadic_frames)
-        out << "sporadic " << s->name << ' ' << test::joined(s->frames) << '\n';
-    for (const auto& e : f.event_frames)
-        out << "event " << e->name << ' ' << e->id << ' ' << e->collision_resolver << ' '
-            << test::joined(e->frames) << '\n';
-    out << "dynamic " << test::joined(f.dynamic_frames) << '\n';
-    for (const auto& r : f.representations)
-        out << "rep " << r->encoding << ' ' << test::joined(r->signals) << '\n';
-    for (const auto& e : f.encodings)
-        for (const auto& r : e->physical_ranges)
-            out << "physical " << r.scale << ' ' << r.offset << '\n';
-    for (const auto& n : f.node_attributes) {
-        out << "node " << n->node << ' ' << n->protocol << ' ' << n->configured_nad << ' '
-            << n->supplier_id << ' ' << n->function_id << ' ' << n->variant << ' '
-            << n->product_id_count << ' ' << n->response_error << ' ' << n->p2_min << ' '
-            << n->st_min << ' ' << n->initial_nad << ' ' << n->n_as_timeout << ' '
-            << n->n_cr_timeout << ' ' << test::joined(n->fault_state_signals) << ' '
-            << n->response_tolerance << ' ' << n->wakeup_time << ' ' << n->poweron_time;
-        for (const auto& c : n->configurable_frames)
-            out << ' ' << c.frame << '=' << c.message_id;
-        out << '\n';
-    }
-    for (const auto& c : f.compositions) {
-        out << "configuration " << c->name;
-        for (const auto& node : c->nodes)
-            out << ' ' << node.name << ':' << test::joined(node.logical_nodes);
-        out << '\n';
-    }
-    for (const auto& t : f.schedules)
-        for (const auto& e : t->entries)
-            visit(*e->command, [&](const auto& c) {
-                if constexpr (requires { c.values; }) out << "values " << test::joined(c.values);
-                if constexpr (requires { c.data; }) out << "data " << test::joined(c.data);
-                if constexpr (requires { c.pids; })
-                    out << "pids " << c.pids_given << test::joined(c.pids) << c.start_index;
-                out << '\n';
-            });
-    return out.str();
-}
+using test::model_facts;
+using test::more_facts;
 
 // Formats `text` and checks the round trip: the same model, no new record, the same bytes
 // when formatted again. Returns the formatted text.
@@ -220,6 +160,10 @@ TEST(LdfWriter, CommentsStandInFrontOfTheirStatement) {
          "Signals { s1 : 8, 0, M ; }\nFrames { F : 1, M, 1 { s1, 0 ; } }\n"
          "Schedule_tables { T {\n F delay 10 ms ;\n // last\n }\n U { F delay 5 ms ; } }\n",
          "  T {\n    F delay 10 ms;\n    // last\n  }\n  U {\n"},
+        // Inside a top-level statement: in front of it.
+        {"LIN_speed = /* slow */ 9.6 kbps;\nNodes /* the nodes */ { Master : M, 5 ms, 0.1 ms ; "
+         "Slaves : A ; }\n",
+         "/* slow */\nLIN_speed = 9.6 kbps;\n\n/* the nodes */\nNodes {\n"},
         // Behind the last statement of the file: at the end.
         {"Nodes { Master : M, 5 ms, 0.1 ms ; Slaves : A ; }\n// the end\n",
          "  Slaves: A;\n}\n\n// the end\n"},

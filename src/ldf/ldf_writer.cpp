@@ -9,8 +9,11 @@
 namespace tarvek::ldf {
 
 std::string hex_text(long long value, int digits) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "0x%0*llX", digits, value);
+    char buf[40];
+    // A value the reader refused (an identifier of -1) is shown as it is, not as 2^64 - 1.
+    const unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                                   : static_cast<unsigned long long>(value);
+    std::snprintf(buf, sizeof buf, "%s0x%0*llX", value < 0 ? "-" : "", digits, magnitude);
     return buf;
 }
 
@@ -130,7 +133,7 @@ class Writer {
     explicit Writer(const LDF& file) : f_(file), comments_(file) {}
 
     std::string run() {
-        comments_.write_head(out_);
+        comments_.write_head("LIN_description_file", out_);
         header();
         for (const Section s : section_order(f_.grammar))
             section(s);

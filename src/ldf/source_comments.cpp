@@ -107,13 +107,17 @@ template <typename Take> void SourceComments::write_while(Take take, int indent,
     }
 }
 
-void SourceComments::write_head(std::string& out) {
-    bool any = false;
-    for (std::size_t i = 0; i < comments_.size() && comments_[i].head; ++i) {
+void SourceComments::write_head(std::string_view first_keyword, std::string& out) {
+    const std::size_t before = out.size();
+    for (std::size_t i = 0; i < comments_.size() && comments_[i].head; ++i)
         write(i, 0, out);
-        any = true;
-    }
-    if (any) out += '\n';
+    // Those in front of the first statement written end up on top as well: read again, they
+    // are the opening comment.
+    if (const auto at = before_keyword_.find(std::string(first_keyword));
+        at != before_keyword_.end())
+        for (const std::size_t index : at->second)
+            write(index, 0, out);
+    if (out.size() != before) out += '\n';
 }
 
 void SourceComments::begin(std::string_view keyword, std::string& out) {

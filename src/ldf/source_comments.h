@@ -18,8 +18,9 @@ class SourceComments {
   public:
     explicit SourceComments(const Parser& source);
 
-    // The comments in front of the first statement, which stay on top.
-    void write_head(std::string& out);
+    // The comments in front of the first statement of the file, which stay on top, and
+    // those in front of `first_keyword`, the first statement written.
+    void write_head(std::string_view first_keyword, std::string& out);
     // Opens a top-level statement or section: the comments standing in front of its keyword.
     void begin(std::string_view keyword, std::string& out);
     // The comments of the open section in front of the statement that starts on `line`.

@@ -183,6 +183,12 @@ TEST(LdfWriter, TheOpeningCommentStaysOnTopAndTheCreatorCommentIsKept) {
                                  "LIN_description_file;\n// the speed\nLIN_speed = 19.2 kbps;\n"))
         << once;
     EXPECT_EQ(LDF::from_text(once)->comment, "Door module, revision 3\n");
+
+    // A comment in front of the file marker, which is written first, joins the opening one.
+    const std::string later = "// top\nLIN_speed = 19.2 kbps;\n// marker\nLIN_description_file;\n"
+                              "Nodes { Master : M, 5 ms, 0.1 ms ; Slaves : A ; }\n";
+    EXPECT_TRUE(expect_round_trip(later, "marker.ldf")
+                    .starts_with("// top\n// marker\n\nLIN_description_file;\nLIN_speed"));
 }
 
 TEST(LdfWriter, SaveWritesTheFileWholeAndLeavesNothingBehindOnFailure) {

@@ -39,6 +39,14 @@ void add_layout(Item& item, const SignalLayout& layout) {
         item.add("signal " + layout.signal_names[i], std::to_string(layout.signal_offsets[i]));
 }
 
+// A version the file gave as a number reads as files write it: "2.0", not "2".
+std::string version_text(const std::string& written, float value) {
+    if (!written.empty()) return written;
+    std::string text = float_text(value);
+    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+}
+
 Section header(const LDF& f) {
     Section s{"header", {}};
     const auto value = [&](std::string name, std::string text) {
@@ -48,10 +56,8 @@ Section header(const LDF& f) {
         s.items.push_back(std::move(item));
     };
     // The written text where the file gave one, else the number the model holds.
-    value("LIN_protocol_version",
-          f.protocol_text.empty() ? float_text(f.protocol_version) : f.protocol_text);
-    value("LIN_language_version",
-          f.language_text.empty() ? float_text(f.language_version) : f.language_text);
+    value("LIN_protocol_version", version_text(f.protocol_text, f.protocol_version));
+    value("LIN_language_version", version_text(f.language_text, f.language_version));
     value("LDF_file_revision", f.file_revision);
     value("LIN_sig_byte_order", f.byte_order);
     value("LIN_speed", float_text(f.speed) + " kbps");

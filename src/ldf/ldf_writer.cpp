@@ -272,15 +272,16 @@ class Writer {
     }
 
     // The reader skips this section; the diagnostic frames place its signals, which are the
-    // bytes of the frame.
+    // bytes of the frame. One the Signals section declares is not declared twice.
     void diagnostic_signals() {
-        const DiaFD& request = *f_.master_request;
-        const DiaFD& response = *f_.slave_response;
-        if (request.signal_names.empty() && response.signal_names.empty()) return;
-        open("Diagnostic_signals");
-        for (const DiaFD* layout : {&request, &response})
+        std::vector<std::string> names;
+        for (const DiaFD* layout : {f_.master_request.get(), f_.slave_response.get()})
             for (const std::string& name : layout->signal_names)
-                line(1, name + ": 8, 0;");
+                if (f_.find_signal(name) == nullptr) names.push_back(name);
+        if (names.empty()) return;
+        open("Diagnostic_signals");
+        for (const std::string& name : names)
+            line(1, name + ": 8, 0;");
         close();
     }
 

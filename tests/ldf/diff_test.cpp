@@ -54,6 +54,9 @@ struct DiffCase {
 
 TEST(LdfDiff, EachChangeGivesItsLine) {
     const std::vector<DiffCase> cases = {
+        {"LIN_protocol_version = \"2.1\";\n",
+         "",
+         {"header: changed LIN_protocol_version: 2.1 -> 2.0"}},
         {"LIN_speed = 19.2 kbps;",
          "LIN_speed = 10.417 kbps;",
          {"header: changed LIN_speed: 19.2 kbps -> 10.417 kbps"}},

@@ -74,7 +74,7 @@ Frames { F1 : 0x10, M, 8 { s1, 8 ; s3, 0 ; s2, 32 ; } F2 : 17, A, 2 { } }
 Event_triggered_frames { E1 : T1, 0x3A, F1, F2 ; }
 Sporadic_frames { S1 : F2, F1 ; }
 Diagnostic_addresses { A : 0x0A ; }
-Diagnostic_frames { MasterReq : 0x3C { r0, 0 ; r1, 8 ; } SlaveResp : 0x3D { q0, 0 ; } }
+Diagnostic_frames { MasterReq : 0x3C { r0, 0 ; r1, 8 ; s3, 16 ; } SlaveResp : 0x3D { q0, 0 ; } }
 Signal_groups { G1 : 16 { s3, 0 ; s2, 8 ; } }
 Node_attributes {
   A { LIN_protocol = "2.1"; configured_NAD = 10; product_id = 0x8000, 0x10, 3;
@@ -100,6 +100,10 @@ Signal_representation { Enc : s2, s3 ; }
               std::string::npos)
         << once;
     EXPECT_NE(once.find("\n    FreeFormat {0x3C, 1, 2, 3, 4, 5, 6, 0xFF} delay 20 ms;\n"),
+              std::string::npos)
+        << once;
+    // The signals of the diagnostic frames are declared, those of Signals not twice.
+    EXPECT_NE(once.find("\nDiagnostic_signals {\n  r0: 8, 0;\n  r1: 8, 0;\n  q0: 8, 0;\n}\n"),
               std::string::npos)
         << once;
 }

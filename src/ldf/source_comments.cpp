@@ -17,6 +17,18 @@ std::string comment_text(std::string_view raw) {
             text.pop_back();
     return text;
 }
+
+// The '}' that closes the brace at `open` when braces alone are counted, or the end.
+std::size_t braced_end(const std::string& text, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < text.size(); ++i) {
+        if (text[i] == '{')
+            ++depth;
+        else if (text[i] == '}' && --depth == 0)
+            return i;
+    }
+    return text.size();
+}
 } // namespace
 
 std::string_view section_keyword(std::string_view word) {
@@ -68,6 +80,32 @@ SourceComments::SourceComments(const Parser& source) {
         if (c == '"') {
             const std::size_t end = source.span_end(i);
             if (end != std::string::npos) i = end;
+            continue;
+        }
+        if (c == '{' && depth == 0 && top_word == "Diagnostic_signals") {
+            // The reader skips this body by counting braces alone: a comment in it counts
+            // only where it closes before the brace that ends the count.
+            const std::size_t end = braced_end(text, i);
+            open_section = top_word;
+            depth = 1;
+            for (++i; i < end; ++i) {
+                if (Parser::is_blank(text[i])) continue;
+                if (source.starts_comment(i)) {
+                    bool closed = true;
+                    const std::size_t last = source.span_end(i, &closed);
+                    if (closed && last < end) {
+                        waiting.push_back(
+                            {comment_text(std::string_view(text).substr(i, last - i + 1)), 0, depth,
+                             false});
+                        i = last;
+                        continue;
+                    }
+                }
+                settle(i);
+            }
+            settle(i);
+            depth = 0;
+            statement.clear();
             continue;
         }
         if (c == '{') {

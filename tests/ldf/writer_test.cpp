@@ -195,6 +195,20 @@ TEST(LdfWriter, TheOpeningCommentStaysOnTopAndTheCreatorCommentIsKept) {
                     .starts_with("// top\n// marker\n\nLIN_description_file;\nLIN_speed"));
 }
 
+// The reader skips the body of Diagnostic_signals by counting braces: what looks like a
+// comment there and closes only behind its brace is no comment, and must not swallow the rest.
+TEST(LdfWriter, ACommentOfTheSkippedSectionCountsOnlyInsideIt) {
+    const std::string text = test::header +
+                             "Diagnostic_signals { /* kept */ MasterReqB0 : 8, 0 ; /* open }\n"
+                             "Signals { s : 8, 0, M ; }\n"
+                             "Diagnostic_frames { MasterReq : 0x3C { MasterReqB0, 0 ; } }\n";
+    const std::string once = expect_round_trip(text, "skipped.ldf");
+    EXPECT_NE(once.find("\nDiagnostic_signals {\n  MasterReqB0: 8, 0;\n  /* kept */\n}\n"),
+              std::string::npos)
+        << once;
+    EXPECT_EQ(once.find("open"), std::string::npos) << once;
+}
+
 TEST(LdfWriter, SaveWritesTheFileWholeAndLeavesNothingBehindOnFailure) {
     test::TempFile scratch("old text");
     const std::string& path = scratch.path();

@@ -133,7 +133,8 @@ class Writer {
     explicit Writer(const LDF& file) : f_(file), comments_(file) {}
 
     std::string run() {
-        comments_.write_head("LIN_description_file", out_);
+        const bool creator = creator_comment();
+        if (comments_.write_head("LIN_description_file", out_) || creator) out_ += '\n';
         header();
         for (const Section s : section_order(f_.grammar))
             section(s);
@@ -142,6 +143,25 @@ class Writer {
     }
 
   private:
+    // The comment the model keeps comes first, behind the creator's signature: written from
+    // the model, it reads back as it is, however the file's text around it looked. The
+    // comments of the text that it covers are in it already.
+    bool creator_comment() {
+        if (f_.comment.empty()) return false;
+        const std::string& text = f_.text;
+        const std::string prefix = "/* " + std::string(LDF::creator_signature);
+        std::string first = prefix;
+        if (text.starts_with(prefix)) {
+            // The rest of the first line, unless it closes the comment there.
+            const std::size_t eol = text.find_first_of("\r\n", prefix.size());
+            const std::string rest = text.substr(prefix.size(), eol - prefix.size());
+            if (rest.find("*/") == std::string::npos) first += rest;
+            const std::size_t close = eol == std::string::npos ? eol : text.find("*/", eol);
+            comments_.drop_before(close == std::string::npos ? text.size() : close + 2);
+        }
+        out_ += first + "\n" + f_.comment + "*/\n";
+        return true;
+    }
     void line(int indent, std::string_view text) {
         out_.append(static_cast<std::size_t>(indent) * 2, ' ');
         out_ += text;

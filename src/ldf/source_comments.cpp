@@ -71,7 +71,7 @@ SourceComments::SourceComments(const Parser& source) {
             const std::size_t end = source.span_end(i);
             const std::size_t last = end == std::string::npos ? n - 1 : end;
             waiting.push_back({comment_text(std::string_view(text).substr(i, last - i + 1)), 0,
-                               depth, !any_statement});
+                               depth, !any_statement, false, last + 1});
             i = last;
             continue;
         }
@@ -96,7 +96,7 @@ SourceComments::SourceComments(const Parser& source) {
                     if (closed && last < end) {
                         waiting.push_back(
                             {comment_text(std::string_view(text).substr(i, last - i + 1)), 0, depth,
-                             false});
+                             false, false, last + 1});
                         i = last;
                         continue;
                     }
@@ -145,7 +145,12 @@ template <typename Take> void SourceComments::write_while(Take take, int indent,
     }
 }
 
-void SourceComments::write_head(std::string_view first_keyword, std::string& out) {
+void SourceComments::drop_before(std::size_t end) {
+    for (Comment& c : comments_)
+        if (c.end <= end) c.written = true;
+}
+
+bool SourceComments::write_head(std::string_view first_keyword, std::string& out) {
     const std::size_t before = out.size();
     for (std::size_t i = 0; i < comments_.size() && comments_[i].head; ++i)
         write(i, 0, out);
@@ -155,7 +160,7 @@ void SourceComments::write_head(std::string_view first_keyword, std::string& out
         at != before_keyword_.end())
         for (const std::size_t index : at->second)
             write(index, 0, out);
-    if (out.size() != before) out += '\n';
+    return out.size() != before;
 }
 
 void SourceComments::begin(std::string_view keyword, std::string& out) {

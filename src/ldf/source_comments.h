@@ -19,8 +19,10 @@ class SourceComments {
     explicit SourceComments(const Parser& source);
 
     // The comments in front of the first statement of the file, which stay on top, and
-    // those in front of `first_keyword`, the first statement written.
-    void write_head(std::string_view first_keyword, std::string& out);
+    // those in front of `first_keyword`, the first statement written. False when none.
+    bool write_head(std::string_view first_keyword, std::string& out);
+    // Leaves out the comments that lie wholly in front of `end`: the model holds them.
+    void drop_before(std::size_t end);
     // Opens a top-level statement or section: the comments standing in front of its keyword.
     void begin(std::string_view keyword, std::string& out);
     // The comments of the open section in front of the statement that starts on `line`.
@@ -40,6 +42,7 @@ class SourceComments {
         int depth;                // braces open around it
         bool head = false;
         bool written = false;
+        std::size_t end = 0; // one past its last character in the text
     };
     void write(std::size_t index, int indent, std::string& out);
     // Writes the comments of the open section from the cursor on while `take` says so.

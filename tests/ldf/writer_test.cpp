@@ -188,6 +188,13 @@ TEST(LdfWriter, TheOpeningCommentStaysOnTopAndTheCreatorCommentIsKept) {
         << once;
     EXPECT_EQ(LDF::from_text(once)->comment, "Door module, revision 3\n");
 
+    // The reader collects the creator's comment up to the first "*/" behind the first line,
+    // inside a comment or not: written from the model it reads back the same.
+    const std::string odd = "/* Tarvek LDF */\r\r\n// a */\r\nLIN_description_file;\r\n"
+                            "Nodes { Master : M, 5 ms, 0.1 ms ; Slaves : A ; }\r\n";
+    EXPECT_EQ(LDF::from_text(odd)->comment, "\r\n// a ");
+    EXPECT_TRUE(expect_round_trip(odd, "odd.ldf").starts_with("/* Tarvek LDF\n\r\n// a */\n\n"));
+
     // A comment in front of the file marker, which is written first, joins the opening one.
     const std::string later = "// top\nLIN_speed = 19.2 kbps;\n// marker\nLIN_description_file;\n"
                               "Nodes { Master : M, 5 ms, 0.1 ms ; Slaves : A ; }\n";

@@ -405,38 +405,45 @@ class Writer {
         for (std::size_t i = 0; i < f_.node_attributes.size(); ++i) {
             const NodeAtt& n = *f_.node_attributes[i];
             statement(n.line, 1, n.node + " {");
-            node_attribute_lines(n);
+            node_attribute_lines(
+                n, i + 1 < f_.node_attributes.size() ? f_.node_attributes[i + 1]->line : 0);
             close_item(f_.node_attributes, i, [](const NodeAtt& next) { return next.line; });
         }
         close();
     }
 
-    void node_attribute_lines(const NodeAtt& n) {
-        const auto ms = [](std::int32_t value) { return std::to_string(value) + " ms;"; };
-        line(2, "LIN_protocol = " + quoted(n.protocol) + ";");
-        line(2, "configured_NAD = " + hex_text(n.configured_nad) + ";");
-        if (n.initial_nad >= 0) line(2, "initial_NAD = " + hex_text(n.initial_nad) + ";");
+    // The model keeps no line of an attribute: its comments are found by its word.
+    void node_attribute_lines(const NodeAtt& n, std::int32_t next_line) {
+        const auto attribute = [&](std::string_view word, const std::string& value) {
+            comments_.before_word(word, n.line, next_line, 2, out_);
+            line(2, std::string(word) + " = " + value + ";");
+        };
+        const auto ms = [](std::int32_t value) { return std::to_string(value) + " ms"; };
+        attribute("LIN_protocol", quoted(n.protocol));
+        attribute("configured_NAD", hex_text(n.configured_nad));
+        if (n.initial_nad >= 0) attribute("initial_NAD", hex_text(n.initial_nad));
         if (n.product_id_count > 0) {
             // Values outside their range were counted but not kept: the defaults written in
             // their place are refused the same way.
             std::vector<std::string> ids = {hex_text(n.supplier_id, 4), hex_text(n.function_id, 4),
                                             std::to_string(n.variant)};
             ids.resize(static_cast<std::size_t>(std::min(n.product_id_count, 3)));
-            line(2, "product_id = " + joined(ids) + ";");
+            attribute("product_id", joined(ids));
         }
-        if (!n.response_error.empty()) line(2, "response_error = " + n.response_error + ";");
+        if (!n.response_error.empty()) attribute("response_error", n.response_error);
         if (!n.fault_state_signals.empty())
-            line(2, "fault_state_signals = " + joined(n.fault_state_signals) + ";");
-        if (n.p2_min != 0) line(2, "P2_min = " + ms(n.p2_min));
-        if (n.st_min != 0) line(2, "ST_min = " + ms(n.st_min));
-        if (n.n_as_timeout >= 0) line(2, "N_As_timeout = " + ms(n.n_as_timeout));
-        if (n.n_cr_timeout >= 0) line(2, "N_Cr_timeout = " + ms(n.n_cr_timeout));
+            attribute("fault_state_signals", joined(n.fault_state_signals));
+        if (n.p2_min != 0) attribute("P2_min", ms(n.p2_min));
+        if (n.st_min != 0) attribute("ST_min", ms(n.st_min));
+        if (n.n_as_timeout >= 0) attribute("N_As_timeout", ms(n.n_as_timeout));
+        if (n.n_cr_timeout >= 0) attribute("N_Cr_timeout", ms(n.n_cr_timeout));
         if (n.response_tolerance >= 0.0f)
-            line(2, "response_tolerance = " + float_text(n.response_tolerance) + " %;");
-        if (n.wakeup_time >= 0) line(2, "wakeup_time = " + ms(n.wakeup_time));
-        if (n.poweron_time >= 0) line(2, "poweron_time = " + ms(n.poweron_time));
+            attribute("response_tolerance", float_text(n.response_tolerance) + " %");
+        if (n.wakeup_time >= 0) attribute("wakeup_time", ms(n.wakeup_time));
+        if (n.poweron_time >= 0) attribute("poweron_time", ms(n.poweron_time));
         if (n.configurable_frames.empty()) return;
         // The comments in front of the list's own line stay outside it.
+        comments_.before_word("configurable_frames", n.line, next_line, 2, out_);
         comments_.before_line(n.configurable_frames.front().line - 1, 2, out_);
         line(2, "configurable_frames {");
         for (const ConfigFrame& c : n.configurable_frames)

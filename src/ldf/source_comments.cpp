@@ -57,8 +57,12 @@ SourceComments::SourceComments(const Parser& source) {
         const std::string section =
             depth == 0 ? std::string(section_keyword(anchor_word)) : open_section;
         auto& list = depth == 0 ? before_keyword_[section] : inside_[section];
+        std::string word;
+        for (std::size_t k = pos; k < n && word_char(text[k]); ++k)
+            word += text[k];
         for (Comment& c : waiting) {
             c.anchor_line = pos < n ? source.line_of(pos) : 0;
+            c.anchor_word = word;
             list.push_back(comments_.size());
             comments_.push_back(std::move(c));
         }
@@ -70,8 +74,13 @@ SourceComments::SourceComments(const Parser& source) {
         if (source.starts_comment(i)) {
             const std::size_t end = source.span_end(i);
             const std::size_t last = end == std::string::npos ? n - 1 : end;
-            waiting.push_back({comment_text(std::string_view(text).substr(i, last - i + 1)), 0,
-                               depth, !any_statement, false, last + 1});
+            waiting.push_back({comment_text(std::string_view(text).substr(i, last - i + 1)),
+                               0,
+                               depth,
+                               !any_statement,
+                               false,
+                               last + 1,
+                               {}});
             i = last;
             continue;
         }
@@ -95,8 +104,13 @@ SourceComments::SourceComments(const Parser& source) {
                     const std::size_t last = source.span_end(i, &closed);
                     if (closed && last < end) {
                         waiting.push_back(
-                            {comment_text(std::string_view(text).substr(i, last - i + 1)), 0, depth,
-                             false, false, last + 1});
+                            {comment_text(std::string_view(text).substr(i, last - i + 1)),
+                             0,
+                             depth,
+                             false,
+                             false,
+                             last + 1,
+                             {}});
                         i = last;
                         continue;
                     }
@@ -176,6 +190,17 @@ void SourceComments::begin(std::string_view keyword, std::string& out) {
 void SourceComments::before_line(std::int32_t line, int indent, std::string& out) {
     write_while([line](const Comment& c) { return c.anchor_line != 0 && c.anchor_line <= line; },
                 indent, out);
+}
+
+void SourceComments::before_word(std::string_view word, std::int32_t item_line,
+                                 std::int32_t next_line, int indent, std::string& out) {
+    if (open_ == nullptr) return;
+    for (std::size_t k = cursor_; k < open_->size(); ++k) {
+        Comment& c = comments_[(*open_)[k]];
+        if (next_line != 0 && c.anchor_line >= next_line) return;
+        if (c.depth > 1 && c.anchor_line > item_line && c.anchor_word == word)
+            write((*open_)[k], indent, out);
+    }
 }
 
 void SourceComments::item_end(std::int32_t next_line, int indent, std::string& out) {

@@ -27,6 +27,10 @@ class SourceComments {
     void begin(std::string_view keyword, std::string& out);
     // The comments of the open section in front of the statement that starts on `line`.
     void before_line(std::int32_t line, int indent, std::string& out);
+    // The comments of the braced item that starts on `item_line` (the next on `next_line`, 0
+    // for none) in front of a statement the model keeps no line of, known by its first word.
+    void before_word(std::string_view word, std::int32_t item_line, std::int32_t next_line,
+                     int indent, std::string& out);
     // Closes a braced item of the open section: the comments inside it that no statement of
     // it took, given that the next item starts on `next_line` (0 for the last).
     void item_end(std::int32_t next_line, int indent, std::string& out);
@@ -42,7 +46,8 @@ class SourceComments {
         int depth;                // braces open around it
         bool head = false;
         bool written = false;
-        std::size_t end = 0; // one past its last character in the text
+        std::size_t end = 0;     // one past its last character in the text
+        std::string anchor_word; // the word that starts behind it, if any
     };
     void write(std::size_t index, int indent, std::string& out);
     // Writes the comments of the open section from the cursor on while `take` says so.

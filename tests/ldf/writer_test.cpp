@@ -168,6 +168,14 @@ TEST(LdfWriter, CommentsStandInFrontOfTheirStatement) {
         {"LIN_speed = /* slow */ 9.6 kbps;\nNodes /* the nodes */ { Master : M, 5 ms, 0.1 ms ; "
          "Slaves : A ; }\n",
          "/* slow */\nLIN_speed = 9.6 kbps;\n\n/* the nodes */\nNodes {\n"},
+        // In front of a node attribute, which the model keeps no line of: found by its word,
+        // whatever order the file gave the attributes in.
+        {"Nodes { Master : M, 5 ms, 0.1 ms ; Slaves : A ; }\n"
+         "Node_attributes { A {\n // the address\n configured_NAD = 0x0A ;\n"
+         " /* protocol */ LIN_protocol = \"2.1\" ;\n // unknown to the model\n P2_min = 0 ms ;\n"
+         " } }\n",
+         "  A {\n    /* protocol */\n    LIN_protocol = \"2.1\";\n    // the address\n"
+         "    configured_NAD = 0x0A;\n    // unknown to the model\n  }\n"},
         // Behind the last statement of the file: at the end.
         {"Nodes { Master : M, 5 ms, 0.1 ms ; Slaves : A ; }\n// the end\n",
          "  Slaves: A;\n}\n\n// the end\n"},

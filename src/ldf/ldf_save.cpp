@@ -10,8 +10,13 @@
 
 namespace tarvek::ldf {
 
-std::string save_text_file(const std::string& path, const std::string& text) {
-    const std::filesystem::path target(path);
+std::string save_text_file(const std::string& link_or_path, const std::string& text) {
+    // A link keeps pointing where it did: the file it names is the one replaced.
+    std::filesystem::path target(link_or_path);
+    std::error_code ec;
+    if (std::filesystem::is_symlink(target, ec))
+        if (auto resolved = std::filesystem::canonical(target, ec); !ec) target = resolved;
+    const std::string path = target.string();
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();

@@ -236,6 +236,12 @@ TEST(LdfWriter, SaveWritesTheFileWholeAndLeavesNothingBehindOnFailure) {
     EXPECT_EQ(std::distance(fs::directory_iterator(scratch.dir()), fs::directory_iterator()), 1)
         << "no temporary file is left";
 
+    const std::string link = scratch.dir() + "/link.ldf";
+    fs::create_symlink(path, link);
+    EXPECT_EQ(save_text_file(link, "through the link\n"), "");
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
+    EXPECT_EQ(file_text(path), "through the link\n");
+
     EXPECT_NE(save_text_file(scratch.dir() + "/missing/x.ldf", "text"), "");
     EXPECT_NE(save_text_file(scratch.dir(), "text"), "") << "a folder is not written over";
     EXPECT_TRUE(fs::is_directory(scratch.dir()));

@@ -292,12 +292,15 @@ class Writer {
     }
 
     // The reader skips this section; the diagnostic frames place its signals, which are the
-    // bytes of the frame. One the Signals section declares is not declared twice.
+    // bytes of the frame. One the Signals section declares is not declared twice, and a name
+    // with a brace in it would end the skip in the wrong place.
     void diagnostic_signals() {
         std::vector<std::string> names;
         for (const DiaFD* layout : {f_.master_request.get(), f_.slave_response.get()})
             for (const std::string& name : layout->signal_names)
-                if (f_.find_signal(name) == nullptr) names.push_back(name);
+                if (f_.find_signal(name) == nullptr &&
+                    name.find_first_of("{}") == std::string::npos)
+                    names.push_back(name);
         if (names.empty()) return;
         open("Diagnostic_signals");
         for (const std::string& name : names)

@@ -216,7 +216,8 @@ TEST(LdfWriter, ACommentOfTheSkippedSectionCountsOnlyInsideIt) {
     const std::string text = test::header +
                              "Diagnostic_signals { /* kept */ MasterReqB0 : 8, 0 ; /* open }\n"
                              "Signals { s : 8, 0, M ; }\n"
-                             "Diagnostic_frames { MasterReq : 0x3C { MasterReqB0, 0 ; } }\n";
+                             "Diagnostic_frames { MasterReq : 0x3C { MasterReqB0, 0 ; "
+                             "Master{B1, 8 ; } }\n";
     const std::string once = expect_round_trip(text, "skipped.ldf");
     EXPECT_NE(once.find("\nDiagnostic_signals {\n  MasterReqB0: 8, 0;\n  /* kept */\n}\n"),
               std::string::npos)

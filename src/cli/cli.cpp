@@ -165,6 +165,8 @@ examples:
 
 constexpr std::string_view ldf_help = R"(usage: tarvek-cli ldf check FILE
        tarvek-cli ldf dump FILE
+       tarvek-cli ldf format FILE [-o OUT]
+       tarvek-cli ldf diff A B [--json]
 
 Reads a LIN description file (LDF) the way the LDF monitor does: it never stops at an
 error, and every error and hint carries the line it was found in.
@@ -198,11 +200,36 @@ dump    prints the model as one JSON object (exit codes as for check):
           errors        [{line, message, severity ("error" or "hint")}]
         Lists keep the order of the file. Values the file lacks are the standard ones
         (LIN 2.0, 19.2 kbit/s, master "Master", 10 ms, 0.1 ms), each with a hint.
+format  writes the file in one layout: the sections in the order of its language
+        version, two spaces a level, one statement a line, written from the model so that
+        it reads back the same; each comment stands in front of the statement it stood in
+        front of, the opening comment on top. To standard output, or with -o to OUT, which
+        is replaced whole once complete (never the input). A file with errors is refused
+        with them, in the form of check (exit 1); 2 when it cannot be read or written.
+diff    what changed from A to B as the model sees it, one line a change, section by
+        section and in the order of the files:
+          SECTION: added NAME (FIELD VALUE, ...)
+          SECTION: removed NAME (FIELD VALUE, ...)
+          SECTION: changed NAME: FIELD OLD -> NEW     OLD or NEW is (none) where one side
+                                                      lacks the field, "" where it is empty
+        with --json one object a line, "field" only for a change:
+          {"section":S,"change":"added"|"removed"|"changed","name":N,"field":F,
+           "old":TEXT or null,"new":TEXT or null}
+        Exit 0 when equal, 1 when they differ, 2 when a file cannot be read; the errors
+        of a file go to stderr and what its model holds is compared.
 
 examples:
   tarvek-cli ldf check door.ldf      lines such as  door.ldf:7: error: Expression 'ms' not found
   tarvek-cli ldf check car.ldf || echo "fix it"  exit 1 on errors, for CI
-  tarvek-cli ldf dump car.ldf | jq '.frames[] | {name, id}')";
+  tarvek-cli ldf dump car.ldf | jq '.frames[] | {name, id}'
+  tarvek-cli ldf format car.ldf -o car-clean.ldf
+  tarvek-cli ldf diff car-v1.ldf car-v2.ldf     lines such as
+      Signals: changed Speed: width 8 -> 16
+      Frames: changed Door_Frm: signal Speed 8 -> 16
+      Frames: added Seat_Frm (id 0x12, publisher Seat, length 2, signal SeatPos 0)
+      Schedule_tables: changed Normal: slot 2 Door_Frm delay 10 ms -> Door_Frm delay 20 ms
+  tarvek-cli ldf diff --json car-v1.ldf car-v2.ldf   lines such as
+      {"section":"Signals","change":"changed","name":"Speed","field":"width","old":"8","new":"16"})";
 constexpr std::string_view run_help =
     R"(usage: tarvek-cli run [--schedule NAME] [--turns N] FILE.ldf DEVICE
 
@@ -323,7 +350,7 @@ const std::vector<Command>& commands() {
          run_send},
         {"decode", "received bytes to trace records", decode_help, run_decode},
         {"monitor", "live trace records from a port or the virtual bus", monitor_help, run_monitor},
-        {"ldf", "check a LIN description file, or dump it as JSON", ldf_help, run_ldf},
+        {"ldf", "check, dump, format or compare LIN description files", ldf_help, run_ldf},
         {"run", "run a schedule table of a description file as bus master", run_help, run_run},
         {"simulate", "answer headers as the slave nodes of a description file", simulate_help,
          run_simulate},

@@ -237,10 +237,13 @@ std::string dump_json(const LDF& file) {
 } // namespace
 
 int run_ldf(std::vector<std::string> raw, Io io) {
+    if (!raw.empty() && raw[0] == "format") return run_ldf_format(std::move(raw), io);
+    if (!raw.empty() && raw[0] == "diff") return run_ldf_diff(std::move(raw), io);
     Args args(std::move(raw));
     const std::vector<std::string> rest = args.positional();
     if (rest.empty() || (rest[0] != "check" && rest[0] != "dump"))
-        throw UsageError{"expected 'check FILE' or 'dump FILE' (see tarvek-cli ldf --help)"};
+        throw UsageError{"expected 'check FILE', 'dump FILE', 'format FILE' or 'diff A B' (see "
+                         "tarvek-cli ldf --help)"};
     if (rest.size() != 2) throw UsageError{rest[0] + ": expected one FILE"};
     const std::string& path = rest[1];
     const LDF file(path, false);

@@ -35,6 +35,8 @@ int run_send(std::vector<std::string> args, Io io);
 int run_decode(std::vector<std::string> args, Io io);
 int run_monitor(std::vector<std::string> args, Io io);
 int run_ldf(std::vector<std::string> args, Io io);
+int run_ldf_format(std::vector<std::string> args, Io io);
+int run_ldf_diff(std::vector<std::string> args, Io io);
 int run_run(std::vector<std::string> args, Io io);
 int run_simulate(std::vector<std::string> args, Io io);
 int run_diag(std::vector<std::string> args, Io io);

@@ -39,6 +39,7 @@
 #include "gui/signal_view_model.h"
 #include "gui/simulate_dlg.h"
 #include "ldf/ldf.h"
+#include "ldf/ldf_writer.h"
 #include "monitor/statistics_columns.h"
 #include "monitor/status_text.h"
 #include "monitor/view_columns.h"
@@ -610,6 +611,15 @@ void CTarvekDlg::build_description_menu(QMenu* file) {
     close_file_action_->setObjectName("action_close_ldf");
     close_file_action_->setEnabled(false);
     connect(close_file_action_, &QAction::triggered, this, &CTarvekDlg::close_description_file);
+    save_file_action_ = file->addAction(QStringLiteral("Save description file as..."));
+    save_file_action_->setObjectName("action_save_ldf_as");
+    save_file_action_->setEnabled(false);
+    connect(save_file_action_, &QAction::triggered, this, [this] {
+        const QString path = QFileDialog::getSaveFileName(
+            this, QStringLiteral("Save description file as"), QString(),
+            QStringLiteral("LIN description files (*.ldf);;All files (*)"));
+        if (!path.isEmpty()) save_description_file(path);
+    });
     file->addSeparator();
     fill_recent_menu();
 }
@@ -656,6 +666,17 @@ void CTarvekDlg::close_description_file() {
     use_tables(nullptr, {});
 }
 
+bool CTarvekDlg::save_description_file(const QString& path) {
+    // The window keeps the tables, not the model: the file is read again as it is now.
+    const tarvek::ldf::LDF file(decoding_.path(), false);
+    const std::string problem =
+        !file.file_read ? std::string(file.errors.front()->message())
+                        : tarvek::ldf::save_ldf(file, QFile::encodeName(path).toStdString());
+    if (problem.empty()) return true;
+    message_sink()("Could not save the description file " + path.toStdString() + ": " + problem);
+    return false;
+}
+
 void CTarvekDlg::use_tables(std::unique_ptr<tarvek::RuntimeTables> tables, const QString& path) {
     // The plot holds the old tables: it lets go of them before they go.
     if (plot_) plot_->set_tables(nullptr);
@@ -672,6 +693,7 @@ void CTarvekDlg::use_tables(std::unique_ptr<tarvek::RuntimeTables> tables, const
     }
     log_view_->follow();
     close_file_action_->setEnabled(decoding_.has_file());
+    save_file_action_->setEnabled(decoding_.has_file());
     setWindowTitle(decoding_.has_file()
                        ? QStringLiteral("Tarvek - %1").arg(QFileInfo(path).fileName())
                        : QStringLiteral("Tarvek"));

@@ -112,6 +112,9 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     // schedules would refuse a run still serves). False, with a message, when it cannot be read.
     bool open_description_file(const QString& path);
     void close_description_file();
+    // File > "Save description file as..." after the file dialog: the open file, read again,
+    // written in the canonical layout. False, with a message, when it cannot be.
+    bool save_description_file(const QString& path);
     const tarvek::MonitorDecoding& decoding() const { return decoding_; }
     // Replaces the errors dialog (tests look at what it was given instead).
     using FileShower = std::function<void(const tarvek::RuntimeTables&, const tarvek::ldf::LDF&)>;
@@ -206,6 +209,7 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     ChecksWindow* checks_ = nullptr;
     QMenu* recent_menu_ = nullptr;
     QAction* close_file_action_ = nullptr;
+    QAction* save_file_action_ = nullptr;
     QAction* signals_action_ = nullptr;
     MonitorTableModel* table_model_ = nullptr;
     monitor_List_box* log_view_ = nullptr;

@@ -99,6 +99,8 @@ class LDF : public Parser {
     const Schedule* find_schedule(std::string_view name) const;
     const Sig_Encoding* find_encoding(std::string_view name) const;
     const NodeAtt* find_node_attributes(std::string_view name) const;
+    // The line of the Master statement, 0 when the file has none.
+    std::int32_t master_line() const { return master_line_; }
 
   private:
     struct FromText {};

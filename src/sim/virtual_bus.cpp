@@ -142,10 +142,10 @@ std::int64_t VirtualBus::put_bytes(std::int64_t start, std::span<const std::uint
             watch_ = Watch::idle;
         } else if (watch_ == Watch::after_sync) {
             const SimFault* fault = fault_for(byte & 0x3F);
-            // The header arrives as the next identifier's: a receiver sees another frame
-            // while the slave, which heard its own, still answers.
+            // The identifier arrives with both parity bits wrong: a receiver sees a header
+            // that names no frame while the slave, which heard its own, still answers.
             if (fault && fault->kind == SimFaultKind::wrong_identifier)
-                byte = protected_id(static_cast<std::uint8_t>((byte & 0x3F) ^ 0x01));
+                byte = static_cast<std::uint8_t>(byte ^ 0xC0);
             header_done = true;
             in_frame = true;
         }

@@ -117,14 +117,16 @@ int run_send(std::vector<std::string> raw, Io io) {
     const std::int64_t quiet =
         clock.ticks_from_seconds(static_cast<double>(std::max(quiet_ms, floor_ms)) / 1000.0);
     std::int64_t last = clock.now();
-    std::vector<LinFrameRecord> batch;
+    std::vector<TraceEntry> batch;
     const std::int64_t give_up = start + clock.ticks_from_seconds(longest_wait_s);
     // Prints what is queued, flushed at once; false when nothing was.
     const auto drain = [&] {
         batch.clear();
         const std::size_t n = transceiver->queue().pop_batch(batch, 256);
-        for (const LinFrameRecord& record : batch)
-            io.out << record_json(record, clock.seconds(record.time_stamp - start)) << '\n';
+        for (const TraceEntry& entry : batch)
+            if (entry.is_record())
+                io.out << record_json(entry, clock.seconds(entry.record.time_stamp - start))
+                       << '\n';
         io.out.flush();
         return n > 0;
     };

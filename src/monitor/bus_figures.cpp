@@ -13,7 +13,7 @@ void BusFigures::set_line(std::uint32_t baud_rate, std::uint32_t break_bits,
     delimiter_bits_ = delimiter_bits;
 }
 
-void BusFigures::add(const LinFrameRecord& record) {
+void BusFigures::add(const LinFrameRecord& record, bool cut) {
     const std::int64_t t = record.time_stamp;
     if (!started_) {
         started_ = true;
@@ -27,7 +27,7 @@ void BusFigures::add(const LinFrameRecord& record) {
     }
     ++current_.frames;
     ++total_frames_;
-    if (record.state != frame_state::ok) {
+    if (record.state != frame_state::ok && !cut) {
         ++current_.errors;
         ++total_errors_;
     }

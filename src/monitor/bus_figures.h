@@ -23,7 +23,8 @@ class BusFigures {
     // The line the bits are counted against.
     void set_line(std::uint32_t baud_rate, std::uint32_t break_bits, std::uint32_t delimiter_bits);
 
-    void add(const LinFrameRecord& record);
+    // A `cut` record (the end of the input came inside its frame) is no error of the bus.
+    void add(const LinFrameRecord& record, bool cut = false);
     // The figures as of `now` (a counter value of the same clock).
     BusRates rates(std::int64_t now) const;
 

@@ -6,9 +6,9 @@ namespace tarvek {
 
 BusStatistics::BusStatistics(const RuntimeTables& tables) : decoder_(tables), signals_(tables) {}
 
-const DecodedFrame& BusStatistics::add(const LinFrameRecord& record, double seconds) {
+const DecodedFrame& BusStatistics::add(const LinFrameRecord& record, double seconds, bool cut) {
     decoder_.decode(record, decoded_);
-    identifiers_.add(record, seconds);
+    identifiers_.add(record, seconds, cut);
     // Without a checksum that held, the bytes say nothing sure of the signals.
     if (record.checksum_model != checksum_model::unknown) signals_.add(decoded_, seconds);
     return decoded_;

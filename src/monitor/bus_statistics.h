@@ -16,7 +16,8 @@ class BusStatistics {
     explicit BusStatistics(const RuntimeTables& tables);
 
     // Returns the record decoded, for whoever shows it; valid until the next add().
-    const DecodedFrame& add(const LinFrameRecord& record, double seconds);
+    // A `cut` record (the end of the input came inside its frame) is no fault of the bus.
+    const DecodedFrame& add(const LinFrameRecord& record, double seconds, bool cut = false);
     void clear();
 
     const FrameDecoder& decoder() const { return decoder_; }

@@ -31,7 +31,7 @@ std::uint64_t record_bits(const LinFrameRecord& record) {
     return wire_bits(record);
 }
 
-void IdentifierStatistics::add(const LinFrameRecord& record, double seconds) {
+void IdentifierStatistics::add(const LinFrameRecord& record, double seconds, bool cut) {
     if (total_ == 0)
         first_s_ = seconds;
     else
@@ -39,7 +39,7 @@ void IdentifierStatistics::add(const LinFrameRecord& record, double seconds) {
     ++total_;
     last_s_ = seconds;
     // A frame cut by a break the line did not flag arrived whole: no fault of the bus.
-    const bool ok = record.state == frame_state::ok || record.state == frame_state::sw_break;
+    const bool ok = cut || record.state == frame_state::ok || record.state == frame_state::sw_break;
     if (!ok) ++errors_;
     // No identifier came: a fault in the header, or a wake-up.
     if (record.state == frame_state::sync_break || record.is_wakeup()) return;
@@ -55,10 +55,9 @@ void IdentifierStatistics::add(const LinFrameRecord& record, double seconds) {
     }
     ++f.count;
     f.last_s = seconds;
-    if (record.state < IdentifierFigures::state_count)
-        ++f.states[record.state];
-    else
-        ++f.other_states;
+    // A cut record's state is the end of the input's, not the bus's.
+    if (!cut && record.state < IdentifierFigures::state_count) ++f.states[record.state];
+    if (!cut && record.state >= IdentifierFigures::state_count) ++f.other_states;
     if (!ok) ++f.errors;
 
     const std::uint8_t length = record.data_length <= 8 ? record.data_length : 0;

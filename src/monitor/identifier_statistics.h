@@ -49,7 +49,9 @@ struct IdentifierFigures {
 // one scale (the records' own, or a capture's).
 class IdentifierStatistics {
   public:
-    void add(const LinFrameRecord& record, double seconds);
+    // A `cut` record (the end of the input came inside its frame) counts as a frame seen,
+    // neither as a fault nor in a state.
+    void add(const LinFrameRecord& record, double seconds, bool cut = false);
     void clear();
 
     // The figures of `id`, or null when it was never seen.

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <future>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -85,6 +87,45 @@ TEST(SimulateCommand, AnswersTheHeadersOfItsNodesOnlyWithTheirSignals) {
     EXPECT_NE(out[4].find("{\"answered\":\"DoorLeft_Status\",\"id\":32,\"count\":2,"),
               std::string::npos)
         << out[4];
+}
+
+TEST(SimulateCommand, AnUnansweredHeaderDoesNotSwallowTheNextOnes) {
+    // The line flags no break (a pty) and the time-out is the default 200 ms: only the
+    // frame's own longest time can end the header nobody answers before the next comes.
+    PtyPair pty;
+    make_raw(pty.path());
+    auto result = std::async(std::launch::async, [&] {
+        return run({"simulate", "--nodes", "DoorLeft", "--count", "4", demo_ldf, pty.path()});
+    });
+    std::vector<std::uint8_t> first;
+    for (int i = 0; i < 50 && first.empty(); ++i)
+        first = header_and_echo(pty, 0x20);
+    const auto other = header_and_echo(pty, 0x21);
+    const auto again = header_and_echo(pty, 0x20);
+    const auto third = header_and_echo(pty, 0x20);
+    // Headers swallowed would leave the count unreached: Ctrl-C ends the run then (its
+    // handler is in place once the first answer came).
+    if (!first.empty() && result.wait_for(std::chrono::seconds(3)) != std::future_status::ready)
+        ::kill(::getpid(), SIGINT);
+    const CliResult r = result.get();
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(other.empty());
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(third, first);
+
+    // The records agree byte for byte with what went over the wire.
+    const auto out = lines(r.out);
+    ASSERT_GE(out.size(), 4u) << r.out;
+    const std::string answered = "\"header\":\"00 55 20\",\"data\":\"" +
+                                 hex_bytes(std::span(first).first(first.size() - 1)) +
+                                 "\",\"checksum\":\"" + hex_bytes(std::span(first).last(1)) + "\"";
+    for (const int i : {0, 2, 3}) {
+        EXPECT_NE(out[i].find(answered), std::string::npos) << out[i];
+        EXPECT_NE(out[i].find("\"state\":0,"), std::string::npos) << out[i];
+    }
+    EXPECT_NE(out[1].find("\"state_text\":\"NoAnswer\""), std::string::npos) << out[1];
+    EXPECT_NE(out[1].find("\"header\":\"00 55 61\""), std::string::npos) << out[1];
 }
 
 TEST(SimulateCommand, RefusesWhatCannotBePlayed) {

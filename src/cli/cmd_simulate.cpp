@@ -102,6 +102,8 @@ int run_simulate(std::vector<std::string> raw, Io io) {
     messages.print(io.err);
     if (!transceiver) return exit_cannot_run;
     transceiver->set_responder(&sim.responder());
+    // The description file gives each frame on the bus its length.
+    transceiver->set_frame_lengths(frame_lengths(tables));
 
     std::vector<LiveOutput> no_outputs;
     const int code = print_live_records("simulate", *transceiver, clock, io, count, nullptr,

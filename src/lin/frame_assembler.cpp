@@ -143,19 +143,18 @@ void FrameAssembler::finish_early(bool end_of_input) {
         finish(frame_state::sync_break, checksum_model::unknown, last_time_);
         return;
     case Phase::header:
-        if (end_of_input) {
+        if (end_of_input)
             finish_cut();
-            return;
-        }
-        finish(frame_state::sync_break, checksum_model::unknown, last_time_);
+        else
+            finish(frame_state::sync_break, checksum_model::unknown, last_time_);
         return;
     case Phase::data:
         break;
     }
     const unsigned n = data_count_;
     std::uint8_t model = checksum_model::unknown;
-    // A frame whose time had run out was finished before the end of the input came; at the
-    // end, an open frame was cut there unless its bytes make a whole one.
+    // A frame still open at the end of the input is within its time (one whose time ran out
+    // was finished before): the end cut it, unless its bytes make a whole frame.
     if (n == 0 && end_of_input) {
         finish_cut();
         return;
@@ -296,13 +295,12 @@ void FrameAssembler::input(std::uint8_t byte, bool no_byte, std::uint8_t error, 
         if (header_count_ == 3) {
             expected_ = expected_for(byte);
             phase_ = Phase::data;
-            // The identifier ends at least 34 bits after the break starts, and the frame at
-            // most 1.4 x its nominal time after that start.
+            // The identifier ends at least 34 bits (break, delimiter, sync, identifier) after
+            // the break starts, and the frame at most 1.4 x its nominal time after that start.
+            constexpr double header_bits = 34;
             if (bit_ticks_ > 0)
                 frame_deadline_ =
-                    time +
-                    std::llround((frame_limit_bits(expected_) - nominal_frame_bits(0) + 10) *
-                                 bit_ticks_) +
+                    time + std::llround((frame_limit_bits(expected_) - header_bits) * bit_ticks_) +
                     margin_ticks_;
             if (header_seen_) header_seen_(byte, time);
         }

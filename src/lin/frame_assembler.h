@@ -10,6 +10,9 @@
 
 namespace tarvek {
 
+// The data length (1..8) of each identifier's frame where it is known; 0 where it is not.
+using FrameLengths = std::array<std::uint8_t, 64>;
+
 // The byte input of the receive path: turns the stream of received bytes, with their
 // line-error codes and time stamps, into finished trace records.
 //
@@ -42,9 +45,6 @@ namespace tarvek {
 // Every record is stamped with the time of its last byte (the moment it was complete on the
 // bus), gets the next sequence number and, with a known rate, the timing of its frame. A
 // line quiet for the sleep time is a bus sleep entry; the first record after it wakes the bus.
-// The data length (1..8) of each identifier's frame where it is known; 0 where it is not.
-using FrameLengths = std::array<std::uint8_t, 64>;
-
 class FrameAssembler {
   public:
     using Emit = std::function<void(const TraceEntry&)>;

@@ -42,7 +42,8 @@ struct SlotTiming {
 // sends the next frame, announcing the length of its answer to the receive path. The slot's
 // answer is the receive path's record of it: the trace entries stamped between the slot's
 // send and its end, matched by identifier. Evaluation and decoding happen on the caller's
-// thread in take_outcomes(), once the receive path has finished each slot's records.
+// thread in take_outcomes(), once the receive path has finished each slot's records. The
+// clock must be the transceiver's: slots and records meet by its counter.
 class ScheduleRun {
   public:
     ScheduleRun(const RuntimeTables& tables, CTransceiver_Lin& transceiver, Clock& clock,

@@ -18,6 +18,7 @@ FrameAssembler::FrameAssembler(const Config& config, Emit emit)
         sleep_ticks_ = std::llround(sleep_seconds * ticks);
         announce_ticks_ = std::llround(announce_seconds * ticks);
         margin_ticks_ = std::llround(stamp_margin_seconds * ticks);
+        read_delay_ticks_ = std::llround(read_delay_seconds * ticks);
     }
 }
 
@@ -230,8 +231,9 @@ void FrameAssembler::input(std::uint8_t byte, bool no_byte, std::uint8_t error, 
     if (phase_ != Phase::idle && config_.timeout_ticks > 0 &&
         time - last_time_ > config_.timeout_ticks)
         finish_early();
-    // Nothing can still belong to a frame whose longest time has run out.
-    if (phase_ == Phase::data && frame_deadline_ != 0 && time > frame_deadline_) finish_early();
+    // Nothing can still belong to a frame whose longest time ran out, even read late.
+    if (phase_ == Phase::data && frame_deadline_ != 0 && time > frame_deadline_ + read_delay_ticks_)
+        finish_early();
     check_sleep(time);
     if (no_byte) {
         if (error == line_error::closed) finish_early(true);
@@ -260,6 +262,10 @@ void FrameAssembler::input(std::uint8_t byte, bool no_byte, std::uint8_t error, 
         return;
     }
     last_time_ = time;
+    // A plain 0x00 past the frame's longest time is no byte of it: it may start the next
+    // header, a break the line did not flag.
+    if (phase_ == Phase::data && plain_zero && frame_deadline_ != 0 && time > frame_deadline_)
+        finish_early();
 
     switch (phase_) {
     case Phase::idle:

@@ -24,9 +24,9 @@ using FrameLengths = std::array<std::uint8_t, 64>;
 // identifier (set_frame_lengths()), else 8 (the passive rule). A record is finished:
 //  - when all expected bytes arrived: state 0 with the matching model, else 3 "Checksum";
 //  - when a break, the inter-byte time-out, the end of the stream or the end of its longest
-//    time ends it early (no byte can belong to a frame later than 1.4 x its nominal time
-//    after its header, with a margin for the stamps, so a plain 0x00 0x55 after that starts
-//    a new header):
+//    time ends it early (a frame takes at most 1.4 x its nominal time: a plain 0x00 after
+//    that, with a margin for the stamps, starts what comes next, a new header when 0x55
+//    follows; and no byte read later than the read delay after that belongs to it):
 //      header incomplete: 2 "SyncBreak" (a break whose next byte is not 0x55 ends at once);
 //      no data byte: 6 "NoAnswer";
 //      the bytes so far close a valid checksum: 0, a frame shorter than expected, which is
@@ -81,9 +81,12 @@ class FrameAssembler {
     static constexpr double sleep_seconds = 4.0;
     // An announcement whose header did not come within this time is dropped.
     static constexpr double announce_seconds = 1.0;
-    // Bytes are stamped when read: the slack past a frame's longest time before a byte can
-    // no longer belong to it.
-    static constexpr double stamp_margin_seconds = 0.002;
+    // Bytes are stamped when read, by a thread the system may let wait a few milliseconds:
+    // the slack past a frame's longest time before a plain 0x00 can no longer belong to it.
+    static constexpr double stamp_margin_seconds = 0.005;
+    // A USB adapter that keeps its latency timer (16 ms) hands bytes over that much later:
+    // past the longest time and this, a frame takes no byte at all.
+    static constexpr double read_delay_seconds = 0.02;
 
   private:
     enum class Phase { idle, garbage, header, data };
@@ -126,6 +129,7 @@ class FrameAssembler {
     // The last moment a byte can belong to the open frame; 0 while unknown.
     std::int64_t frame_deadline_ = 0;
     std::int64_t margin_ticks_ = 0;
+    std::int64_t read_delay_ticks_ = 0;
     // Stamps of the header bytes (break, sync, identifier) and of the data bytes.
     std::int64_t header_times_[3] = {};
     std::int64_t data_times_[LinFrameRecord::data_capacity] = {};

@@ -25,9 +25,10 @@ const std::string demo_ldf = TARVEK_SOURCE_DIR "/examples/demo.ldf";
 // back, as the single wire of a bus shows every node what any node sent.
 std::vector<std::uint8_t> header_and_echo(PtyPair& pty, std::uint8_t id) {
     pty.write({0x00, sync_byte, protected_id(id)});
-    // A slave answers within the response space; the rest of its bytes follow at once.
+    // A slave answers within the response space; the rest of its bytes follow at once, and
+    // the wire shows them to every node as they go.
     std::vector<std::uint8_t> answer = pty.read(1, 60);
-    for (auto more = pty.read(1, 3); !more.empty(); more = pty.read(1, 3))
+    for (auto more = pty.read(1, 1); !more.empty(); more = pty.read(1, 1))
         answer.insert(answer.end(), more.begin(), more.end());
     if (!answer.empty()) pty.write(answer);
     std::this_thread::sleep_for(std::chrono::milliseconds(60)); // past the 20 ms time-out

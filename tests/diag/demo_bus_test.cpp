@@ -132,7 +132,8 @@ TEST(DemoBus, FrameMovedByNodeConfigurationAnswersItsNewIdentifier) {
         trace.clear();
         const std::uint8_t header[1] = {id};
         d.transceiver->send_frame(header, 1, 1);
-        for (int i = 0; i < 15; ++i)
+        // Past the frame's longest time and the read delay: its record is finished.
+        for (int i = 0; i < 40; ++i)
             d.step_ms();
         std::vector<TraceEntry> got;
         trace.pop_batch(got, 100);

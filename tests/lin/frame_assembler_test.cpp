@@ -556,3 +556,48 @@ TEST(FrameAssembler, KnownLengthsReadEachFrameWithItsLength) {
 
 } // namespace
 } // namespace tarvek
+
+namespace tarvek {
+namespace {
+
+TEST(FrameAssembler, PastItsLongestTimeOnlyANewHeaderEndsAFrameUntilTheReadDelay) {
+    // 8 data bytes at 19200 bit/s: the frame ends at most 7.3 ms after its identifier, and
+    // 5 ms more for the stamps. These bytes come 15 ms after it: read late, not yet too late.
+    const std::uint8_t pid = protected_id(0x10);
+    const std::vector<std::uint8_t> data = {0x01, 0x02};
+    const std::uint8_t checksum = enhanced_checksum(pid, data);
+    FrameAssembler::Config c = Harness::config(true);
+    c.timeout_ticks = 200'000;
+    const std::vector<In> header = {{0, 0x00}, {520, 0x55}, {1040, pid}};
+
+    Harness late(c);
+    late.feed(header).idle(15'000);
+    late.feed({{16'040, 0x01}, {16'040, 0x02}, {16'040, checksum}}).idle(60'000);
+    ASSERT_EQ(late.records.size(), 1u);
+    EXPECT_EQ(late.records[0].state, frame_state::ok);
+    EXPECT_EQ(data_of(late.records[0]), data);
+
+    // A 00 55 as late is the next header.
+    Harness next(c);
+    next.feed(header).idle(15'000);
+    next.feed({{16'040, 0x00},
+               {16'560, 0x55},
+               {17'080, pid},
+               {17'600, 0x01},
+               {18'120, 0x02},
+               {18'640, checksum}});
+    next.idle(80'000);
+    ASSERT_EQ(next.records.size(), 2u);
+    EXPECT_EQ(next.records[0].state, frame_state::no_answer);
+    EXPECT_EQ(next.records[1].state, frame_state::ok);
+    EXPECT_EQ(data_of(next.records[1]), data);
+
+    // Past the read delay too, the frame is over without any byte.
+    Harness quiet(c);
+    quiet.feed(header).idle(40'000);
+    ASSERT_EQ(quiet.records.size(), 1u);
+    EXPECT_EQ(quiet.records[0].state, frame_state::no_answer);
+}
+
+} // namespace
+} // namespace tarvek

@@ -34,9 +34,10 @@ using FrameLengths = std::array<std::uint8_t, 64>;
 //      the bytes before a last 0x80 close a valid checksum (or there are none): the frame
 //      as it was, then the 0x80 as a wake-up record;
 //      otherwise 1 "Timeout", length = bytes arrived - 1 (the last one taken as checksum);
-//    when the end of the stream comes within the frame's time, the frame was cut, not
-//    ended by the bus: the entry says so (TraceEntry::cut) and its record holds the header
-//    bytes that came and every response byte as data, with no checksum;
+//    but when the end of the stream comes while a frame whose bytes close none is open
+//    (its time not run out), the frame was cut, not ended by the bus: the entry says so
+//    (TraceEntry::cut) and its record holds the header bytes that came and every response
+//    byte as data, with no checksum;
 //  - when a software break arrives in the data field and the bytes before it close a valid
 //    checksum: 8 "swBreak", and the new frame starts with the 0x00 0x55 seen.
 // A 0x80 outside a frame is a wake-up record of its own (LinFrameRecord::is_wakeup). Other

@@ -298,6 +298,8 @@ int run_decode(std::vector<std::string> raw, Io io) {
         if (ldf) ldf->add_to(out, entry.record);
         out += '\n';
     });
+    // With a description file each frame is read with the length the file gives it.
+    if (ldf) assembler.set_frame_lengths(frame_lengths(ldf->tables()));
     LineReader reader(*in);
     std::string_view line;
     std::int64_t time = 0;

@@ -98,6 +98,8 @@ int run_monitor(std::vector<std::string> raw, Io io) {
     CTransceiver_Lin transceiver(settings, env);
     messages.print(io.err);
     if (!transceiver.port_open()) return exit_cannot_run;
+    // With a description file each frame is read with the length the file gives it.
+    if (ldf) transceiver.set_frame_lengths(frame_lengths(ldf->tables()));
 
     return print_live_records("monitor", transceiver, clock, io, count, ldf.get(), outputs,
                               messages, signals);

@@ -129,7 +129,7 @@ int run_run(std::vector<std::string> raw, Io io) {
             io.out << outcome_json(tables, run, o) << '\n';
         io.out.flush();
         messages.print(io.err);
-        // The run reads the raw bytes; the records nobody reads must not pile up.
+        // The run reads its own copy of the trace; the records nobody reads must not pile up.
         transceiver->queue().clear();
     };
     // Until Ctrl-C, the turns are done, the device is gone, or the output fails.

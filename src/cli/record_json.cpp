@@ -165,11 +165,14 @@ void append_hex_bytes(std::string& out, std::span<const std::uint8_t> bytes) {
     Writer(out, 3 * bytes.size()).hex(bytes);
 }
 
-void append_record_json(std::string& out, const LinFrameRecord& record, double seconds) {
+namespace {
+// A record cut by the end of the input shows the header bytes that came and no checksum.
+void append_record(std::string& out, const LinFrameRecord& record, double seconds,
+                   std::size_t header_bytes, bool cut) {
     const bool wakeup = record.is_wakeup();
     const std::size_t length = record.data_length <= 8 ? record.data_length : 0;
     // Records that never reached the data field carry no checksum byte.
-    const bool has_checksum = record.state != frame_state::sync_break &&
+    const bool has_checksum = !cut && record.state != frame_state::sync_break &&
                               record.state != frame_state::no_answer && record.data_length <= 8 &&
                               !wakeup;
     const std::string_view state = state_text(record.state);
@@ -191,7 +194,7 @@ void append_record_json(std::string& out, const LinFrameRecord& record, double s
     w.put(",\"model_text\":");
     w.quoted(model);
     w.put(",\"header\":\"");
-    if (!wakeup) w.hex(std::span(record.header, 3));
+    if (!wakeup) w.hex(std::span(record.header, std::min<std::size_t>(header_bytes, 3)));
     w.put("\",\"data\":\"");
     w.hex(std::span(record.data, length));
     w.put("\",\"checksum\":");
@@ -205,12 +208,24 @@ void append_record_json(std::string& out, const LinFrameRecord& record, double s
     w.put(",\"length\":");
     w.number(length);
     if (wakeup) w.put(",\"event\":\"wakeup\"");
+    if (cut) w.put(",\"cut\":true");
     w.put('}');
+}
+} // namespace
+
+void append_record_json(std::string& out, const LinFrameRecord& record, double seconds) {
+    append_record(out, record, seconds, 3, false);
 }
 
 std::string record_json(const LinFrameRecord& record, double seconds) {
     std::string out;
     append_record_json(out, record, seconds);
+    return out;
+}
+
+std::string record_json(const TraceEntry& entry, double seconds) {
+    std::string out;
+    append_record(out, entry.record, seconds, entry.cut ? entry.header_count : 3, entry.cut);
     return out;
 }
 
@@ -225,7 +240,7 @@ void append_entry_json(std::string& out, const TraceEntry& entry, double seconds
         w.put('}');
         return;
     }
-    append_record_json(out, entry.record, seconds);
+    append_record(out, entry.record, seconds, entry.cut ? entry.header_count : 3, entry.cut);
     out.pop_back(); // the closing brace
     const FrameTiming& t = entry.timing;
     // Keys under 128 bytes, and three numbers.
@@ -238,7 +253,6 @@ void append_entry_json(std::string& out, const TraceEntry& entry, double seconds
     w.bits(t.measured, t.interbyte_bits);
     if (t.too_long()) w.put(",\"too_long\":true");
     if (entry.wakes_bus) w.put(",\"wakes_bus\":true");
-    if (entry.cut) w.put(",\"cut\":true");
     w.put('}');
 }
 

@@ -15,13 +15,17 @@ using tarvek::hex_bytes;
 // model_text, header, data, checksum, length); `seconds` is the time shown. A wake-up
 // record has no header and no checksum, and says "event":"wakeup".
 std::string record_json(const LinFrameRecord& record, double seconds);
+// A trace entry's record alone, as above; a record cut by the end of the input in the cut
+// form of entry_json, "cut": true included.
+std::string record_json(const TraceEntry& entry, double seconds);
 
 // A trace entry as one line of JSON: a record as above with its frame timing
 // ("frame_bits", "response_bits", "interbyte_bits": bit times, null when not measured;
 // "too_long": true beyond the longest time a frame may take; "wakes_bus": true for the
-// first record after a bus sleep; "cut": true for a frame the end of input cut), or a bus
-// event: {"event":"sleep","time":T,"port":P}, or "go-to-sleep" for a capture's go-to-sleep
-// event.
+// first record after a bus sleep; "cut": true for a frame the end of the input cut, which
+// shows the header bytes that came, every response byte as data and a null checksum), or a
+// bus event: {"event":"sleep","time":T,"port":P}, or "go-to-sleep" for a capture's
+// go-to-sleep event.
 std::string entry_json(const TraceEntry& entry, double seconds);
 
 // The same texts appended to `out`, so that a stream of records fills one reused buffer.

@@ -1,5 +1,6 @@
 #include "cluster/runtime_tables.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvek {
@@ -31,6 +32,16 @@ int expected_response_length(const RtFrame& frame) {
     if (frame.id < 32) return 2;
     if (frame.id >= 48) return 8;
     return 4;
+}
+
+FrameLengths frame_lengths(const RuntimeTables& tables) {
+    FrameLengths lengths{};
+    lengths[0x3C] = lengths[0x3D] = 8;
+    for (const RtFrame& f : tables.frames)
+        if (f.id >= 0 && f.id < 64)
+            lengths[static_cast<std::size_t>(f.id)] =
+                static_cast<std::uint8_t>(std::clamp(expected_response_length(f), 1, 8));
+    return lengths;
 }
 
 } // namespace tarvek

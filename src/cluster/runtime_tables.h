@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "lin/frame_assembler.h"
+
 namespace tarvek {
 
 // The runtime form of a description file: plain tables by value, resolved by index, that
@@ -117,5 +119,9 @@ struct RuntimeTables {
 // The response length a frame expects: its length, or when 0 the length its identifier
 // codes (below 32: 2, 48 and above: 8, otherwise 4).
 int expected_response_length(const RtFrame& frame);
+
+// The receive path's length table from the file's frames; the diagnostic frames 0x3C and
+// 0x3D always carry eight bytes.
+FrameLengths frame_lengths(const RuntimeTables& tables);
 
 } // namespace tarvek

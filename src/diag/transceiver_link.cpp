@@ -8,49 +8,41 @@ namespace tarvek::diag {
 
 namespace {
 constexpr std::size_t frame_tail = 9; // eight data bytes and the checksum
-
-// Where the identifier `pid` follows a sync byte; after a break where the line shows one.
-std::optional<std::size_t> find_header(const std::vector<RxByte>& bytes, std::uint8_t pid) {
-    std::optional<std::size_t> unflagged;
-    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
-        if (bytes[i].byte != sync_byte || bytes[i + 1].byte != pid) continue;
-        const bool after_break =
-            i > 0 && (bytes[i - 1].error & (line_error::brk | line_error::framing));
-        if (after_break) return i + 1;
-        if (!unflagged) unflagged = i + 1;
-    }
-    return unflagged;
-}
 } // namespace
 
 TransceiverLink::TransceiverLink(CTransceiver_Lin& transceiver, Clock& clock,
                                  std::function<void()> idle)
     : transceiver_(transceiver), clock_(clock), idle_(std::move(idle)) {
     if (!idle_) idle_ = [this] { clock_.sleep_ms(1); };
-    transceiver_.set_raw_capture(true);
+    transceiver_.subscribe(trace_);
 }
 
 TransceiverLink::~TransceiverLink() {
-    transceiver_.set_raw_capture(false);
+    transceiver_.unsubscribe(trace_);
 }
 
 std::optional<std::vector<std::uint8_t>> TransceiverLink::exchange(const std::uint8_t* buffer,
                                                                    int count, std::uint8_t pid,
                                                                    std::int64_t deadline) {
-    std::vector<RxByte> bytes;
-    transceiver_.take_raw_bytes(bytes); // what came before answers nothing of ours
-    bytes.clear();
+    trace_.clear(); // what came before answers nothing of ours
     transceiver_.set_expected_length(8);
+    const std::int64_t sent_at = clock_.now();
     if (!transceiver_.send_frame(buffer, count, 0)) return std::nullopt;
+    std::vector<TraceEntry> entries;
     for (;;) {
-        transceiver_.take_raw_bytes(bytes);
-        if (const auto at = find_header(bytes, pid); at && bytes.size() - *at > frame_tail) {
-            std::vector<std::uint8_t> tail;
-            for (std::size_t i = *at + 1; i <= *at + frame_tail; ++i) {
-                if (bytes[i].error & line_error::framing) return std::nullopt;
-                tail.push_back(bytes[i].byte);
-            }
-            return tail;
+        entries.clear();
+        trace_.pop_batch(entries, trace_.capacity());
+        for (const TraceEntry& e : entries) {
+            const LinFrameRecord& r = e.record;
+            if (!e.is_record() || r.time_stamp < sent_at || r.header[1] != sync_byte ||
+                r.protected_id() != pid)
+                continue;
+            // Eight data bytes and a checksum in their slot, right or wrong: the caller
+            // judges them. Fewer, or a frame cut short, carry no message.
+            const bool whole = !e.cut && r.data_length == 8 &&
+                               (r.state == frame_state::ok || r.state == frame_state::checksum);
+            if (!whole) return std::nullopt;
+            return std::vector<std::uint8_t>(r.data, r.data + frame_tail);
         }
         if (clock_.now() >= deadline || transceiver_.device_lost()) return std::nullopt;
         idle_();

@@ -25,15 +25,17 @@ class TransceiverLink final : public DiagLink {
     std::optional<DiagFrame> poll_response() override;
 
   private:
-    // Sends `count` bytes of `buffer` and collects what the bus carries until the frame with
-    // protected identifier `pid` is whole or `deadline` passes; the frame's nine bytes after
-    // its identifier, or nothing.
+    // Sends `count` bytes of `buffer` and reads the receive path's records until the frame
+    // with protected identifier `pid` is finished or `deadline` passes; the frame's eight data
+    // bytes and its checksum, or nothing when it came incomplete or not at all.
     std::optional<std::vector<std::uint8_t>> exchange(const std::uint8_t* buffer, int count,
                                                       std::uint8_t pid, std::int64_t deadline);
 
     CTransceiver_Lin& transceiver_;
     Clock& clock_;
     std::function<void()> idle_;
+    // The receive path's trace, subscribed for the link's life.
+    RecordQueue trace_{1024};
 };
 
 } // namespace tarvek::diag

@@ -306,7 +306,16 @@ void CTarvekDlg::set_transceiver(std::unique_ptr<tarvek::CTransceiver_Lin> trans
     transceiver_ = std::move(transceiver);
     // The settings of the port in use are what an LDF run restores when it ends.
     if (transceiver_) settings_.port = transceiver_->settings();
+    apply_frame_lengths();
     update_status();
+}
+
+void CTarvekDlg::apply_frame_lengths() {
+    // With a description file open each frame is read with the length the file gives it.
+    if (transceiver_)
+        transceiver_->set_frame_lengths(decoding_.has_file()
+                                            ? tarvek::frame_lengths(decoding_.tables())
+                                            : tarvek::FrameLengths{});
 }
 
 std::unique_ptr<tarvek::CTransceiver_Lin>
@@ -681,6 +690,7 @@ void CTarvekDlg::use_tables(std::unique_ptr<tarvek::RuntimeTables> tables, const
     // The plot holds the old tables: it lets go of them before they go.
     if (plot_) plot_->set_tables(nullptr);
     decoding_.set_tables(std::move(tables), path.toStdString(), views_.log());
+    apply_frame_lengths();
     if (plot_)
         plot_->set_tables(decoding_.has_file() ? &decoding_.tables() : nullptr,
                           decoding_.tables().baud_rate());

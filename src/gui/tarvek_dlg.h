@@ -178,6 +178,7 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     void build_description_menu(QMenu* file);
     void fill_recent_menu();
     void use_tables(std::unique_ptr<tarvek::RuntimeTables> tables, const QString& path);
+    void apply_frame_lengths();
     void show_current_view();
     void update_detail();
     void present(const QString& text);

@@ -17,6 +17,8 @@ FrameAssembler::FrameAssembler(const Config& config, Emit emit)
         if (config_.baud_rate > 0) bit_ticks_ = ticks / config_.baud_rate;
         sleep_ticks_ = std::llround(sleep_seconds * ticks);
         announce_ticks_ = std::llround(announce_seconds * ticks);
+        margin_ticks_ = std::llround(stamp_margin_seconds * ticks);
+        read_delay_ticks_ = std::llround(read_delay_seconds * ticks);
     }
 }
 
@@ -25,20 +27,27 @@ void FrameAssembler::announce(std::uint8_t pid, std::uint8_t length, std::int64_
     announcement_ = {true, pid, length, since};
 }
 
+void FrameAssembler::set_frame_lengths(const FrameLengths& lengths) {
+    std::lock_guard lock(announce_mutex_);
+    lengths_ = lengths;
+}
+
 unsigned FrameAssembler::expected_for(std::uint8_t pid) {
     constexpr unsigned passive = 8;
     std::lock_guard lock(announce_mutex_);
     Announcement& a = announcement_;
-    if (!a.armed) return passive;
     const std::int64_t start = header_times_[0];
-    if (announce_ticks_ > 0 && start - a.since > announce_ticks_) {
+    if (a.armed && announce_ticks_ > 0 && start - a.since > announce_ticks_) a.armed = false;
+    // Another node's header (a master of the bus's own) before the echo of ours is read by
+    // the other rules.
+    if (a.armed && a.pid == pid && start >= a.since) {
         a.armed = false;
-        return passive;
+        return a.length == 0 ? lin1x_response_length(pid) : std::min<unsigned>(a.length, 8);
     }
-    // Another node's header (a master of the bus's own) before the echo of ours.
-    if (a.pid != pid || start < a.since) return passive;
-    a.armed = false;
-    return a.length == 0 ? lin1x_response_length(pid) : std::min<unsigned>(a.length, 8);
+    const std::uint8_t known = lengths_[pid & 0x3F];
+    // A header with wrong parity bits names no frame of the file.
+    if (known > 0 && protected_id(pid & 0x3F) == pid) return std::min<unsigned>(known, 8);
+    return passive;
 }
 
 void FrameAssembler::start_record() {
@@ -48,6 +57,7 @@ void FrameAssembler::start_record() {
     data_count_ = 0;
     last_was_plain_zero_ = false;
     last_was_plain_ = false;
+    frame_deadline_ = 0;
 }
 
 void FrameAssembler::start_header(std::int64_t break_time) {
@@ -102,20 +112,54 @@ bool FrameAssembler::closes_frame(unsigned bytes, std::uint8_t& model) const {
     return model != checksum_model::unknown;
 }
 
+// The end of the input inside a frame's time: the record keeps what came and no more.
+void FrameAssembler::finish_cut() {
+    TraceEntry entry;
+    entry.cut = true;
+    entry.record = record_;
+    LinFrameRecord& r = entry.record;
+    if (phase_ == Phase::header) {
+        r.state = frame_state::sync_break;
+        r.data_length = 0;
+        entry.header_count = static_cast<std::uint8_t>(header_count_);
+    } else {
+        r.state = data_count_ == 0 ? frame_state::no_answer : frame_state::timeout;
+        r.data_length = static_cast<std::uint8_t>(data_count_);
+        r.data[data_count_] = 0;
+    }
+    r.checksum_model = checksum_model::unknown;
+    r.time_stamp = data_count_ > 0 ? data_times_[data_count_ - 1] : last_time_;
+    r.sequence = ++sequence_;
+    phase_ = Phase::idle;
+    last_was_plain_zero_ = false;
+    emit(entry);
+}
+
 // The frame ends before its expected length: see the class comment for the states.
-void FrameAssembler::finish_early() {
+void FrameAssembler::finish_early(bool end_of_input) {
     switch (phase_) {
     case Phase::idle:
         return;
     case Phase::garbage:
-    case Phase::header:
         finish(frame_state::sync_break, checksum_model::unknown, last_time_);
+        return;
+    case Phase::header:
+        if (end_of_input)
+            finish_cut();
+        else
+            finish(frame_state::sync_break, checksum_model::unknown, last_time_);
         return;
     case Phase::data:
         break;
     }
     const unsigned n = data_count_;
     std::uint8_t model = checksum_model::unknown;
+    // A frame still open at the end of the input is within its time (one whose time ran out
+    // was finished before): the end cut it, unless its bytes make a whole frame.
+    if (n == 0 && end_of_input) {
+        finish_cut();
+        return;
+    }
     if (n == 0) {
         record_.data_length = 0;
         finish(frame_state::no_answer, checksum_model::unknown, header_times_[2]);
@@ -139,6 +183,10 @@ void FrameAssembler::finish_early() {
             finish(frame_state::ok, model, data_times_[n - 2]);
         }
         emit_wakeup(wakeup_time);
+        return;
+    }
+    if (end_of_input) {
+        finish_cut();
         return;
     }
     record_.data_length = static_cast<std::uint8_t>(std::min(n - 1, 8u));
@@ -183,9 +231,12 @@ void FrameAssembler::input(std::uint8_t byte, bool no_byte, std::uint8_t error, 
     if (phase_ != Phase::idle && config_.timeout_ticks > 0 &&
         time - last_time_ > config_.timeout_ticks)
         finish_early();
+    // Nothing can still belong to a frame whose longest time ran out, even read late.
+    if (phase_ == Phase::data && frame_deadline_ != 0 && time > frame_deadline_ + read_delay_ticks_)
+        finish_early();
     check_sleep(time);
     if (no_byte) {
-        if (error == line_error::closed) finish_early();
+        if (error == line_error::closed) finish_early(true);
         return;
     }
     last_traffic_ = time;
@@ -211,6 +262,10 @@ void FrameAssembler::input(std::uint8_t byte, bool no_byte, std::uint8_t error, 
         return;
     }
     last_time_ = time;
+    // A plain 0x00 past the frame's longest time is no byte of it: it may start the next
+    // header, a break the line did not flag.
+    if (phase_ == Phase::data && plain_zero && frame_deadline_ != 0 && time > frame_deadline_)
+        finish_early();
 
     switch (phase_) {
     case Phase::idle:
@@ -246,6 +301,13 @@ void FrameAssembler::input(std::uint8_t byte, bool no_byte, std::uint8_t error, 
         if (header_count_ == 3) {
             expected_ = expected_for(byte);
             phase_ = Phase::data;
+            // The identifier ends at least 34 bits (break, delimiter, sync, identifier) after
+            // the break starts, and the frame at most 1.4 x its nominal time after that start.
+            constexpr double header_bits = 34;
+            if (bit_ticks_ > 0)
+                frame_deadline_ =
+                    time + std::llround((frame_limit_bits(expected_) - header_bits) * bit_ticks_) +
+                    margin_ticks_;
             if (header_seen_) header_seen_(byte, time);
         }
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -9,17 +10,23 @@
 
 namespace tarvek {
 
+// The data length (1..8) of each identifier's frame where it is known; 0 where it is not.
+using FrameLengths = std::array<std::uint8_t, 64>;
+
 // The byte input of the receive path: turns the stream of received bytes, with their
 // line-error codes and time stamps, into finished trace records.
 //
 // A frame starts at a break (byte 0x00 flagged as break or framing error) or at a
 // software break (an unflagged 0x00 directly followed by 0x55). The break byte, the sync
 // byte and the protected identifier fill the header; then the expected number of data bytes
-// plus the checksum fill the data field. The expected number is 8 (a passive monitor is told
-// no length), unless the sender announced the answer to its own header (announce()). A
-// record is finished:
+// plus the checksum fill the data field. The expected number is what the sender announced for
+// the answer to its own header (announce()), else the length a description file gives the
+// identifier (set_frame_lengths()), else 8 (the passive rule). A record is finished:
 //  - when all expected bytes arrived: state 0 with the matching model, else 3 "Checksum";
-//  - when a break, the inter-byte time-out or the end of the stream ends it early:
+//  - when a break, the inter-byte time-out, the end of the stream or the end of its longest
+//    time ends it early (a frame takes at most 1.4 x its nominal time: a plain 0x00 after
+//    that, with a margin for the stamps, starts what comes next, a new header when 0x55
+//    follows; and no byte read later than the read delay after that belongs to it):
 //      header incomplete: 2 "SyncBreak" (a break whose next byte is not 0x55 ends at once);
 //      no data byte: 6 "NoAnswer";
 //      the bytes so far close a valid checksum: 0, a frame shorter than expected, which is
@@ -27,6 +34,10 @@ namespace tarvek {
 //      the bytes before a last 0x80 close a valid checksum (or there are none): the frame
 //      as it was, then the 0x80 as a wake-up record;
 //      otherwise 1 "Timeout", length = bytes arrived - 1 (the last one taken as checksum);
+//    but when the end of the stream comes while a frame whose bytes close none is open
+//    (its time not run out), the frame was cut, not ended by the bus: the entry says so
+//    (TraceEntry::cut) and its record holds the header bytes that came and every response
+//    byte as data, with no checksum;
 //  - when a software break arrives in the data field and the bytes before it close a valid
 //    checksum: 8 "swBreak", and the new frame starts with the 0x00 0x55 seen.
 // A 0x80 outside a frame is a wake-up record of its own (LinFrameRecord::is_wakeup). Other
@@ -58,6 +69,10 @@ class FrameAssembler {
     // traffic after it is read by the passive rule again. May be called from another thread.
     void announce(std::uint8_t pid, std::uint8_t length, std::int64_t since);
 
+    // The lengths known from a description file, for the headers from now on; all zero
+    // brings back the passive rule. May be called from another thread.
+    void set_frame_lengths(const FrameLengths& lengths);
+
     // Called on the input's thread the moment a header's protected identifier arrives, before
     // any response byte: a slave answers from here.
     using HeaderSeen = std::function<void(std::uint8_t pid, std::int64_t time)>;
@@ -67,6 +82,12 @@ class FrameAssembler {
     static constexpr double sleep_seconds = 4.0;
     // An announcement whose header did not come within this time is dropped.
     static constexpr double announce_seconds = 1.0;
+    // Bytes are stamped when read, by a thread the system may let wait a few milliseconds:
+    // the slack past a frame's longest time before a plain 0x00 can no longer belong to it.
+    static constexpr double stamp_margin_seconds = 0.005;
+    // A USB adapter that keeps its latency timer (16 ms) hands bytes over that much later:
+    // past the longest time and this, a frame takes no byte at all.
+    static constexpr double read_delay_seconds = 0.02;
 
   private:
     enum class Phase { idle, garbage, header, data };
@@ -81,7 +102,8 @@ class FrameAssembler {
     void start_record();
     void start_header(std::int64_t break_time);
     void finish(std::uint8_t state, std::uint8_t model, std::int64_t end_time);
-    void finish_early();
+    void finish_early(bool end_of_input = false);
+    void finish_cut();
     void emit_wakeup(std::int64_t time);
     void emit(TraceEntry& entry);
     bool try_software_break(std::uint8_t byte, std::int64_t time);
@@ -96,14 +118,19 @@ class FrameAssembler {
     std::int64_t sleep_ticks_ = 0;
     std::int64_t announce_ticks_ = 0;
 
-    std::mutex announce_mutex_;
+    std::mutex announce_mutex_; // guards the announcement and the lengths
     Announcement announcement_;
+    FrameLengths lengths_{};
 
     Phase phase_ = Phase::idle;
     LinFrameRecord record_{};
     unsigned header_count_ = 0;
     unsigned data_count_ = 0;
     unsigned expected_ = 8;
+    // The last moment a byte can belong to the open frame; 0 while unknown.
+    std::int64_t frame_deadline_ = 0;
+    std::int64_t margin_ticks_ = 0;
+    std::int64_t read_delay_ticks_ = 0;
     // Stamps of the header bytes (break, sync, identifier) and of the data bytes.
     std::int64_t header_times_[3] = {};
     std::int64_t data_times_[LinFrameRecord::data_capacity] = {};

@@ -39,6 +39,8 @@ struct TraceEntry {
     // The input ended (end of file, a stop, the end of a listening time) inside this frame:
     // the record holds only the bytes that came, and its state says nothing about the bus.
     bool cut = false;
+    // With `cut`: how many header bytes came (break, sync, identifier), when fewer than three.
+    std::uint8_t header_count = 3;
 
     bool is_record() const { return kind == Kind::record; }
 };

@@ -52,6 +52,11 @@ CTransceiver_Lin::CTransceiver_Lin(const PortSettings& settings, TransceiverEnvi
       header_(compute_header_bytes(settings.break_bits, settings.delimiter_bits)),
       assembler_(assembler_config(settings, *env_.clock), [this](const TraceEntry& entry) {
           queue_.push(entry);
+          {
+              std::lock_guard lock(subscribers_mutex_);
+              for (RecordQueue* q : subscribers_)
+                  q->push(entry);
+          }
           // Simulated nodes learn of each frame (a master request) on this thread.
           if (SlaveResponder* r = responder_.load()) r->frame_seen(entry.record);
       }) {
@@ -101,7 +106,10 @@ void CTransceiver_Lin::answer_header(std::uint8_t pid, std::int64_t time) {
     std::array<std::uint8_t, 9> bytes;
     const std::size_t n = responder->answer(pid, bytes, time);
     if (n == 0) return;
-    device_->write(std::span<const std::uint8_t>(bytes.data(), n));
+    {
+        std::lock_guard lock(write_mutex_);
+        device_->write(std::span<const std::uint8_t>(bytes.data(), n));
+    }
     responder->note_latency(pid, env_.clock->now() - time);
 }
 
@@ -124,7 +132,10 @@ bool CTransceiver_Lin::send_frame(const std::uint8_t* buffer, int count, int mod
     if (!device_ || lost_.load()) return false;
     const std::vector<std::uint8_t> bytes = frame_wire_bytes(kind_, header_, buffer, count, model);
     if (bytes.empty()) return false;
-    if (count == -1) return device_->write(bytes);
+    if (count == -1) {
+        std::lock_guard lock(write_mutex_);
+        return device_->write(bytes);
+    }
 
     master_response_ = count > 1;
     assembler_.announce(protected_id(buffer[0] & 0x3F), expected_length_.load(), env_.clock->now());
@@ -149,29 +160,23 @@ bool CTransceiver_Lin::send_frame(const std::uint8_t* buffer, int count, int mod
         device_->set_break(false);
         clock.wait_until(break_end + clock.ticks_from_seconds(settings_.delimiter_bits / baud));
     }
+    std::lock_guard lock(write_mutex_);
     return device_->write(bytes);
 }
 
-void CTransceiver_Lin::set_raw_capture(bool on) {
-    std::lock_guard lock(raw_mutex_);
-    capture_.store(on);
-    raw_.clear();
+void CTransceiver_Lin::subscribe(RecordQueue& queue) {
+    std::lock_guard lock(subscribers_mutex_);
+    if (std::find(subscribers_.begin(), subscribers_.end(), &queue) == subscribers_.end())
+        subscribers_.push_back(&queue);
 }
 
-std::size_t CTransceiver_Lin::take_raw_bytes(std::vector<RxByte>& out) {
-    std::lock_guard lock(raw_mutex_);
-    const std::size_t n = raw_.size();
-    out.insert(out.end(), raw_.begin(), raw_.end());
-    raw_.clear();
-    return n;
+void CTransceiver_Lin::unsubscribe(RecordQueue& queue) {
+    std::lock_guard lock(subscribers_mutex_);
+    std::erase(subscribers_, &queue);
 }
 
 void CTransceiver_Lin::byte_input(std::uint8_t byte, bool no_byte, std::uint8_t error,
                                   std::int64_t time) {
-    if (!no_byte && capture_.load()) {
-        std::lock_guard lock(raw_mutex_);
-        raw_.push_back({byte, error});
-    }
     assembler_.input(byte, no_byte, error, time);
     if (no_byte && error == line_error::closed && !lost_.exchange(true) && env_.sink) {
         const std::string name = device_ ? device_->name() : settings_.port_name;

@@ -69,11 +69,15 @@ class CTransceiver_Lin {
 
     RecordQueue& queue() { return queue_; }
 
-    // The schedule run evaluates answers from the raw bytes: while capture is on, every
-    // received byte is also kept, with its line-error code, until taken.
-    void set_raw_capture(bool on);
-    // Moves the bytes kept so far into `out` (appended); returns how many.
-    std::size_t take_raw_bytes(std::vector<RxByte>& out);
+    // Further readers of the trace (the schedule run, the diagnostic link): while subscribed,
+    // a queue gets every entry the byte input makes, beside queue(). Either call may come
+    // from any thread; a queue must be unsubscribed before it goes away.
+    void subscribe(RecordQueue& queue);
+    void unsubscribe(RecordQueue& queue);
+
+    // The frame lengths a description file gives, for the headers from now on (all zero:
+    // none known, the passive rule).
+    void set_frame_lengths(const FrameLengths& lengths) { assembler_.set_frame_lengths(lengths); }
 
     // Set by the dialogs before a send: the expected response length (0 = the length coded
     // by the identifier) and the send-twice flag. The length is read for the answer to the
@@ -112,9 +116,11 @@ class CTransceiver_Lin {
     std::atomic<SlaveResponder*> responder_{nullptr};
 
     RecordQueue queue_;
-    std::atomic<bool> capture_{false};
-    std::mutex raw_mutex_;
-    std::vector<RxByte> raw_;
+    std::mutex subscribers_mutex_;
+    std::vector<RecordQueue*> subscribers_;
+    // The sending thread writes frames and the receive thread writes a slave's answer: one
+    // writer at a time, so that the bytes of one never land inside the other's.
+    std::mutex write_mutex_;
     FrameAssembler assembler_;
     std::unique_ptr<Device> device_;
     std::unique_ptr<ReceiveThread> thread_;

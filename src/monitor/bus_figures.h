@@ -25,6 +25,7 @@ class BusFigures {
     // The line the bits are counted against.
     void set_line(std::uint32_t baud_rate, std::uint32_t break_bits, std::uint32_t delimiter_bits);
 
+    // A cut entry (the end of the input came inside its frame) is no error of the bus.
     void add(const TraceEntry& entry);
     void add(const LinFrameRecord& record) { add(TraceEntry{record}); }
     // The figures as of `now` (a counter value of the same clock).

@@ -45,7 +45,8 @@ void IdentifierStatistics::add(const TraceEntry& entry, double seconds) {
     ++total_;
     last_s_ = seconds;
     // A frame cut by a break the line did not flag arrived whole: no fault of the bus.
-    const bool ok = record.state == frame_state::ok || record.state == frame_state::sw_break;
+    const bool ok =
+        entry.cut || record.state == frame_state::ok || record.state == frame_state::sw_break;
     if (!ok) ++errors_;
     // No identifier came: a fault in the header.
     if (record.state == frame_state::sync_break) return;
@@ -61,10 +62,9 @@ void IdentifierStatistics::add(const TraceEntry& entry, double seconds) {
     }
     ++f.count;
     f.last_s = seconds;
-    if (record.state < IdentifierFigures::state_count)
-        ++f.states[record.state];
-    else
-        ++f.other_states;
+    // A cut record's state is the end of the input's, not the bus's.
+    if (!entry.cut && record.state < IdentifierFigures::state_count) ++f.states[record.state];
+    if (!entry.cut && record.state >= IdentifierFigures::state_count) ++f.other_states;
     if (!ok) ++f.errors;
 
     const std::uint8_t length = record.data_length <= 8 ? record.data_length : 0;

@@ -51,6 +51,8 @@ struct IdentifierFigures {
 // frames: they count for no identifier and not in the totals.
 class IdentifierStatistics {
   public:
+    // A cut entry (the end of the input came inside its frame) counts as a frame seen,
+    // neither as a fault nor in a state.
     void add(const TraceEntry& entry, double seconds);
     void add(const LinFrameRecord& record, double seconds) { add(TraceEntry{record}, seconds); }
     void clear();

@@ -6,78 +6,42 @@
 
 namespace tarvek {
 
-namespace {
-bool is_break(const RxByte& b) {
-    return b.byte == 0 && (b.error & (line_error::brk | line_error::framing)) != 0;
-}
-} // namespace
-
-std::vector<ReceivedFrame> split_received(std::span<const RxByte> bytes,
-                                          std::span<const int> pending_lengths) {
-    std::vector<ReceivedFrame> frames;
-    bool flagged = false;
-    for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
-        if (is_break(bytes[i]) && bytes[i + 1].byte == sync_byte) flagged = true;
-    if (flagged) {
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            const bool start =
-                is_break(bytes[i]) && i + 1 < bytes.size() && bytes[i + 1].byte == sync_byte;
-            if (start) frames.emplace_back();
-            if (!frames.empty()) frames.back().push_back(bytes[i].byte);
-        }
-        return frames;
+const LinFrameRecord* slot_answer(std::span<const TraceEntry> entries, int id) {
+    const LinFrameRecord* answer = nullptr;
+    const LinFrameRecord* last = nullptr;
+    for (const TraceEntry& e : entries) {
+        if (!e.is_record() || e.record.is_wakeup() || e.record.header[1] != sync_byte) continue;
+        last = &e.record;
+        if ((e.record.protected_id() & 0x3F) == (id & 0x3F)) answer = &e.record;
     }
-    // Backwards from the last byte: the newest pending frame ends the buffer. Its start is
-    // the 00 55 nearest to where its length puts it: later when the answer came short,
-    // earlier when more bytes came than expected.
-    auto sync_at = [&](std::size_t s, std::size_t end) {
-        return s + 1 < end && bytes[s].byte == 0 && bytes[s + 1].byte == sync_byte;
-    };
-    std::size_t end = bytes.size();
-    const std::size_t count = std::min<std::size_t>(pending_lengths.size(), 9);
-    for (std::size_t k = 0; k < count && end > 0; ++k) {
-        const auto total =
-            static_cast<std::size_t>(pending_lengths[pending_lengths.size() - 1 - k]) + 4;
-        const std::size_t guess = end >= total ? end - total : 0;
-        std::size_t start = guess;
-        bool found = false;
-        for (std::size_t s = guess; s < end && !found; ++s)
-            if (sync_at(s, end)) start = s, found = true;
-        for (std::size_t s = guess; s-- > 0 && !found;)
-            if (sync_at(s, end)) start = s, found = true;
-        frames.insert(frames.begin(), ReceivedFrame{});
-        for (std::size_t i = start; i < end; ++i)
-            frames.front().push_back(bytes[i].byte);
-        end = start;
-    }
-    return frames;
+    return answer ? answer : last;
 }
 
-Evaluation evaluate_answer(const ReceivedFrame& frame, int id, int checksum_argument) {
+Evaluation evaluate_answer(const LinFrameRecord* heard, int id, int checksum_argument) {
     Evaluation e;
     LinFrameRecord& r = e.record;
-    const std::size_t header = std::min<std::size_t>(frame.size(), 3);
-    std::copy_n(frame.begin(), header, r.header);
-    if (frame.size() < 4) {
+    if (heard) r = *heard;
+    const bool answered = heard && heard->state != frame_state::sync_break &&
+                          heard->state != frame_state::no_answer && heard->has_checksum_slot();
+    if (!answered) {
         r.state = frame_state::no_answer;
+        r.checksum_model = checksum_model::unknown;
         r.data_length = 0;
+        std::fill(std::begin(r.data), std::end(r.data), 0);
         e.state_text = "No_Answer";
         return e;
     }
-    const std::uint8_t pid = frame[2];
-    const std::size_t n_data = std::min<std::size_t>(frame.size() - 4, 8);
-    e.data.assign(frame.begin() + 3, frame.begin() + 3 + static_cast<std::ptrdiff_t>(n_data));
-    const std::uint8_t checksum = frame.back();
-    std::copy(e.data.begin(), e.data.end(), r.data);
-    r.data[n_data] = checksum;
+    const std::uint8_t pid = r.protected_id();
+    const std::size_t n_data = std::min<std::size_t>(r.data_length, 8);
+    e.data.assign(r.data, r.data + n_data);
     r.data_length = static_cast<std::uint8_t>(n_data);
     const std::uint8_t expected =
         checksum_argument ? enhanced_checksum(pid, e.data) : classic_checksum(e.data);
     r.checksum_model = checksum_argument ? checksum_model::enhanced : checksum_model::classic;
-    if ((pid & 0x3F) != (id & 0x3F)) {
+    if (pid != protected_id(static_cast<std::uint8_t>(id & 0x3F))) {
         r.state = frame_state::wrong_frame;
         e.state_text = "WrongFrame";
-    } else if (checksum != expected) {
+    } else if (r.checksum() != expected) {
         r.state = frame_state::checksum;
         r.checksum_model = checksum_model::unknown;
         e.state_text = "Checksum";
@@ -86,6 +50,27 @@ Evaluation evaluate_answer(const ReceivedFrame& frame, int id, int checksum_argu
         e.state_text = "ok";
     }
     return e;
+}
+
+std::vector<std::uint8_t> wire_bytes_of(const TraceEntry& entry) {
+    const LinFrameRecord& r = entry.record;
+    std::vector<std::uint8_t> bytes;
+    if (!entry.is_record()) return bytes;
+    if (r.is_wakeup()) return {wakeup_byte};
+    std::size_t header = 3;
+    if (entry.cut) {
+        header = std::min<std::size_t>(entry.header_count, 3);
+    } else if (r.state == frame_state::sync_break) {
+        // A broken header or noise: its bytes up to the last non-zero one, at least the first.
+        header = LinFrameRecord::header_capacity;
+        while (header > 1 && r.header[header - 1] == 0)
+            --header;
+    }
+    bytes.assign(r.header, r.header + header);
+    if (r.state == frame_state::sync_break || !r.has_checksum_slot()) return bytes;
+    const bool checksum = !entry.cut && r.state != frame_state::no_answer;
+    bytes.insert(bytes.end(), r.data, r.data + r.data_length + (checksum ? 1 : 0));
+    return bytes;
 }
 
 } // namespace tarvek

@@ -6,20 +6,9 @@
 #include <vector>
 
 #include "lin/lin_frame_record.h"
-#include "serial/device.h"
+#include "lin/trace_entry.h"
 
 namespace tarvek {
-
-// The bytes of one frame as received in a slot: break byte, sync, identifier, data,
-// checksum (as far as they came).
-using ReceivedFrame = std::vector<std::uint8_t>;
-
-// Cuts the bytes received during a slot into frames. A frame starts where a break (0x00
-// flagged as break or framing error) is followed by 0x55. When the line carried no break
-// flags, the bytes are walked backwards from the last one with the response lengths of the
-// pending frames (oldest first, at most nine), each frame being 00 55 pid + length + 1.
-std::vector<ReceivedFrame> split_received(std::span<const RxByte> bytes,
-                                          std::span<const int> pending_lengths);
 
 // The outcome of one evaluated slot.
 struct Evaluation {
@@ -29,10 +18,19 @@ struct Evaluation {
     bool ok() const { return record.state == 0; }
 };
 
-// Evaluates the answer to a frame sent with identifier `id` and the checksum argument
-// (non-zero: enhanced). Fewer than four bytes: no answer. An identifier whose low six bits
-// differ from the one sent is a wrong frame; it is checked before the checksum, which
-// means nothing over another frame's bytes.
-Evaluation evaluate_answer(const ReceivedFrame& frame, int id, int checksum_argument);
+// The record among a slot's trace entries that answers the frame sent with identifier `id`:
+// the last one with that identifier, else the last frame of the slot (another frame came in
+// its place); null when the slot heard no frame. Wake-ups and bus events answer nothing.
+const LinFrameRecord* slot_answer(std::span<const TraceEntry> entries, int id);
+
+// Evaluates the receive path's record of a slot (null: nothing came) against the frame sent
+// with identifier `id` and the checksum argument (non-zero: enhanced). A record without a
+// response byte is no answer. A protected identifier other than the one sent (another
+// identifier, or wrong parity bits) is a wrong frame; it is checked before the checksum,
+// which means nothing over another frame's bytes.
+Evaluation evaluate_answer(const LinFrameRecord* heard, int id, int checksum_argument);
+
+// The bytes a trace entry's record saw on the wire, in order, for a hex dump.
+std::vector<std::uint8_t> wire_bytes_of(const TraceEntry& entry);
 
 } // namespace tarvek

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "lin/frame_timing.h"
 #include "lin/lin_rules.h"
 #include "serial/receive_thread.h"
 
@@ -12,12 +13,17 @@ ScheduleRun::ScheduleRun(const RuntimeTables& tables, CTransceiver_Lin& transcei
                          bool realtime, SlotTiming timing)
     : tables_(tables), transceiver_(transceiver), clock_(clock), realtime_(realtime),
       timing_(timing), values_(initial_values(tables)) {
-    transceiver_.set_raw_capture(true);
+    // The longest frame at the port's rate, and room for a receive thread that a busy
+    // machine let wait: a frame still open when its slot ended is finished by then.
+    const double baud =
+        transceiver_.settings().baud_rate ? transceiver_.settings().baud_rate : 19200.0;
+    settle_ticks_ = clock_.ticks_from_seconds(frame_limit_bits(8) / baud + 0.1);
+    transceiver_.subscribe(trace_);
 }
 
 ScheduleRun::~ScheduleRun() {
     stop();
-    transceiver_.set_raw_capture(false);
+    transceiver_.unsubscribe(trace_);
 }
 
 void ScheduleRun::join() {
@@ -53,12 +59,17 @@ void ScheduleRun::start() {
     if (schedule < 0 || static_cast<std::size_t>(schedule) >= tables_.schedules.size()) return;
     if (tables_.schedules[static_cast<std::size_t>(schedule)].entries.empty()) return;
     stop_.store(false);
-    running_.store(true);
     {
-        // Drop what arrived while stopped: it answers no frame of this run.
-        std::vector<RxByte> stale;
-        transceiver_.take_raw_bytes(stale);
+        // What came while stopped answers no frame of this run; once every slot before is
+        // evaluated, it need not be kept.
+        std::lock_guard lock(mutex_);
+        std::lock_guard heard(heard_mutex_);
+        if (captures_.empty()) {
+            trace_.clear();
+            heard_.clear();
+        }
     }
+    running_.store(true);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -68,13 +79,13 @@ void ScheduleRun::stop() {
     running_.store(false);
 }
 
-void ScheduleRun::capture(int entry, int frame, const SendBuffer& sent) {
+void ScheduleRun::capture(int entry, int frame, const SendBuffer& sent, std::int64_t sent_at) {
     Capture c;
     c.entry = entry;
     c.frame = frame;
     c.sent = sent;
+    c.sent_at = sent_at;
     c.captured_at = clock_.now();
-    transceiver_.take_raw_bytes(c.bytes);
     std::lock_guard lock(mutex_);
     captures_.push_back(std::move(c));
 }
@@ -119,8 +130,9 @@ void ScheduleRun::run() {
     int previous = -1;
     int previous_frame = -1;
     SendBuffer previous_sent;
+    std::int64_t previous_sent_at = 0;
     auto capture_previous = [&] {
-        capture(previous, previous_frame, previous_sent);
+        capture(previous, previous_frame, previous_sent, previous_sent_at);
         previous = -1;
     };
 
@@ -162,6 +174,7 @@ void ScheduleRun::run() {
         previous = index;
         previous_frame = entry.frame;
         previous_sent = buffer;
+        previous_sent_at = sent_at;
         const int next = index + 1 == static_cast<int>(table->entries.size()) ? 0 : index + 1;
         next_.store(next);
         if (next == 0) {
@@ -181,6 +194,55 @@ void ScheduleRun::run() {
     running_.store(false);
 }
 
+bool ScheduleRun::slot_finished(const Capture& capture, bool stopped) {
+    const std::int64_t settled = capture.captured_at + settle_ticks_;
+    for (;;) {
+        {
+            std::lock_guard lock(heard_mutex_);
+            const std::size_t before = heard_.size();
+            trace_.pop_batch(heard_, trace_capacity);
+            for (std::size_t i = before; i < heard_.size(); ++i)
+                newest_heard_ = std::max(newest_heard_, heard_[i].record.time_stamp);
+            // A record of a later slot: the receive path is done with this one.
+            if (newest_heard_ >= capture.captured_at) return true;
+        }
+        if (clock_.now() >= settled) return true;
+        if (!stopped) return false;
+        clock_.sleep_ms(1);
+    }
+}
+
+SlotOutcome ScheduleRun::evaluate(const Capture& c) {
+    std::vector<TraceEntry> slot;
+    {
+        std::lock_guard lock(heard_mutex_);
+        // Entries before the slot's send came while no frame of the run was out; entries
+        // after its end belong to later slots.
+        std::vector<TraceEntry> later;
+        for (const TraceEntry& e : heard_) {
+            if (e.record.time_stamp >= c.captured_at)
+                later.push_back(e);
+            else if (e.record.time_stamp >= c.sent_at)
+                slot.push_back(e);
+        }
+        heard_.swap(later);
+    }
+    SlotOutcome o;
+    o.entry = c.entry;
+    o.frame = c.frame;
+    for (const TraceEntry& e : slot) {
+        const std::vector<std::uint8_t> bytes = wire_bytes_of(e);
+        o.received.insert(o.received.end(), bytes.begin(), bytes.end());
+    }
+    const int id = c.sent.bytes[0];
+    const LinFrameRecord* heard = slot_answer(slot, id);
+    o.evaluation = evaluate_answer(heard, id, c.sent.checksum_argument);
+    // The record keeps the wire's stamp; a slot that heard nothing is stamped at its send.
+    if (!heard) o.evaluation.record.time_stamp = c.sent_at;
+    o.evaluation.record.port = transceiver_.settings().port_number;
+    return o;
+}
+
 std::vector<SlotOutcome> ScheduleRun::take_outcomes() {
     std::vector<Capture> captures;
     std::int64_t run_start = 0;
@@ -189,24 +251,12 @@ std::vector<SlotOutcome> ScheduleRun::take_outcomes() {
         captures.swap(captures_);
         run_start = run_start_;
     }
+    const bool stopped = !running_.load();
     std::vector<SlotOutcome> outcomes;
-    for (const Capture& c : captures) {
-        SlotOutcome o;
-        o.entry = c.entry;
-        o.frame = c.frame;
-        for (const RxByte& b : c.bytes)
-            o.received.push_back(b.byte);
-        const int id = c.sent.bytes[0];
-        const int pending[] = {c.sent.expected_length};
-        const std::vector<ReceivedFrame> frames = split_received(c.bytes, pending);
-        // Several frames in one slot: the answer is the one with the identifier sent.
-        const ReceivedFrame* answer = frames.empty() ? nullptr : &frames.back();
-        for (const ReceivedFrame& f : frames)
-            if (f.size() >= 3 && (f[2] & 0x3F) == (id & 0x3F)) answer = &f;
-        o.evaluation =
-            evaluate_answer(answer ? *answer : ReceivedFrame{}, id, c.sent.checksum_argument);
-        o.evaluation.record.time_stamp = c.captured_at;
-        o.evaluation.record.port = transceiver_.settings().port_number;
+    std::size_t done = 0;
+    for (; done < captures.size() && slot_finished(captures[done], stopped); ++done) {
+        const Capture& c = captures[done];
+        SlotOutcome o = evaluate(c);
         o.ms_since_start = clock_.seconds(c.captured_at - run_start) * 1000.0;
         o.ms_since_previous = previous_evaluation_ < 0
                                   ? 0.0
@@ -227,6 +277,12 @@ std::vector<SlotOutcome> ScheduleRun::take_outcomes() {
             }
         }
         outcomes.push_back(std::move(o));
+    }
+    if (done < captures.size()) {
+        // Slots whose records the receive path has not finished wait for the next take.
+        std::lock_guard lock(mutex_);
+        captures_.insert(captures_.begin(), captures.begin() + static_cast<std::ptrdiff_t>(done),
+                         captures.end());
     }
     return outcomes;
 }

@@ -20,7 +20,7 @@ struct SlotOutcome {
     int entry = -1;
     int frame = -1;
     Evaluation evaluation;
-    std::vector<std::uint8_t> received; // every byte of the slot, for the hex dump
+    std::vector<std::uint8_t> received; // every byte the slot heard, for the hex dump
     double ms_since_previous = 0;       // since the previous evaluation
     double ms_since_start = 0;          // since the start of the run
 };
@@ -38,13 +38,18 @@ struct SlotTiming {
 //
 // Slot n starts at start + the sum of the delays of the entries before it, so delays never
 // add up the latency of each slot. The waiting and the sending happen on one thread of its
-// own for the whole run (every turn); at each slot it takes the bytes received since the last
-// one (the answer to the previous frame) and sends the next frame. Evaluation and decoding
-// happen on the caller's thread in take_outcomes().
+// own for the whole run (every turn): at each slot it notes when the previous slot ended and
+// sends the next frame, announcing the length of its answer to the receive path. The slot's
+// answer is the receive path's record of it: the trace entries stamped between the slot's
+// send and its end, matched by identifier. Evaluation and decoding happen on the caller's
+// thread in take_outcomes(), once the receive path has finished each slot's records. The
+// clock must be the transceiver's: slots and records meet by its counter.
 class ScheduleRun {
   public:
     ScheduleRun(const RuntimeTables& tables, CTransceiver_Lin& transceiver, Clock& clock,
                 bool realtime = true, SlotTiming timing = {});
+    // Trace entries held for evaluation: far more than a run's slots make between two takes.
+    static constexpr std::size_t trace_capacity = 1u << 16;
     ~ScheduleRun();
     ScheduleRun(const ScheduleRun&) = delete;
     ScheduleRun& operator=(const ScheduleRun&) = delete;
@@ -70,7 +75,8 @@ class ScheduleRun {
     // A new value for a signal, sent from the next slot on.
     void set_value(int signal, SignalValue value);
 
-    // Evaluates what the slots captured since the last call, oldest first.
+    // Evaluates the slots whose records are finished, oldest first. Stopped, it waits (at
+    // most a frame's longest time and a little) for the answer to the last slot.
     std::vector<SlotOutcome> take_outcomes();
 
     // For measurements: while on, how late each slot's send started against its deadline, in
@@ -88,14 +94,17 @@ class ScheduleRun {
         int entry = -1;
         int frame = -1; // taken when the slot ran: the table may change before evaluation
         SendBuffer sent;
-        std::vector<RxByte> bytes;
-        std::int64_t captured_at = 0;
+        std::int64_t sent_at = 0;     // just before the slot's send
+        std::int64_t captured_at = 0; // the slot's end: the next slot's start, or the stop
     };
 
     void run();
     bool wait_for(std::int64_t deadline);
-    void capture(int entry, int frame, const SendBuffer& sent);
+    void capture(int entry, int frame, const SendBuffer& sent, std::int64_t sent_at);
     void join();
+    // Takes what the receive path finished into heard_; true when the slot is complete.
+    bool slot_finished(const Capture& capture, bool stopped);
+    SlotOutcome evaluate(const Capture& capture);
 
     const RuntimeTables& tables_;
     CTransceiver_Lin& transceiver_;
@@ -111,6 +120,14 @@ class ScheduleRun {
     std::atomic<bool> log_lateness_{false};
     std::atomic<std::int64_t> grid_shift_{0};
     std::thread thread_;
+    // Ticks after a slot's end within which the receive path finishes its last frame.
+    std::int64_t settle_ticks_ = 0;
+
+    // The receive path's trace, subscribed for the run's life; read on the caller's thread.
+    RecordQueue trace_{trace_capacity};
+    std::mutex heard_mutex_; // guards heard_ and newest_heard_
+    std::vector<TraceEntry> heard_;
+    std::int64_t newest_heard_ = 0;
 
     mutable std::mutex mutex_; // guards everything below
     std::vector<SignalValue> values_;

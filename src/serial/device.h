@@ -39,8 +39,10 @@ struct RxByte {
 enum class ReadStatus { ok, timeout, closed };
 
 // The contract between the LIN layer and whatever carries its bytes: a tty, the virtual
-// bus, a scripted device in a test. Read runs on the receive thread while write and the
-// line controls are called from the sending thread; a backend must allow both at once.
+// bus, a scripted device in a test. Read runs on the receive thread. Write and the line
+// controls come from the sending thread, and write also from the receive thread, where a
+// slave's answer is written the moment its header arrives; the transceiver makes these
+// one writer at a time. A backend must allow a read at the same time as any other call.
 class Device {
   public:
     virtual ~Device() = default;

@@ -30,7 +30,7 @@ struct SimSlot {
 enum class SimFaultKind {
     no_answer,        // the slave stays silent
     wrong_checksum,   // a checksum that matches neither model
-    wrong_identifier, // the header is seen with another identifier (bit 0 flipped)
+    wrong_identifier, // the identifier byte is seen with both parity bits wrong
     framing_error,    // one answer byte arrives as 0x00 with a framing error
     short_answer,     // the answer stops early, before its checksum
     late_answer,      // the answer starts `delay_us` after the header instead of at once

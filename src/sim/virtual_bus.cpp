@@ -184,10 +184,10 @@ std::int64_t VirtualBus::put_bytes(std::int64_t start, std::span<const std::uint
             watch_ = Watch::idle;
         } else if (watch_ == Watch::after_sync) {
             const SimFault* fault = fault_for(byte & 0x3F);
-            // The header arrives as the next identifier's: a receiver sees another frame
-            // while the slave, which heard its own, still answers.
+            // The identifier arrives with both parity bits wrong: a receiver sees a header
+            // that names no frame while the slave, which heard its own, still answers.
             if (fault && fault->kind == SimFaultKind::wrong_identifier)
-                byte = protected_id(static_cast<std::uint8_t>((byte & 0x3F) ^ 0x01));
+                byte = static_cast<std::uint8_t>(byte ^ 0xC0);
             // A header with wrong parity bits is no header to any slave.
             if (from == From::host && take_injected(byte & 0x3F, SimFaultKind::wrong_parity)) {
                 byte ^= 0xC0;

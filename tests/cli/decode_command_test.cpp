@@ -9,10 +9,12 @@ namespace tarvek::cli {
 namespace {
 
 TEST(DecodeCommand, RecordsAsJsonLines) {
-    const std::string input = "# an enhanced frame, then a header nobody answers\n"
+    // The file ends right after the second header, before its answer could have come:
+    // the frame was cut there.
+    const std::string input = "# an enhanced frame, then a header the file ends in\n"
                               "1000 00 break\n1520 55\n2040 50\n2560 01\n3080 02\n3600 ac\n"
                               "\n"
-                              "11000 00 break\n11520 55\n12040 50   # no answer\n";
+                              "11000 00 break\n11520 55\n12040 50   # no answer yet\n";
     const CliResult r = run({"decode"}, input);
     EXPECT_EQ(r.code, 0) << r.err;
     const auto out = lines(r.out);
@@ -24,7 +26,65 @@ TEST(DecodeCommand, RecordsAsJsonLines) {
     EXPECT_EQ(out[1],
               R"({"seq":2,"time":0.011040,"port":1,"state":6,"state_text":"NoAnswer",)"
               R"("model":0,"model_text":"---","header":"00 55 50","data":"","checksum":null,)"
-              R"("length":0,"frame_bits":null,"response_bits":null,"interbyte_bits":null})");
+              R"("length":0,"cut":true,"frame_bits":null,"response_bits":null,)"
+              R"("interbyte_bits":null})");
+}
+
+TEST(DecodeCommand, AFrameCutByTheEndOfTheFileShowsOnlyWhatCame) {
+    struct Case {
+        std::string input;
+        std::string fields; // header to length
+    };
+    const std::vector<Case> cases = {
+        {"0 00 break\n", R"("header":"00","data":"","checksum":null,"length":0)"},
+        {"0 00 break\n520 55\n", R"("header":"00 55","data":"","checksum":null,"length":0)"},
+        {"0 00 break\n520 55\n1040 50\n1560 01\n2080 02\n",
+         R"("header":"00 55 50","data":"01 02","checksum":null,"length":2)"},
+    };
+    for (const Case& c : cases) {
+        const auto out = lines(run({"decode"}, c.input).out);
+        ASSERT_EQ(out.size(), 1u) << c.input;
+        EXPECT_NE(out[0].find(c.fields + R"(,"cut":true)"), std::string::npos) << out[0];
+    }
+    // A frame whose time ran out before the end of the file was ended by the bus.
+    const auto ended = lines(run({"decode"}, "0 00 break\n520 55\n1040 50\n60000 80\n").out);
+    ASSERT_EQ(ended.size(), 2u);
+    EXPECT_NE(ended[0].find(R"("state_text":"NoAnswer")"), std::string::npos) << ended[0];
+    EXPECT_EQ(ended[0].find("cut"), std::string::npos) << ended[0];
+}
+
+TEST(DecodeCommand, AnUnansweredHeaderDoesNotSwallowTheNextOne) {
+    // Breaks the line did not flag: header 0x10 nobody answers, 60 ms of silence, then a
+    // frame of 0x30.
+    std::string input = "0 00\n520 55\n1040 50\n";
+    std::int64_t t = 61'040;
+    for (const char* b : {"00", "55", "f0", "0c", "c4", "09", "fe", "00", "36"})
+        input += std::to_string(t += 520) + " " + b + "\n";
+    const auto out = lines(run({"decode"}, input).out);
+    ASSERT_EQ(out.size(), 2u) << input;
+    EXPECT_NE(out[0].find(R"("state_text":"NoAnswer","model":0,"model_text":"---",)"
+                          R"("header":"00 55 50","data":"","checksum":null)"),
+              std::string::npos)
+        << out[0];
+    EXPECT_NE(out[1].find(R"("state":0,"state_text":"","model":2,"model_text":"enhanced",)"
+                          R"("header":"00 55 f0","data":"0c c4 09 fe 00","checksum":"36")"),
+              std::string::npos)
+        << out[1];
+}
+
+TEST(DecodeCommand, TheDescriptionFileGivesEachFrameItsLength) {
+    // A complete answer to 0x20 (3 bytes in the file) with a checksum of neither model,
+    // then a pause.
+    const std::string input =
+        "0 00 break\n520 55\n1040 20\n1560 01\n2080 02\n2600 03\n3120 77\n300000 80\n";
+    const auto plain = lines(run({"decode"}, input).out);
+    ASSERT_GE(plain.size(), 1u);
+    EXPECT_NE(plain[0].find(R"("state_text":"Timeout")"), std::string::npos) << plain[0];
+    const std::string ldf = std::string(TARVEK_SOURCE_DIR) + "/examples/demo.ldf";
+    const auto known = lines(run({"decode", "--ldf", ldf}, input).out);
+    ASSERT_GE(known.size(), 1u);
+    EXPECT_NE(known[0].find(R"("state_text":"Checksum")"), std::string::npos) << known[0];
+    EXPECT_NE(known[0].find(R"("data":"01 02 03","checksum":"77")"), std::string::npos) << known[0];
 }
 
 TEST(DecodeCommand, WakeupSleepAndTheFrameTimeInBitTimes) {
@@ -60,9 +120,10 @@ TEST(DecodeCommand, WakeupSleepAndTheFrameTimeInBitTimes) {
 }
 
 TEST(DecodeCommand, TimeoutOptionEndsAFrameBetweenBytes) {
-    // 30 ms between the second and third data byte: with a 10 ms time-out the frame ends.
-    const std::string input = "0 00 break\n500 55\n1000 50\n1500 11\n31500 22\n";
-    const auto quick = lines(run({"decode", "--timeout", "10"}, input).out);
+    // 6 ms between the second and third data byte, well within the frame's longest time:
+    // with a 5 ms time-out the frame ends.
+    const std::string input = "0 00 break\n500 55\n1000 50\n1500 11\n7500 22\n";
+    const auto quick = lines(run({"decode", "--timeout", "5"}, input).out);
     ASSERT_EQ(quick.size(), 2u);
     EXPECT_NE(quick[0].find(R"("state":1,"state_text":"Timeout")"), std::string::npos);
     const auto slow = lines(run({"decode"}, input).out);

@@ -154,6 +154,19 @@ struct LiveMonitor {
         return false;
     }
 
+    // Writes `bytes`, lets the monitor read them, then stops it with Ctrl-C; the records it
+    // printed.
+    std::vector<std::string> write_then_interrupt(PtyPair& pty, std::vector<std::uint8_t> bytes) {
+        pty.write(bytes);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::kill(::getpid(), SIGINT);
+        thread.join();
+        std::vector<std::string> records;
+        for (const std::string& line : lines(shared.text()))
+            if (!line.empty() && line[0] == '{') records.push_back(line);
+        return records;
+    }
+
     SharedText shared;
     std::ostream stream{&shared};
     int code = -1;
@@ -225,8 +238,8 @@ TEST(MonitorCommand, InterruptWritesTheOpenFrameAndEveryQueuedRecordToEachOutput
         const std::string pcap = temp_path("interrupt.pcapng");
         LiveMonitor monitor(pty.path(), {"--csv", csv, "--pcap", pcap});
         ASSERT_TRUE(monitor.wait_for_record(pty)) << monitor.shared.text();
-        // A frame shorter than the eight bytes expected stays open until the 10 s time-out:
-        // only the stop can finish it.
+        // A frame shorter than the eight bytes expected: its longest time ends it long before
+        // the 10 s time-out, and the stop still finds it queued for every output.
         pty.write({0x00, 0x55, 0x50, 0x01, 0x02, 0xAC});
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ::kill(::getpid(), signal_number);
@@ -281,6 +294,23 @@ TEST(MonitorCommand, RecordingsReachTheirFilesWholeAfterEachBatch) {
     EXPECT_EQ(csv_text.substr(csv_text.size() >= 2 ? csv_text.size() - 2 : 0), "\r\n");
     std::remove(csv.c_str());
     std::remove(pcap.c_str());
+}
+
+TEST(MonitorCommand, WithADescriptionFileEachFrameHasItsLength) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    LiveMonitor monitor(pty.path(), {"--ldf", TARVEK_SOURCE_DIR "/examples/demo.ldf"});
+    ASSERT_TRUE(monitor.wait_for_record(pty)) << monitor.shared.text();
+    // DoorLeft_Status (0x20) has three bytes in the file: whole, with a checksum of neither
+    // model, it is a checksum fault, not a time-out.
+    const auto records =
+        monitor.write_then_interrupt(pty, {0x00, 0x55, 0x20, 0x01, 0x02, 0x03, 0x77});
+    EXPECT_EQ(monitor.code, 0) << monitor.shared.text();
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(field(records.back(), "header"), "\"00 55 20\"") << records.back();
+    EXPECT_EQ(field(records.back(), "state_text"), "\"Checksum\"") << records.back();
+    EXPECT_EQ(field(records.back(), "data"), "\"01 02 03\"") << records.back();
+    EXPECT_EQ(field(records.back(), "checksum"), "\"77\"") << records.back();
 }
 
 TEST(MonitorCommand, TheOptionDecidesTheFileFormatNotTheName) {

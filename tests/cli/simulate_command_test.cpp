@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <future>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -24,9 +26,10 @@ const std::string demo_ldf = TARVEK_SOURCE_DIR "/examples/demo.ldf";
 // back, as the single wire of a bus shows every node what any node sent.
 std::vector<std::uint8_t> header_and_echo(PtyPair& pty, std::uint8_t id) {
     pty.write({0x00, sync_byte, protected_id(id)});
-    // A slave answers within the response space; the rest of its bytes follow at once.
+    // A slave answers within the response space; the rest of its bytes follow at once, and
+    // the wire shows them to every node as they go.
     std::vector<std::uint8_t> answer = pty.read(1, 60);
-    for (auto more = pty.read(1, 3); !more.empty(); more = pty.read(1, 3))
+    for (auto more = pty.read(1, 1); !more.empty(); more = pty.read(1, 1))
         answer.insert(answer.end(), more.begin(), more.end());
     if (!answer.empty()) pty.write(answer);
     std::this_thread::sleep_for(std::chrono::milliseconds(60)); // past the 20 ms time-out
@@ -123,6 +126,45 @@ TEST(SimulateCommand, TheSummaryCountsTheAnswersThatWerePrinted) {
     EXPECT_NE(out[2].find("{\"answered\":\"DoorLeft_Status\",\"id\":32,\"count\":2,"),
               std::string::npos)
         << out[2];
+}
+
+TEST(SimulateCommand, AnUnansweredHeaderDoesNotSwallowTheNextOnes) {
+    // The line flags no break (a pty) and the time-out is the default 200 ms: only the
+    // frame's own longest time can end the header nobody answers before the next comes.
+    PtyPair pty;
+    make_raw(pty.path());
+    auto result = std::async(std::launch::async, [&] {
+        return run({"simulate", "--nodes", "DoorLeft", "--count", "4", demo_ldf, pty.path()});
+    });
+    std::vector<std::uint8_t> first;
+    for (int i = 0; i < 50 && first.empty(); ++i)
+        first = header_and_echo(pty, 0x20);
+    const auto other = header_and_echo(pty, 0x21);
+    const auto again = header_and_echo(pty, 0x20);
+    const auto third = header_and_echo(pty, 0x20);
+    // Headers swallowed would leave the count unreached: Ctrl-C ends the run then (its
+    // handler is in place once the first answer came).
+    if (!first.empty() && result.wait_for(std::chrono::seconds(3)) != std::future_status::ready)
+        ::kill(::getpid(), SIGINT);
+    const CliResult r = result.get();
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(other.empty());
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(third, first);
+
+    // The records agree byte for byte with what went over the wire.
+    const auto out = lines(r.out);
+    ASSERT_GE(out.size(), 4u) << r.out;
+    const std::string answered = "\"header\":\"00 55 20\",\"data\":\"" +
+                                 hex_bytes(std::span(first).first(first.size() - 1)) +
+                                 "\",\"checksum\":\"" + hex_bytes(std::span(first).last(1)) + "\"";
+    for (const int i : {0, 2, 3}) {
+        EXPECT_NE(out[i].find(answered), std::string::npos) << out[i];
+        EXPECT_NE(out[i].find("\"state\":0,"), std::string::npos) << out[i];
+    }
+    EXPECT_NE(out[1].find("\"state_text\":\"NoAnswer\""), std::string::npos) << out[1];
+    EXPECT_NE(out[1].find("\"header\":\"00 55 61\""), std::string::npos) << out[1];
 }
 
 TEST(SimulateCommand, RefusesWhatCannotBePlayed) {

@@ -126,19 +126,24 @@ TEST(DemoBus, FrameMovedByNodeConfigurationAnswersItsNewIdentifier) {
     ASSERT_TRUE(d.ask(0x11, "assign-frame-id 0x0011 0x25 0x0a5e").positive());
     DiagExchange x = d.ask(0x11, "read-id 0x11");
     EXPECT_EQ(x.text(), "message id 0x0011: protected identifier 0x25 (frame 0x25)");
+    RecordQueue trace;
+    d.transceiver->subscribe(trace);
     auto slave_answers = [&](std::uint8_t id) {
-        std::vector<RxByte> stale;
-        d.transceiver->take_raw_bytes(stale);
+        trace.clear();
         const std::uint8_t header[1] = {id};
         d.transceiver->send_frame(header, 1, 1);
-        for (int i = 0; i < 15; ++i)
+        // Past the frame's longest time and the read delay: its record is finished.
+        for (int i = 0; i < 40; ++i)
             d.step_ms();
-        std::vector<RxByte> got;
-        d.transceiver->take_raw_bytes(got);
-        return got.size() > 3; // break, sync and identifier are the header's echo
+        std::vector<TraceEntry> got;
+        trace.pop_batch(got, 100);
+        // The header's echo alone is a frame nobody answered.
+        return got.size() == 1 && got[0].record.protected_id() == protected_id(id) &&
+               got[0].record.state == frame_state::ok;
     };
     EXPECT_TRUE(slave_answers(0x25));
     EXPECT_FALSE(slave_answers(0x20));
+    d.transceiver->unsubscribe(trace);
 }
 
 TEST(DemoBus, RequestWithABadChecksumIsIgnored) {
@@ -248,6 +253,33 @@ TEST(DemoBus, ConfigurationScheduleGetsEverySlaveResponse) {
     }
     EXPECT_EQ(outcomes.size(), entries.size());
     EXPECT_EQ(responses, 1);
+}
+
+} // namespace
+} // namespace tarvek::diag
+
+namespace tarvek::diag {
+namespace {
+
+TEST(DemoBus, TheExchangeIsWhatTheMonitorSawFrameByFrame) {
+    DemoBus d;
+    d.transceiver->queue().clear();
+    const DiagExchange x = d.ask(0x20, "read-did 0xf190");
+    ASSERT_TRUE(x.positive()) << x.text();
+    std::vector<TraceEntry> monitor;
+    d.transceiver->queue().pop_batch(monitor, 1000);
+    std::vector<DiagFrame> requests;
+    std::vector<DiagFrame> responses;
+    for (const TraceEntry& e : monitor) {
+        const LinFrameRecord& r = e.record;
+        if (!e.is_record() || r.state != frame_state::ok || r.data_length != 8) continue;
+        DiagFrame frame;
+        std::copy_n(r.data, 8, frame.begin());
+        if (r.protected_id() == protected_id(master_request_id)) requests.push_back(frame);
+        if (r.protected_id() == protected_id(slave_response_id)) responses.push_back(frame);
+    }
+    EXPECT_EQ(requests, x.sent);
+    EXPECT_EQ(responses, x.received);
 }
 
 } // namespace

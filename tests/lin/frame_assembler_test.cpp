@@ -23,8 +23,9 @@ struct In {
 // `timed`, the assembler knows the clock rate (19200 bit/s), so it times frames and lets the
 // bus fall asleep.
 struct Harness {
-    explicit Harness(bool timed = false)
-        : assembler(config(timed), [this](const TraceEntry& e) {
+    explicit Harness(bool timed = false) : Harness(config(timed)) {}
+    explicit Harness(const FrameAssembler::Config& c)
+        : assembler(c, [this](const TraceEntry& e) {
               entries.push_back(e);
               if (e.is_record()) records.push_back(e.record);
           }) {}
@@ -262,13 +263,13 @@ TEST(FrameAssembler, SoftwareBreakNeedsADataByteAndItsChecksumBeforeIt) {
     EXPECT_EQ(data_of(one.records[0]), (std::vector<std::uint8_t>{0x5A}));
 
     // A lone FF before 00 55 would be the checksum of no data at all: that is no frame, so
-    // the three bytes stay data.
+    // the three bytes stay data (the end of the input cuts the frame after them).
     Harness none;
     none.feed({{0, 0x00, B}, {520, 0x55}, {1040, 0x50}, {1560, 0xFF}, {2080, 0x00}, {2600, 0x55}});
     none.close(3000);
     ASSERT_EQ(none.records.size(), 1u);
     EXPECT_EQ(none.records[0].state, frame_state::timeout);
-    EXPECT_EQ(none.records[0].data_length, 2);
+    EXPECT_EQ(data_of(none.records[0]), (std::vector<std::uint8_t>{0xFF, 0x00, 0x55}));
 }
 
 TEST(FrameAssembler, ZeroThen55InsideDataIsDataWhenNoFrameCloses) {
@@ -399,14 +400,49 @@ TEST(FrameAssembler, FramesAreTimedFromTheStampsOfTheirBytes) {
     EXPECT_FALSE(h.entries[2].timing.measured); // no answer: nothing to time
 }
 
-TEST(FrameAssembler, EndOfStreamFinishesTheOpenFrame) {
-    Harness h;
-    h.feed({{0, 0x00, B}, {520, 0x55}, {1040, 0x50}, {1560, 0x01}});
-    h.close(1600);
-    ASSERT_EQ(h.records.size(), 1u);
-    EXPECT_EQ(h.records[0].state, frame_state::timeout);
-    EXPECT_EQ(h.records[0].data_length, 0);
-    EXPECT_EQ(h.records[0].data[0], 0x01);
+TEST(FrameAssembler, EndOfStreamCutsTheOpenFrameToWhatCame) {
+    struct Case {
+        std::vector<In> stream;
+        std::uint8_t state;
+        std::uint8_t header_count;
+        std::vector<std::uint8_t> data;
+    };
+    const std::vector<Case> cases = {
+        {{{0, 0x00, B}}, frame_state::sync_break, 1, {}},
+        {{{0, 0x00, B}, {520, 0x55}}, frame_state::sync_break, 2, {}},
+        {{{0, 0x00, B}, {520, 0x55}, {1040, 0x50}}, frame_state::no_answer, 3, {}},
+        // No data byte is taken for a checksum that never came.
+        {{{0, 0x00, B}, {520, 0x55}, {1040, 0x50}, {1560, 0x01}}, frame_state::timeout, 3, {0x01}},
+        {{{0, 0x00, B}, {520, 0x55}, {1040, 0x50}, {1560, 0x01}, {2080, 0x02}},
+         frame_state::timeout,
+         3,
+         {0x01, 0x02}},
+    };
+    for (const bool timed : {false, true}) {
+        for (const Case& c : cases) {
+            Harness h(timed);
+            h.feed(c.stream).close(c.stream.back().time + 100);
+            ASSERT_EQ(h.entries.size(), 1u);
+            const TraceEntry& e = h.entries[0];
+            EXPECT_TRUE(e.cut);
+            EXPECT_EQ(e.record.state, c.state);
+            EXPECT_EQ(e.header_count, c.header_count);
+            EXPECT_EQ(data_of(e.record), c.data);
+            EXPECT_EQ(e.record.checksum_model, checksum_model::unknown);
+            EXPECT_EQ(e.record.time_stamp, c.stream.back().time);
+        }
+    }
+    // A frame whose bytes close it, or one the time-out ended, was not cut.
+    Harness whole;
+    whole.feed(frame(0, 0x10, {1, 2}, true)).close(5'000);
+    ASSERT_EQ(whole.entries.size(), 1u);
+    EXPECT_FALSE(whole.entries[0].cut);
+    EXPECT_EQ(whole.records[0].state, frame_state::ok);
+    Harness ended;
+    ended.feed({{0, 0x00, B}, {520, 0x55}, {1040, 0x50}, {1560, 0x01}}).idle(20'000).close(20'100);
+    ASSERT_EQ(ended.entries.size(), 1u);
+    EXPECT_FALSE(ended.entries[0].cut);
+    EXPECT_EQ(ended.records[0].state, frame_state::timeout);
 }
 
 TEST(FrameAssembler, SequenceWrapsAt256) {
@@ -419,6 +455,148 @@ TEST(FrameAssembler, SequenceWrapsAt256) {
     EXPECT_EQ(h.records[254].sequence, 255);
     EXPECT_EQ(h.records[255].sequence, 0);
     EXPECT_EQ(h.records[299].sequence, 44);
+}
+
+} // namespace
+} // namespace tarvek
+
+namespace tarvek {
+namespace {
+
+// Header 0x10 that nobody answers, then after 60 ms of silence a frame of 0x30, both with
+// breaks the line did not flag (a pty, an adapter without framing errors).
+std::vector<In> unanswered_then_frame() {
+    std::vector<In> in = {{0, 0x00}, {520, 0x55}, {1040, 0x50}};
+    std::int64_t t = 61'040;
+    for (std::uint8_t b : {0x00, 0x55, 0xF0, 0x0C, 0xC4, 0x09, 0xFE, 0x00, 0x36})
+        in.push_back({t += 520, b});
+    return in;
+}
+
+TEST(FrameAssembler, AHeaderPastItsLongestTimeTakesNoMoreBytes) {
+    for (const bool polled : {false, true}) {
+        FrameAssembler::Config c = Harness::config(true);
+        c.timeout_ticks = 0; // only the frame's own time ends it
+        Harness h(c);
+        for (const In& in : unanswered_then_frame()) {
+            if (polled) h.idle(in.time);
+            h.feed({in});
+        }
+        h.close(100'000);
+        ASSERT_EQ(h.records.size(), 2u) << polled;
+        EXPECT_EQ(h.records[0].state, frame_state::no_answer);
+        EXPECT_EQ(h.records[0].header[2], 0x50);
+        EXPECT_EQ(h.records[0].time_stamp, 1040);
+        EXPECT_EQ(h.records[1].state, frame_state::ok);
+        EXPECT_EQ(h.records[1].header[2], 0xF0);
+        EXPECT_EQ(data_of(h.records[1]), (std::vector<std::uint8_t>{0x0C, 0xC4, 0x09, 0xFE, 0x00}));
+        EXPECT_EQ(h.records[1].checksum(), 0x36);
+    }
+}
+
+TEST(FrameAssembler, AnswerWithinTheLongestTimeStaysOneFrame) {
+    // A slow answer (3 ms response space at 19200 bit/s) and 00 55 inside its data are still
+    // the frame's, as long as they come before its longest time ends.
+    Harness h(true);
+    const std::uint8_t pid = protected_id(0x10);
+    const std::vector<std::uint8_t> data = {0x00, 0x55};
+    h.feed({{0, 0x00},
+            {520, 0x55},
+            {1040, pid},
+            {4040, 0x00},
+            {4560, 0x55},
+            {5080, enhanced_checksum(pid, data)}});
+    h.close(30'000);
+    ASSERT_EQ(h.records.size(), 1u);
+    EXPECT_EQ(h.records[0].state, frame_state::ok);
+    EXPECT_EQ(data_of(h.records[0]), data);
+}
+
+TEST(FrameAssembler, KnownLengthsReadEachFrameWithItsLength) {
+    const std::uint8_t pid = protected_id(0x10);
+    // A complete 2-byte answer with a checksum of neither model.
+    const std::vector<In> bad = {{0, 0x00, B}, {520, 0x55},  {1040, pid},
+                                 {1560, 0x01}, {2080, 0x02}, {2600, 0x77}};
+    Harness passive;
+    passive.feed(bad).idle(20'000);
+    ASSERT_EQ(passive.records.size(), 1u);
+    EXPECT_EQ(passive.records[0].state, frame_state::timeout);
+
+    FrameLengths lengths{};
+    lengths[0x10] = 2;
+    Harness known;
+    known.assembler.set_frame_lengths(lengths);
+    known.feed(bad);
+    ASSERT_EQ(known.records.size(), 1u); // finished with its last byte, no time-out needed
+    EXPECT_EQ(known.records[0].state, frame_state::checksum);
+    EXPECT_EQ(data_of(known.records[0]), (std::vector<std::uint8_t>{0x01, 0x02}));
+    EXPECT_EQ(known.records[0].checksum(), 0x77);
+
+    // A header with wrong parity bits names no frame of the table: the passive rule.
+    Harness parity;
+    parity.assembler.set_frame_lengths(lengths);
+    std::vector<In> wrong = bad;
+    wrong[2].byte ^= 0xC0;
+    parity.feed(wrong).idle(20'000);
+    ASSERT_EQ(parity.records.size(), 1u);
+    EXPECT_EQ(parity.records[0].state, frame_state::timeout);
+
+    // Emptied, the table gives the passive rule back.
+    known.assembler.set_frame_lengths({});
+    known.feed({{30'000, 0x00, B},
+                {30'520, 0x55},
+                {31'040, pid},
+                {31'560, 0x01},
+                {32'080, 0x02},
+                {32'600, 0x77}});
+    known.idle(50'000);
+    ASSERT_EQ(known.records.size(), 2u);
+    EXPECT_EQ(known.records[1].state, frame_state::timeout);
+}
+
+} // namespace
+} // namespace tarvek
+
+namespace tarvek {
+namespace {
+
+TEST(FrameAssembler, PastItsLongestTimeOnlyANewHeaderEndsAFrameUntilTheReadDelay) {
+    // 8 data bytes at 19200 bit/s: the frame ends at most 7.3 ms after its identifier, and
+    // 5 ms more for the stamps. These bytes come 15 ms after it: read late, not yet too late.
+    const std::uint8_t pid = protected_id(0x10);
+    const std::vector<std::uint8_t> data = {0x01, 0x02};
+    const std::uint8_t checksum = enhanced_checksum(pid, data);
+    FrameAssembler::Config c = Harness::config(true);
+    c.timeout_ticks = 200'000;
+    const std::vector<In> header = {{0, 0x00}, {520, 0x55}, {1040, pid}};
+
+    Harness late(c);
+    late.feed(header).idle(15'000);
+    late.feed({{16'040, 0x01}, {16'040, 0x02}, {16'040, checksum}}).idle(60'000);
+    ASSERT_EQ(late.records.size(), 1u);
+    EXPECT_EQ(late.records[0].state, frame_state::ok);
+    EXPECT_EQ(data_of(late.records[0]), data);
+
+    // A 00 55 as late is the next header.
+    Harness next(c);
+    next.feed(header).idle(15'000);
+    next.feed({{16'040, 0x00},
+               {16'560, 0x55},
+               {17'080, pid},
+               {17'600, 0x01},
+               {18'120, 0x02},
+               {18'640, checksum}});
+    next.idle(80'000);
+    ASSERT_EQ(next.records.size(), 2u);
+    EXPECT_EQ(next.records[0].state, frame_state::no_answer);
+    EXPECT_EQ(next.records[1].state, frame_state::ok);
+    EXPECT_EQ(data_of(next.records[1]), data);
+
+    // Past the read delay too, the frame is over without any byte.
+    Harness quiet(c);
+    quiet.feed(header).idle(40'000);
+    ASSERT_EQ(quiet.records.size(), 1u);
+    EXPECT_EQ(quiet.records[0].state, frame_state::no_answer);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -229,6 +230,75 @@ TEST(Transceiver, LostDeviceFinishesTheRecordAndTellsOnce) {
     rig.transceiver->close();
     ASSERT_EQ(rig.log.messages.size(), 1u);
     EXPECT_NE(rig.log.messages[0].find("COM1"), std::string::npos);
+}
+
+} // namespace
+} // namespace tarvek
+
+namespace tarvek {
+namespace {
+
+// A line that brings a header of 0x21 with every read and notes whether two writes were
+// ever under way at once (a slave's answer inside a frame being sent).
+class BusyLine final : public Device {
+  public:
+    ReadStatus read(std::vector<RxByte>& out, int) override {
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        out.push_back({0x00, line_error::brk});
+        out.push_back({sync_byte, line_error::none});
+        out.push_back({protected_id(0x21), line_error::none});
+        return ReadStatus::ok;
+    }
+    bool write(std::span<const std::uint8_t>) override {
+        if (writing_.exchange(true)) overlapped.store(true);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        writing_.store(false);
+        writes.fetch_add(1);
+        return true;
+    }
+    void set_break(bool) override {}
+    bool has_modem_lines() const override { return false; }
+    bool cts() override { return false; }
+    void set_dtr(bool) override {}
+    void set_rts(bool) override {}
+    void purge() override {}
+    LineSettings line_settings() const override { return {}; }
+    std::string name() const override { return "busy"; }
+
+    std::atomic<bool> overlapped{false};
+    std::atomic<int> writes{0};
+
+  private:
+    std::atomic<bool> writing_{false};
+};
+
+TEST(Transceiver, TheSlavesAnswersAndTheSentFramesNeverWriteAtOnce) {
+    BusyLine* line = nullptr;
+    TransceiverEnvironment env;
+    env.realtime = false;
+    env.opener = [&line](const DeviceRequest&, const MessageSink&) {
+        auto d = std::make_unique<BusyLine>();
+        line = d.get();
+        return d;
+    };
+    CTransceiver_Lin transceiver(PortSettings{}, env);
+    ASSERT_NE(line, nullptr);
+    SlaveResponder responder;
+    const std::uint8_t data[] = {1, 2, 3};
+    responder.set(0x21, data, true);
+    transceiver.set_responder(&responder);
+    const std::uint8_t frame[] = {0x10, 4, 5};
+    for (int i = 0; i < 300; ++i) {
+        transceiver.send_frame(frame, 3, 1);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    transceiver.set_responder(nullptr);
+    const int writes = line->writes.load();
+    const bool overlapped = line->overlapped.load();
+    transceiver.close();
+    EXPECT_GT(responder.figures(0x21).answered, 10u);
+    EXPECT_GE(writes, 310);
+    EXPECT_FALSE(overlapped);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "frame_records.h"
 #include "ldf/ldf.h"
 #include "lin/lin_rules.h"
+#include "monitor/bus_figures.h"
 #include "monitor/bus_statistics.h"
 #include "monitor/view_columns.h"
 
@@ -172,6 +173,38 @@ TEST(WakeupRecord, ShowsAsDataAloneAndCountsForNoIdentifier) {
     FrameDecoder(tables).decode(wake, decoded);
     EXPECT_EQ(decoded.id, -1);
     EXPECT_TRUE(decoded.signals.empty());
+}
+
+} // namespace
+} // namespace tarvek
+
+namespace tarvek {
+namespace {
+
+TEST(IdentifierStatistics, AFrameCutByTheEndOfTheInputIsNoFault) {
+    const LinFrameRecord cut = test::frame_record(0x10, {0x01}, frame_state::timeout);
+    TraceEntry cut_entry{cut};
+    cut_entry.cut = true;
+    IdentifierStatistics s;
+    s.add(test::frame_record(0x10, {0x01, 0x02}), 1.000);
+    s.add(cut_entry, 1.010);
+    EXPECT_EQ(s.total(), 2u);
+    EXPECT_EQ(s.errors(), 0u);
+    const IdentifierFigures* f = s.find(0x10);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->count, 2u);
+    EXPECT_EQ(f->errors, 0u);
+    EXPECT_EQ(f->states[frame_state::timeout], 0u);
+    // The same record ended by the bus is a fault.
+    s.add(cut, 1.020);
+    EXPECT_EQ(s.errors(), 1u);
+
+    BusFigures figures(1'000'000);
+    figures.add(cut_entry);
+    EXPECT_EQ(figures.total_errors(), 0u);
+    figures.add(cut);
+    EXPECT_EQ(figures.total_errors(), 1u);
+    EXPECT_EQ(figures.total_frames(), 2u);
 }
 
 } // namespace

@@ -126,41 +126,54 @@ TEST(ScheduleRun, SelectingATableStopsAndRewinds) {
 namespace tarvek {
 namespace {
 
-// Four slave frames on a virtual bus, three with an injected fault: each evaluated slot
-// shows the state its fault gives.
-TEST(ScheduleRun, StatesOfInjectedFaultsOnTheVirtualBus) {
-    RuntimeTables tables;
-    const int ids[] = {0x10, 0x12, 0x14, 0x16};
-    RtSchedule table{"Faults", {}};
-    for (int i = 0; i < 4; ++i) {
-        tables.frames.push_back({"F" + std::to_string(i), ids[i], 2, "Slave", true, 2, {}});
-        RtEntry e;
-        e.frame = i;
-        // Real time on a virtual bus: a slot long enough that a busy machine still gets the
-        // answer back before the next slot takes it.
-        e.delay_ms = 60;
-        table.entries.push_back(e);
-    }
-    tables.schedules = {table};
-    BusTables bus;
-    for (int id : ids)
-        bus.slaves.push_back({static_cast<std::uint8_t>(id), {0x11, 0x22}, true, std::nullopt});
-    bus.faults = {{0x12, SimFaultKind::no_answer, std::nullopt},
-                  {0x14, SimFaultKind::wrong_checksum, std::nullopt},
-                  {0x16, SimFaultKind::wrong_identifier, std::nullopt}};
+// Four slave frames on a virtual bus, three with an injected fault, run for one turn; the
+// transceiver's own queue is the monitor's view of the same traffic.
+struct FaultRig {
+    static constexpr int ids[] = {0x10, 0x12, 0x14, 0x16};
 
-    TransceiverEnvironment env;
-    env.realtime = false;
-    env.opener = [&bus](const DeviceRequest& request, const MessageSink&) {
-        return std::make_unique<VirtualBus>(bus, SteadyClock::instance(), request.line, "virtual");
-    };
-    CTransceiver_Lin transceiver(PortSettings{}, env);
-    ScheduleRun run(tables, transceiver, SteadyClock::instance(), false);
-    run.set_one_turn(true);
-    run.start();
-    for (int i = 0; i < 5000 && run.running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const auto outcomes = run.take_outcomes();
+    FaultRig() {
+        RtSchedule table{"Faults", {}};
+        for (int i = 0; i < 4; ++i) {
+            tables.frames.push_back({"F" + std::to_string(i), ids[i], 2, "Slave", true, 2, {}});
+            RtEntry e;
+            e.frame = i;
+            // Real time on a virtual bus: a slot long enough that a busy machine still gets
+            // the answer back before the next slot starts.
+            e.delay_ms = 60;
+            table.entries.push_back(e);
+        }
+        tables.schedules = {table};
+        for (int id : ids)
+            bus.slaves.push_back({static_cast<std::uint8_t>(id), {0x11, 0x22}, true, std::nullopt});
+        bus.faults = {{0x12, SimFaultKind::no_answer, std::nullopt},
+                      {0x14, SimFaultKind::wrong_checksum, std::nullopt},
+                      {0x16, SimFaultKind::wrong_identifier, std::nullopt}};
+        TransceiverEnvironment env;
+        env.realtime = false;
+        env.opener = [this](const DeviceRequest& request, const MessageSink&) {
+            return std::make_unique<VirtualBus>(bus, SteadyClock::instance(), request.line,
+                                                "virtual");
+        };
+        transceiver = std::make_unique<CTransceiver_Lin>(PortSettings{}, env);
+    }
+
+    std::vector<SlotOutcome> one_turn() {
+        ScheduleRun run(tables, *transceiver, SteadyClock::instance(), false);
+        run.set_one_turn(true);
+        run.start();
+        for (int i = 0; i < 5000 && run.running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return run.take_outcomes();
+    }
+
+    RuntimeTables tables;
+    BusTables bus;
+    std::unique_ptr<CTransceiver_Lin> transceiver;
+};
+
+TEST(ScheduleRun, StatesOfInjectedFaultsOnTheVirtualBus) {
+    FaultRig rig;
+    const auto outcomes = rig.one_turn();
     ASSERT_EQ(outcomes.size(), 4u);
     const std::vector<std::pair<std::string, int>> expected = {
         {"ok", frame_state::ok},
@@ -172,6 +185,36 @@ TEST(ScheduleRun, StatesOfInjectedFaultsOnTheVirtualBus) {
         EXPECT_EQ(outcomes[i].evaluation.record.state, expected[i].second) << i;
     }
     EXPECT_EQ(outcomes[0].evaluation.data, (std::vector<std::uint8_t>{0x11, 0x22}));
+}
+
+TEST(ScheduleRun, EachSlotIsTheMonitorsRecordOfItStampedAsTheWireSawIt) {
+    FaultRig rig;
+    const auto outcomes = rig.one_turn();
+    std::vector<TraceEntry> monitor;
+    rig.transceiver->queue().pop_batch(monitor, 100);
+    ASSERT_EQ(outcomes.size(), 4u);
+    ASSERT_EQ(monitor.size(), 4u);
+    // The monitor's own states of the same frames: a header with wrong parity bits is not
+    // the one whose length the run announced, and its answer is read by the passive rule,
+    // while the run, knowing the identifier it sent, reads a wrong frame.
+    const std::uint8_t monitor_states[] = {frame_state::ok, frame_state::no_answer,
+                                           frame_state::checksum, frame_state::timeout};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const LinFrameRecord& run = outcomes[i].evaluation.record;
+        const LinFrameRecord& seen = monitor[i].record;
+        EXPECT_EQ(seen.state, monitor_states[i]) << i;
+        EXPECT_EQ(run.time_stamp, seen.time_stamp) << i;
+        EXPECT_EQ(run.sequence, seen.sequence) << i;
+        EXPECT_EQ(std::vector<std::uint8_t>(run.header, run.header + 3),
+                  std::vector<std::uint8_t>(seen.header, seen.header + 3))
+            << i;
+        EXPECT_EQ(run.data_length, seen.data_length) << i;
+        EXPECT_EQ(std::vector<std::uint8_t>(run.data, run.data + run.data_length + 1),
+                  std::vector<std::uint8_t>(seen.data, seen.data + seen.data_length + 1))
+            << i;
+        EXPECT_EQ(outcomes[i].received, wire_bytes_of(monitor[i])) << i;
+    }
+    EXPECT_EQ(monitor[3].record.protected_id(), protected_id(0x16) ^ 0xC0);
 }
 
 } // namespace

@@ -191,7 +191,7 @@ TEST(VirtualBus, EveryFaultReachesTheByteInputAsItsState) {
         if (records.empty()) continue;
         const std::uint8_t pid = records[0].header[2];
         const bool wrong_id = c.kind == SimFaultKind::wrong_identifier;
-        EXPECT_EQ(pid, wrong_id ? protected_id(0x11) : protected_id(0x10));
+        EXPECT_EQ(pid, wrong_id ? protected_id(0x10) ^ 0xC0 : protected_id(0x10));
         if (c.kind == SimFaultKind::short_answer) {
             EXPECT_EQ(records[0].data_length, 3);
         }

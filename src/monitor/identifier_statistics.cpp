@@ -57,11 +57,12 @@ void IdentifierStatistics::add(const TraceEntry& entry, double seconds) {
         f.id = id;
         f.first_s = seconds;
         order_.push_back(id);
-    } else {
+    } else if (!entry.cut) {
         f.period.add((seconds - f.last_s) * 1000.0);
     }
     ++f.count;
-    f.last_s = seconds;
+    // A cut frame is stamped when the input ended, not when the frame did: no period to it.
+    if (!entry.cut) f.last_s = seconds;
     // A cut record's state is the end of the input's, not the bus's.
     if (!entry.cut && record.state < IdentifierFigures::state_count) ++f.states[record.state];
     if (!entry.cut && record.state >= IdentifierFigures::state_count) ++f.other_states;

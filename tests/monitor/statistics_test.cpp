@@ -195,6 +195,9 @@ TEST(IdentifierStatistics, AFrameCutByTheEndOfTheInputIsNoFault) {
     EXPECT_EQ(f->count, 2u);
     EXPECT_EQ(f->errors, 0u);
     EXPECT_EQ(f->states[frame_state::timeout], 0u);
+    // Stamped when the input ended, it gives the identifier no period.
+    EXPECT_EQ(f->period.intervals, 0u);
+    EXPECT_DOUBLE_EQ(f->last_s, 1.000);
     // The same record ended by the bus is a fault.
     s.add(cut, 1.020);
     EXPECT_EQ(s.errors(), 1u);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 
+#include "ldf_corpus.h"
 #include "ldf_test_util.h"
 
 namespace tarvek::ldf {
@@ -12,7 +12,7 @@ namespace {
 using test::Record;
 constexpr Severity hint = Severity::hint;
 
-using test::corpus_dir;
+using tarvek::test::corpus_dir;
 
 struct CorpusFile {
     std::string name;
@@ -101,28 +101,13 @@ const std::vector<CorpusFile>& expected() {
     return files;
 }
 
-bool corpus_present() {
-    std::error_code ec;
-    return std::filesystem::is_directory(corpus_dir(), ec);
-}
-
-// In CI the corpus is there: its absence is a failure there, not a skip that passes.
-#define SKIP_OR_FAIL_WITHOUT_CORPUS()                                                              \
-    do {                                                                                           \
-        if (corpus_present()) break;                                                               \
-        const char* ci = std::getenv("CI");                                                        \
-        if (ci != nullptr && *ci != '\0')                                                          \
-            FAIL() << "no LDF corpus at " << corpus_dir() << " (set TARVEK_LDF_CORPUS)";           \
-        GTEST_SKIP() << "no LDF corpus at " << corpus_dir() << " (set TARVEK_LDF_CORPUS)";         \
-    } while (false)
-
 std::unique_ptr<LDF> read_corpus(const std::string& name) {
     return std::make_unique<LDF>((corpus_dir() / name).string(), false);
 }
 
 // Real files written by others, read where they lie beside the checkout.
 TEST(Corpus, EachFileGivesExactlyItsExpectedRecords) {
-    SKIP_OR_FAIL_WITHOUT_CORPUS();
+    TARVEK_REQUIRE_CORPUS();
     std::map<std::string, const CorpusFile*> by_name;
     for (const CorpusFile& f : expected())
         by_name[f.name] = &f;
@@ -148,7 +133,7 @@ TEST(Corpus, EachFileGivesExactlyItsExpectedRecords) {
 
 // What the model holds, checked against the text of the files.
 TEST(Corpus, ModelsHoldWhatTheFilesSay) {
-    SKIP_OR_FAIL_WITHOUT_CORPUS();
+    TARVEK_REQUIRE_CORPUS();
 
     // LIN 1.3: lengths from the identifier bits where the header has none.
     const auto lin13 = read_corpus("c4deszes__ldfparser__lin13.ldf");

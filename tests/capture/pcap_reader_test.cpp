@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include "capture/pcap_reader.h"
 #include "capture/pcapng_writer.h"
@@ -65,8 +66,10 @@ struct Builder {
                   b.u32(0xFFFFFFFF);
               }));
     }
-    // tsresol: the option byte, or -1 for none (microseconds).
-    void interface(std::uint16_t link_type, int tsresol = -1) {
+    // tsresol: the option byte, or -1 for none (microseconds); tsoffset: whole seconds added
+    // to every stamp, a 64-bit number in the section's byte order.
+    void interface(std::uint16_t link_type, int tsresol = -1,
+                   std::optional<std::int64_t> tsoffset = {}) {
         block(1, body([&](Builder& b) {
                   b.u16(link_type);
                   b.u16(0);
@@ -78,6 +81,13 @@ struct Builder {
                       b.u8(0);
                       b.u8(0);
                       b.u8(0);
+                  }
+                  if (tsoffset) {
+                      const auto v = static_cast<std::uint64_t>(*tsoffset);
+                      b.u16(14);
+                      b.u16(8);
+                      b.u32(static_cast<std::uint32_t>(big ? v >> 32 : v));
+                      b.u32(static_cast<std::uint32_t>(big ? v : v >> 32));
                   }
                   b.u16(0);
                   b.u16(0);
@@ -163,6 +173,28 @@ TEST(PcapReader, ReadsAnyWritersPcapngInBothByteOrders) {
         EXPECT_EQ(all.records[4].event, CaptureEvent::bus_sleep);
         EXPECT_EQ(all.records[4].record.data_length, 0);
     }
+}
+
+// if_tsoffset moves every stamp of its interface by whole seconds, either way, and its two
+// halves stand in the section's byte order like any 64-bit number.
+TEST(PcapReader, TheInterfaceTimeOffsetMovesItsStampsInBothByteOrders) {
+    for (bool big : {false, true})
+        for (std::int64_t offset :
+             {std::int64_t{3600}, std::int64_t{-3600}, std::int64_t{1'000'000'001}}) {
+            Builder f;
+            f.big = big;
+            f.section();
+            f.interface(212, -1, offset);
+            f.interface(212); // no offset: its stamps stay as they are
+            f.packet(0, 1'700'000'000'000'000, lin_bytes(0x50, {1}, 0x11));
+            f.packet(1, 1'700'000'000'000'000, lin_bytes(0x50, {1}, 0x11));
+            SCOPED_TRACE((big ? "big-endian " : "little-endian ") + std::to_string(offset));
+            const auto all = read_bytes(f.bytes);
+            EXPECT_EQ(all.error, "");
+            ASSERT_EQ(all.records.size(), 2u);
+            EXPECT_EQ(all.records[0].time_us, 1'700'000'000'000'000 + offset * 1'000'000);
+            EXPECT_EQ(all.records[1].time_us, 1'700'000'000'000'000);
+        }
 }
 
 TEST(PcapReader, ErrorBitsBecomeTheNearestState) {

@@ -75,6 +75,32 @@ Schedule_tables { T { F delay 10 ms; } })";
     EXPECT_EQ(convert_text(text).frames[0].checksum_model, checksum_model::classic);
 }
 
+// The diagnostic frames take the classic checksum on every bus, also where a file declares
+// them among its own frames.
+TEST(LdfConvert, DiagnosticFramesDeclaredInTheFileKeepTheClassicChecksum) {
+    const RuntimeTables t = convert_text(header + R"(Frames {
+  F: 0x10, M, 1 { A, 0; }
+  Req: 0x3C, M, 8 { A, 0; }
+  Resp: 0x3D, S1, 8 { B, 0; }
+}
+Schedule_tables { T { F delay 10 ms; Req delay 10 ms; Resp delay 10 ms; } })");
+    const struct {
+        const char* name;
+        int id;
+        std::uint8_t model;
+    } cases[] = {{"F", 0x10, checksum_model::enhanced},
+                 {"Req", 0x3C, checksum_model::classic},
+                 {"Resp", 0x3D, checksum_model::classic}};
+    for (const auto& c : cases) {
+        const int index = t.find_frame(c.name);
+        ASSERT_GE(index, 0) << c.name;
+        const RtFrame& frame = t.frames[static_cast<std::size_t>(index)];
+        EXPECT_EQ(frame.id, c.id) << c.name;
+        EXPECT_EQ(frame.checksum_model, c.model) << c.name;
+        EXPECT_EQ(t.find_frame_by_id(c.id), index) << c.name;
+    }
+}
+
 TEST(LdfConvert, WhatRefusesARunAndWhatDoesNot) {
     struct Case {
         std::string body;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "capture/pcap_format.h"
 #include "capture/pcap_reader.h"
 #include "capture/pcapng_writer.h"
 #include "capture_fixtures.h"
@@ -173,6 +174,38 @@ TEST(PcapReader, ReadsAnyWritersPcapngInBothByteOrders) {
         EXPECT_EQ(all.records[4].event, CaptureEvent::bus_sleep);
         EXPECT_EQ(all.records[4].record.data_length, 0);
     }
+}
+
+// Numbers of a capture in the byte order it names, whatever the host's.
+TEST(PcapFormat, ByteOrderHelpersReadAndWriteTheNamedOrder) {
+    const std::uint8_t bytes[] = {0x12, 0x34, 0x56, 0x78};
+    EXPECT_EQ(load_le16(bytes), 0x3412);
+    EXPECT_EQ(load_be16(bytes), 0x1234);
+    EXPECT_EQ(load_le32(bytes), 0x78563412u);
+    EXPECT_EQ(load_be32(bytes), 0x12345678u);
+    std::vector<std::uint8_t> out;
+    put_le16(out, 0xBEEF);
+    put_le32(out, 0x0A0B0C0D);
+    EXPECT_EQ(out, (std::vector<std::uint8_t>{0xEF, 0xBE, 0x0D, 0x0C, 0x0B, 0x0A}));
+
+    LinPseudoHeader h;
+    h.payload_length = 5;
+    h.message_type = LinPseudoHeader::frame_message;
+    h.checksum_type = LinPseudoHeader::classic_checksum;
+    h.pid = 0x50;
+    h.checksum = 0xAC;
+    h.errors = lin_error::checksum;
+    std::uint8_t packet[LinPseudoHeader::size];
+    h.write(packet);
+    EXPECT_EQ(std::vector<std::uint8_t>(packet, packet + 8),
+              (std::vector<std::uint8_t>{1, 0, 0, 0, 0x51, 0x50, 0xAC, 0x08}));
+    const LinPseudoHeader back = LinPseudoHeader::read(packet);
+    EXPECT_EQ(back.payload_length, 5);
+    EXPECT_EQ(back.message_type, LinPseudoHeader::frame_message);
+    EXPECT_EQ(back.checksum_type, LinPseudoHeader::classic_checksum);
+    EXPECT_EQ(back.pid, 0x50);
+    EXPECT_EQ(back.checksum, 0xAC);
+    EXPECT_EQ(back.errors, lin_error::checksum);
 }
 
 // if_tsoffset moves every stamp of its interface by whole seconds, either way, and its two

@@ -16,7 +16,6 @@
 
 #include <filesystem>
 
-#include "app/ldf_run_flag.h"
 #include "app/recent_files.h"
 #include "capture/log_export.h"
 #include "cluster/ldf_convert.h"
@@ -298,7 +297,7 @@ void CTarvekDlg::set_transceiver(std::unique_ptr<tarvek::CTransceiver_Lin> trans
     if (transceiver_) {
         // Its thread ends and its port closes first; what it still queued is shown, not lost.
         transceiver_->close();
-        if (!tarvek::ldf_run_flag()) drain_queue();
+        drain_queue();
         lost_before_ += transceiver_->queue().lost();
         transceiver_.reset();
     }
@@ -344,7 +343,8 @@ void CTarvekDlg::open_about() {
 }
 
 void CTarvekDlg::drain_queue() {
-    if (tarvek::ldf_run_flag() || !transceiver_) return;
+    // While a schedule run owns the bus the window holds no transceiver: nothing to drain.
+    if (!transceiver_) return;
     tarvek::drain_queue(transceiver_->queue(), views_, batch_, tap_);
 }
 
@@ -467,7 +467,7 @@ bool CTarvekDlg::start_recording(const QString& path) {
 void CTarvekDlg::stop_recording() {
     if (recorder_->active()) {
         // Everything received until now goes into the file before it is closed.
-        if (transceiver_ && !tarvek::ldf_run_flag()) drain_queue();
+        drain_queue();
         if (!recorder_->stop()) message_sink()("Recording incomplete: " + recorder_->error());
     }
     record_action_->setEnabled(true);

@@ -174,7 +174,7 @@ void CTarvekDlg::build_menu() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     build_description_menu(file);
     connect(add(file, QStringLiteral("Open capture..."), "action_open_capture"),
-            &QAction::triggered, this, [this] { ask_and_open_capture(*this); });
+            &QAction::triggered, this, [this] { ask_and_open_capture(capture_target()); });
     connect(add(file, QStringLiteral("Save As"), "action_save_as", QKeySequence::Save),
             &QAction::triggered, this, &CTarvekDlg::save_as);
     record_action_ = add(file, QStringLiteral("Record..."), "action_record");
@@ -506,6 +506,21 @@ void CTarvekDlg::append_records(std::span<const tarvek::TraceEntry> entries) {
     views_.commit(entries);
     sync_views();
     update_status();
+}
+
+CaptureTarget CTarvekDlg::capture_target() {
+    CaptureTarget target;
+    target.parent = this;
+    target.clock = &clock_;
+    target.clear = [this] { clear_window(); };
+    target.append = [this](std::span<const tarvek::TraceEntry> entries) {
+        append_records(entries);
+    };
+    target.fault = message_sink();
+    target.status = [this](const std::string& message) {
+        statusBar()->showMessage(QString::fromStdString(message), 10000);
+    };
+    return target;
 }
 
 void CTarvekDlg::update_status() {

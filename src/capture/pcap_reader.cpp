@@ -7,29 +7,15 @@
 #include <string>
 
 #include "capture/capture_text.h"
+#include "capture/pcap_format.h"
 #include "capture/pcapng_writer.h"
 #include "lin/lin_rules.h"
 
 namespace tarvek {
 
 namespace {
-constexpr std::uint32_t section_header_type = 0x0A0D0D0A;
-constexpr std::uint32_t interface_description_type = 1;
-constexpr std::uint32_t obsolete_packet_type = 2;
-constexpr std::uint32_t simple_packet_type = 3;
-constexpr std::uint32_t enhanced_packet_type = 6;
-constexpr std::uint32_t byte_order_magic = 0x1A2B3C4D;
-
-constexpr std::uint32_t event_go_to_sleep = lin_event::go_to_sleep;
-constexpr std::uint32_t event_inactivity = lin_event::sleep_by_inactivity;
-constexpr std::uint32_t event_wakeup = lin_event::wakeup_by_signal;
-
 std::string at_byte(std::uint64_t offset) {
     return " at byte " + std::to_string(offset);
-}
-
-std::uint32_t swap32(std::uint32_t v) {
-    return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
 }
 
 // Time stamp units to microseconds; false for a stamp past what a signed count of
@@ -58,10 +44,11 @@ bool to_microseconds(std::uint64_t stamp, bool decimal, std::uint8_t exponent, s
 } // namespace
 
 std::uint8_t state_from_lin_errors(std::uint8_t errors, std::size_t length) {
-    if (errors & 0x08) return frame_state::checksum;
-    if (errors & 0x01) return length == 0 ? frame_state::no_answer : frame_state::timeout;
-    if (errors & 0x10) return frame_state::wrong_frame;
-    if (errors & (0x02 | 0x20))
+    if (errors & lin_error::checksum) return frame_state::checksum;
+    if (errors & lin_error::no_slave_response)
+        return length == 0 ? frame_state::no_answer : frame_state::timeout;
+    if (errors & lin_error::invalid_id) return frame_state::wrong_frame;
+    if (errors & (lin_error::framing | lin_error::overflow))
         return length == 0 ? frame_state::sync_break : frame_state::wrong_end_byte;
     // A parity error alone: the identifier byte shows it, as the receive path leaves it.
     return frame_state::ok;
@@ -72,14 +59,11 @@ PcapReader::PcapReader(std::unique_ptr<CaptureInput> input) : CaptureReader(std:
 }
 
 std::uint16_t PcapReader::u16(const std::uint8_t* p) const {
-    return swapped_ ? static_cast<std::uint16_t>(p[0] << 8 | p[1])
-                    : static_cast<std::uint16_t>(p[1] << 8 | p[0]);
+    return big_endian_ ? load_be16(p) : load_le16(p);
 }
 
 std::uint32_t PcapReader::u32(const std::uint8_t* p) const {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return swapped_ ? swap32(v) : v;
+    return big_endian_ ? load_be32(p) : load_le32(p);
 }
 
 bool PcapReader::start() {
@@ -88,15 +72,16 @@ bool PcapReader::start() {
         if (input_->available() == 0) return fail("the file is empty: no capture in it");
         return fail("not a pcapng or pcap file: too short");
     }
-    std::uint32_t magic;
-    std::memcpy(&magic, input_->data(), 4);
-    if (magic == section_header_type) return true;
+    // Read as little-endian: a section header's block type reads the same either way, and
+    // the pcap magic tells the file's byte order by how it reads.
+    const std::uint32_t magic = load_le32(input_->data());
+    if (magic == pcapng_block::section_header) return true;
     bool nanoseconds = false;
     if (magic == 0xA1B2C3D4 || magic == 0xA1B23C4D) {
-        swapped_ = false;
+        big_endian_ = false;
         nanoseconds = magic == 0xA1B23C4D;
     } else if (magic == 0xD4C3B2A1 || magic == 0x4D3CB2A1) {
-        swapped_ = true;
+        big_endian_ = true;
         nanoseconds = magic == 0x4D3CB2A1;
     } else {
         return fail("not a pcapng or pcap file (no section header or pcap magic at byte 0)");
@@ -151,12 +136,11 @@ bool PcapReader::read_pcap(CaptureRecord& out) {
 
 bool PcapReader::read_section_header(std::uint64_t at) {
     if (!input_->need(28)) return fail("truncated section header block" + at_byte(at));
-    std::uint32_t bom;
-    std::memcpy(&bom, input_->data() + 8, 4);
-    if (bom == byte_order_magic)
-        swapped_ = false;
-    else if (bom == swap32(byte_order_magic))
-        swapped_ = true;
+    const std::uint8_t* bom = input_->data() + 8;
+    if (load_le32(bom) == pcapng_byte_order_magic)
+        big_endian_ = false;
+    else if (load_be32(bom) == pcapng_byte_order_magic)
+        big_endian_ = true;
     else
         return fail("bad byte-order magic in the section header block" + at_byte(at));
     interfaces_.clear();
@@ -173,17 +157,18 @@ bool PcapReader::read_interface(const std::uint8_t* body, std::size_t length, st
         const std::uint16_t code = u16(body + pos);
         const std::uint16_t size = u16(body + pos + 2);
         pos += 4;
-        if (code == 0) break;
+        if (code == pcapng_option::end_of_options) break;
         if (pos + size > length) return fail("interface option runs past its block" + at_byte(at));
-        if (code == 9 && size >= 1) {
+        if (code == pcapng_option::if_tsresol && size >= 1) {
             iface.decimal = (body[pos] & 0x80) == 0;
             iface.exponent = body[pos] & 0x7F;
             if (iface.exponent > (iface.decimal ? 19 : 63))
                 return fail("time stamp resolution out of range" + at_byte(at));
-        } else if (code == 14 && size >= 8) {
+        } else if (code == pcapng_option::if_tsoffset && size >= 8) {
+            // A 64-bit number: its more significant half comes first in a big-endian file.
             std::uint64_t v = u32(body + pos);
             const std::uint64_t w = u32(body + pos + 4);
-            v = swapped_ ? (v << 32 | w) : (w << 32 | v);
+            v = big_endian_ ? (v << 32 | w) : (w << 32 | v);
             iface.offset_s = static_cast<std::int64_t>(v);
             // A larger offset than a few centuries is no clock: refuse it before it overflows.
             if (iface.offset_s > 4'000'000'000 || iface.offset_s < -4'000'000'000)
@@ -202,9 +187,8 @@ bool PcapReader::read_pcapng(CaptureRecord& out) {
             if (input_->available() == 0) return false;
             return fail("truncated block header" + at_byte(at));
         }
-        std::uint32_t type;
-        std::memcpy(&type, input_->data(), 4);
-        if (type == section_header_type) {
+        std::uint32_t type = load_le32(input_->data());
+        if (type == pcapng_block::section_header) {
             if (!read_section_header(at)) return false;
         } else {
             type = u32(input_->data());
@@ -213,9 +197,10 @@ bool PcapReader::read_pcapng(CaptureRecord& out) {
         const std::uint32_t length = u32(input_->data() + 4);
         if (length < 12 || length % 4 != 0)
             return fail("bad block length " + std::to_string(length) + at_byte(at));
-        const bool wanted = type == section_header_type || type == interface_description_type ||
-                            type == enhanced_packet_type || type == simple_packet_type ||
-                            type == obsolete_packet_type;
+        const bool wanted =
+            type == pcapng_block::section_header || type == pcapng_block::interface_description ||
+            type == pcapng_block::enhanced_packet || type == pcapng_block::simple_packet ||
+            type == pcapng_block::obsolete_packet;
         if (!wanted) {
             if (!input_->skip(length)) return fail("truncated block" + at_byte(at));
             continue;
@@ -230,10 +215,10 @@ bool PcapReader::read_pcapng(CaptureRecord& out) {
         const std::size_t body_length = length - 12;
         bool got = false;
         bool failed = false;
-        if (type == interface_description_type) {
+        if (type == pcapng_block::interface_description) {
             failed = !read_interface(body, body_length, at);
-        } else if (type == enhanced_packet_type || type == obsolete_packet_type) {
-            const bool enhanced = type == enhanced_packet_type;
+        } else if (type == pcapng_block::enhanced_packet || type == pcapng_block::obsolete_packet) {
+            const bool enhanced = type == pcapng_block::enhanced_packet;
             if (body_length < 20) {
                 failed = !fail("packet block too short" + at_byte(at));
             } else {
@@ -249,7 +234,7 @@ bool PcapReader::read_pcapng(CaptureRecord& out) {
                 if (got && enhanced && padded < body_length)
                     packet_options(body + padded, body_length - padded, out);
             }
-        } else if (type == simple_packet_type) {
+        } else if (type == pcapng_block::simple_packet) {
             if (body_length < 4) {
                 failed = !fail("packet block too short" + at_byte(at));
             } else {
@@ -278,11 +263,12 @@ void PcapReader::packet_options(const std::uint8_t* options, std::size_t length,
         const std::uint16_t code = u16(options + pos);
         const std::uint16_t size = u16(options + pos + 2);
         pos += 4;
-        if (code == 0 || size > length - pos) break;
-        if (code == 2 && size == 4) too_long = (u32(options + pos) & epb_packet_too_long) != 0;
+        if (code == pcapng_option::end_of_options || size > length - pos) break;
+        if (code == pcapng_option::epb_flags && size == 4)
+            too_long = (u32(options + pos) & epb_packet_too_long) != 0;
         // Only the comments the writer puts there say more about the record; any other
         // writer's comment is passed over.
-        if (code == 1 && size < 96) {
+        if (code == pcapng_option::comment && size < 96) {
             const std::string text(reinterpret_cast<const char*>(options + pos), size);
             const std::string_view view(text);
             std::size_t count = 0;
@@ -323,7 +309,7 @@ bool PcapReader::packet(std::size_t interface, std::uint64_t stamp, const std::u
         ++skipped_;
         return false;
     }
-    if (length < 8) {
+    if (length < LinPseudoHeader::size) {
         failed = !fail("LIN packet of " + std::to_string(length) +
                        " bytes, shorter than its header" + at_byte(at));
         return false;
@@ -336,22 +322,19 @@ bool PcapReader::packet(std::size_t interface, std::uint64_t stamp, const std::u
         return false;
     }
     out.record.port = static_cast<std::uint8_t>(std::min<std::size_t>(interface + 1, 255));
-    const std::uint8_t kinds = data[4];
-    const std::size_t payload = kinds >> 4;
-    const int message_type = (kinds >> 2) & 3;
-    if (message_type == 3) {
-        std::uint32_t event = 0;
-        if (length >= 12)
-            event = std::uint32_t{data[8]} << 24 | std::uint32_t{data[9]} << 16 |
-                    std::uint32_t{data[10]} << 8 | data[11];
-        if (event == event_wakeup) {
+    const LinPseudoHeader header = LinPseudoHeader::read(data);
+    const std::size_t payload = header.payload_length;
+    const std::uint8_t* bytes = data + LinPseudoHeader::size;
+    if (header.message_type == LinPseudoHeader::event_message) {
+        const std::uint32_t event = length >= LinPseudoHeader::size + 4 ? load_be32(bytes) : 0;
+        if (event == lin_event::wakeup_by_signal) {
             out.event = CaptureEvent::wakeup;
             out.record = wakeup_record(out.record.port);
-        } else if (event == event_go_to_sleep) {
+        } else if (event == lin_event::go_to_sleep) {
             // The interface told the command, not its bytes: an event, not a frame.
             out.event = CaptureEvent::go_to_sleep;
             out.record = bus_sleep_record(out.record.port);
-        } else if (event == event_inactivity) {
+        } else if (event == lin_event::sleep_by_inactivity) {
             out.event = CaptureEvent::bus_sleep;
             out.record = bus_sleep_record(out.record.port);
         } else {
@@ -361,12 +344,12 @@ bool PcapReader::packet(std::size_t interface, std::uint64_t stamp, const std::u
         last_time_us_ = out.time_us;
         return true;
     }
-    if (message_type != 0) {
+    if (header.message_type != LinPseudoHeader::frame_message) {
         ++skipped_;
         return false;
     }
     // A length field that disagrees with the packet either way loses bytes or invents them.
-    if (payload > 8 || 8 + payload != length) {
+    if (payload > 8 || LinPseudoHeader::size + payload != length) {
         failed = !fail("LIN packet with " + std::to_string(payload) + " data bytes in " +
                        std::to_string(length) + " bytes" + at_byte(at));
         return false;
@@ -374,15 +357,15 @@ bool PcapReader::packet(std::size_t interface, std::uint64_t stamp, const std::u
     LinFrameRecord& r = out.record;
     r.header[0] = 0x00;
     r.header[1] = sync_byte;
-    r.header[2] = data[5];
+    r.header[2] = header.pid;
     r.data_length = static_cast<std::uint8_t>(payload);
-    std::memcpy(r.data, data + 8, payload);
-    r.data[payload] = data[6];
-    const std::uint8_t checksum_type = kinds & 3;
-    r.checksum_model = checksum_type == 1   ? checksum_model::classic
-                       : checksum_type == 2 ? checksum_model::enhanced
-                                            : checksum_model::unknown;
-    r.state = state_from_lin_errors(data[7], payload);
+    std::memcpy(r.data, bytes, payload);
+    r.data[payload] = header.checksum;
+    r.checksum_model =
+        header.checksum_type == LinPseudoHeader::classic_checksum    ? checksum_model::classic
+        : header.checksum_type == LinPseudoHeader::enhanced_checksum ? checksum_model::enhanced
+                                                                     : checksum_model::unknown;
+    r.state = state_from_lin_errors(header.errors, payload);
     last_time_us_ = out.time_us;
     return true;
 }

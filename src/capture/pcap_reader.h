@@ -48,12 +48,13 @@ class PcapReader final : public CaptureReader {
                 std::size_t length, std::uint64_t at, CaptureRecord& out, bool& failed);
     // The options behind an enhanced packet's data: the flag and comment of a frame too long.
     void packet_options(const std::uint8_t* options, std::size_t length, CaptureRecord& out) const;
+    // Numbers in the byte order of the file.
     std::uint16_t u16(const std::uint8_t* p) const;
     std::uint32_t u32(const std::uint8_t* p) const;
 
     bool started_ = false;
     bool pcapng_ = true;
-    bool swapped_ = false; // file byte order is big-endian
+    bool big_endian_ = false; // the byte order of the file, or of its current section
     bool in_section_ = false;
     std::vector<Interface> interfaces_;
     std::int64_t last_time_us_ = 0;

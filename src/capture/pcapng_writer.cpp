@@ -1,7 +1,6 @@
 #include "capture/pcapng_writer.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -10,15 +9,8 @@
 
 namespace tarvek {
 
+// The file is written little-endian, whatever the host.
 namespace {
-void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 void pad4(std::vector<std::uint8_t>& out) {
     while (out.size() % 4)
         out.push_back(0);
@@ -27,24 +19,12 @@ void pad4(std::vector<std::uint8_t>& out) {
 std::vector<std::uint8_t> block(std::uint32_t type, const std::vector<std::uint8_t>& body) {
     std::vector<std::uint8_t> out;
     const auto total = static_cast<std::uint32_t>(12 + body.size());
-    put_u32(out, type);
-    put_u32(out, total);
+    put_le32(out, type);
+    put_le32(out, total);
     out.insert(out.end(), body.begin(), body.end());
-    put_u32(out, total);
+    put_le32(out, total);
     return out;
 }
-
-constexpr std::uint32_t section_header_type = 0x0A0D0D0A;
-constexpr std::uint32_t interface_description_type = 1;
-constexpr std::uint32_t enhanced_packet_type = 6;
-
-namespace lin_error {
-constexpr std::uint8_t no_slave_response = 0x01;
-constexpr std::uint8_t framing = 0x02;
-constexpr std::uint8_t parity = 0x04;
-constexpr std::uint8_t checksum = 0x08;
-constexpr std::uint8_t invalid_id = 0x10;
-} // namespace lin_error
 } // namespace
 
 std::uint8_t lin_error_bits(const LinFrameRecord& record) {
@@ -81,80 +61,76 @@ std::uint8_t lin_error_bits(const LinFrameRecord& record) {
 }
 
 std::vector<std::uint8_t> lin_event_packet(std::uint32_t code) {
-    return {1,
-            0,
-            0,
-            0,
-            static_cast<std::uint8_t>((4 << 4) | (3 << 2)), // four payload bytes, an event
-            0,
-            0,
-            0,
-            static_cast<std::uint8_t>(code >> 24),
-            static_cast<std::uint8_t>(code >> 16),
-            static_cast<std::uint8_t>(code >> 8),
-            static_cast<std::uint8_t>(code)};
+    LinPseudoHeader header;
+    header.payload_length = 4;
+    header.message_type = LinPseudoHeader::event_message;
+    std::vector<std::uint8_t> packet(LinPseudoHeader::size + 4);
+    header.write(packet.data());
+    for (int i = 0; i < 4; ++i)
+        packet[LinPseudoHeader::size + static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(code >> (24 - 8 * i));
+    return packet;
 }
 
 std::vector<std::uint8_t> lin_packet(const LinFrameRecord& record) {
     if (record.is_wakeup()) return lin_event_packet(lin_event::wakeup_by_signal);
     const std::size_t length = record.data_length <= 8 ? record.data_length : 0;
-    std::uint8_t checksum_type = 0;
-    if (record.checksum_model == checksum_model::classic) checksum_type = 1;
-    if (record.checksum_model == checksum_model::enhanced) checksum_type = 2;
-    std::array<std::uint8_t, 16> packet = {
-        1,
-        0,
-        0,
-        0,
-        static_cast<std::uint8_t>((length << 4) | checksum_type), // message type 0: a frame
-        record.protected_id(),
-        record.checksum(),
-        lin_error_bits(record)};
-    std::copy(record.data, record.data + length, packet.begin() + 8);
-    return {packet.begin(), packet.begin() + 8 + static_cast<long>(length)};
+    LinPseudoHeader header;
+    header.payload_length = static_cast<std::uint8_t>(length);
+    if (record.checksum_model == checksum_model::classic)
+        header.checksum_type = LinPseudoHeader::classic_checksum;
+    if (record.checksum_model == checksum_model::enhanced)
+        header.checksum_type = LinPseudoHeader::enhanced_checksum;
+    header.pid = record.protected_id();
+    header.checksum = record.checksum();
+    header.errors = lin_error_bits(record);
+    std::vector<std::uint8_t> packet(LinPseudoHeader::size + length);
+    header.write(packet.data());
+    std::copy(record.data, record.data + length, packet.begin() + LinPseudoHeader::size);
+    return packet;
 }
 
 PcapngWriter::PcapngWriter(std::FILE* file, std::int64_t start_unix_us)
     : FileRecordWriter(file), start_us_(start_unix_us) {
     std::vector<std::uint8_t> shb;
-    put_u32(shb, 0x1A2B3C4D); // byte-order magic
-    put_u16(shb, 1);
-    put_u16(shb, 0);
-    put_u32(shb, 0xFFFFFFFF); // section length unknown (-1 as 64 bits)
-    put_u32(shb, 0xFFFFFFFF);
-    put_block(block(section_header_type, shb));
+    put_le32(shb, pcapng_byte_order_magic);
+    put_le16(shb, 1);
+    put_le16(shb, 0);
+    put_le32(shb, 0xFFFFFFFF); // section length unknown (-1 as 64 bits)
+    put_le32(shb, 0xFFFFFFFF);
+    put_block(block(pcapng_block::section_header, shb));
 
     std::vector<std::uint8_t> idb;
-    put_u16(idb, linktype_lin);
-    put_u16(idb, 0);
-    put_u32(idb, 0); // no snapshot limit
-    put_u16(idb, 9); // if_tsresol: 10^-6 s
-    put_u16(idb, 1);
-    idb.push_back(6);
+    put_le16(idb, linktype_lin);
+    put_le16(idb, 0);
+    put_le32(idb, 0); // no snapshot limit
+    put_le16(idb, pcapng_option::if_tsresol);
+    put_le16(idb, 1);
+    idb.push_back(6); // 10^-6 s
     pad4(idb);
-    put_u32(idb, 0); // opt_endofopt
-    put_block(block(interface_description_type, idb));
+    put_le32(idb, pcapng_option::end_of_options);
+    put_block(block(pcapng_block::interface_description, idb));
 }
 
 bool PcapngWriter::put_packet(const std::vector<std::uint8_t>& packet, double seconds,
                               const std::vector<std::uint8_t>& options) {
     const auto stamp = static_cast<std::uint64_t>(start_us_ + std::llround(seconds * 1e6));
     std::vector<std::uint8_t> epb;
-    put_u32(epb, 0); // interface 0
-    put_u32(epb, static_cast<std::uint32_t>(stamp >> 32));
-    put_u32(epb, static_cast<std::uint32_t>(stamp));
-    put_u32(epb, static_cast<std::uint32_t>(packet.size()));
-    put_u32(epb, static_cast<std::uint32_t>(packet.size()));
+    put_le32(epb, 0); // interface 0
+    put_le32(epb, static_cast<std::uint32_t>(stamp >> 32));
+    put_le32(epb, static_cast<std::uint32_t>(stamp));
+    put_le32(epb, static_cast<std::uint32_t>(packet.size()));
+    put_le32(epb, static_cast<std::uint32_t>(packet.size()));
     epb.insert(epb.end(), packet.begin(), packet.end());
     pad4(epb);
     epb.insert(epb.end(), options.begin(), options.end());
-    return put_block(block(enhanced_packet_type, epb));
+    return put_block(block(pcapng_block::enhanced_packet, epb));
 }
 
 namespace {
 void put_comment(std::vector<std::uint8_t>& options, std::string_view text) {
-    put_u16(options, 1); // opt_comment
-    put_u16(options, static_cast<std::uint16_t>(text.size()));
+    put_le16(options, pcapng_option::comment);
+    put_le16(options, static_cast<std::uint16_t>(text.size()));
     options.insert(options.end(), text.begin(), text.end());
     pad4(options);
 }
@@ -198,13 +174,13 @@ bool PcapngWriter::write_entry(const TraceEntry& entry, double seconds) {
     // The LIN error bits have none for a frame that is merely slow; the block's flags word
     // has one for a packet too long, and a comment carries the measured time.
     if (entry.timing.too_long()) {
-        put_u16(options, 2); // epb_flags
-        put_u16(options, 4);
-        put_u32(options, epb_packet_too_long);
+        put_le16(options, pcapng_option::epb_flags);
+        put_le16(options, 4);
+        put_le32(options, epb_packet_too_long);
     }
     for (const std::string& comment : comments)
         put_comment(options, comment);
-    put_u32(options, 0); // opt_endofopt
+    put_le32(options, pcapng_option::end_of_options);
     return put_packet(lin_packet(entry.record), seconds, options);
 }
 

@@ -6,22 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "capture/pcap_format.h"
 #include "capture/record_writer.h"
 
 namespace tarvek {
-
-inline constexpr std::uint16_t linktype_lin = 212;
-
-// The link-layer error bit of an enhanced packet's epb_flags for a packet too long: a frame
-// that took longer than it may.
-inline constexpr std::uint32_t epb_packet_too_long = 0x02000000;
-
-// The event codes of LINKTYPE_LIN event packets.
-namespace lin_event {
-inline constexpr std::uint32_t go_to_sleep = 0xB0B00001;
-inline constexpr std::uint32_t sleep_by_inactivity = 0xB0B00002;
-inline constexpr std::uint32_t wakeup_by_signal = 0xB0B00004;
-} // namespace lin_event
 
 // The 8-byte LIN pseudo-header followed by the data bytes: one packet of a LINKTYPE_LIN
 // capture for one trace record; a wake-up record is a wake-up event packet.

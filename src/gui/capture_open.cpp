@@ -2,16 +2,12 @@
 
 #include <QFileDialog>
 #include <QProgressDialog>
-#include <QStatusBar>
-
-#include "gui/tarvek_dlg.h"
 
 using namespace tarvek;
 
-CaptureOpen* CaptureOpen::start(QWidget* parent, const std::string& path, std::int64_t frequency,
-                                std::int64_t base, Append append, Done done, std::string& error) {
-    auto reader = open_capture(path, CaptureFormat::unknown, error);
-    if (!reader) return nullptr;
+CaptureOpen* CaptureOpen::start(QWidget* parent, std::unique_ptr<CaptureReader> reader,
+                                const std::string& path, std::int64_t frequency, std::int64_t base,
+                                Append append, Done done) {
     auto* open = new CaptureOpen(parent, std::move(reader), frequency, base, std::move(append),
                                  std::move(done));
     open->path_ = path;
@@ -65,33 +61,27 @@ void CaptureOpen::finish(bool cancelled) {
     deleteLater();
 }
 
-CaptureOpen* open_capture_into(CTarvekDlg& window, const std::string& path) {
+CaptureOpen* open_capture_into(const CaptureTarget& target, const std::string& path) {
     std::string error;
-    CaptureOpen::Append append = [&window](std::span<const TraceEntry> entries) {
-        window.append_records(entries);
-    };
-    CaptureOpen::Done done = [&window](const std::string& message, bool fault) {
-        if (fault)
-            window.message_sink()(message);
-        else
-            window.statusBar()->showMessage(QString::fromStdString(message), 10000);
-    };
-    // Probe the file before the views are emptied: a file that will not open loses nothing.
-    if (!CaptureInput::open(path, error)) {
-        window.message_sink()("Could not open the capture: " + error);
+    // Opened before the views are emptied: a file that will not open loses nothing.
+    auto reader = open_capture(path, CaptureFormat::unknown, error);
+    if (!reader) {
+        target.fault("Could not open the capture: " + error);
         return nullptr;
     }
-    window.clear_window();
-    // Times on the window's clock from now, so live frames after it keep their order.
-    CaptureOpen* open = CaptureOpen::start(&window, path, window.clock().frequency(),
-                                           window.clock().now(), append, done, error);
-    if (!open) window.message_sink()("Could not open the capture: " + error);
-    return open;
+    target.clear();
+    CaptureOpen::Done done = [fault = target.fault,
+                              status = target.status](const std::string& message, bool is_fault) {
+        (is_fault ? fault : status)(message);
+    };
+    // Times on the target's clock from now, so live frames after it keep their order.
+    return CaptureOpen::start(target.parent, std::move(reader), path, target.clock->frequency(),
+                              target.clock->now(), target.append, std::move(done));
 }
 
-void ask_and_open_capture(CTarvekDlg& window) {
+void ask_and_open_capture(const CaptureTarget& target) {
     const QString path = QFileDialog::getOpenFileName(
-        &window, QStringLiteral("Open capture"), QString(),
+        target.parent, QStringLiteral("Open capture"), QString(),
         QStringLiteral("Captures (*.pcapng *.pcap *.csv *.jsonl *.json *.asc);;All files (*)"));
-    if (!path.isEmpty()) open_capture_into(window, path.toStdString());
+    if (!path.isEmpty()) open_capture_into(target, path.toStdString());
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "capture/capture_feed.h"
+#include "serial/clock.h"
 
 class QProgressDialog;
 class QWidget;
@@ -25,9 +26,10 @@ class CaptureOpen final : public QObject {
     // before it were shown.
     using Done = std::function<void(const std::string& message, bool fault)>;
 
-    // Null with the reason in `error` when the file cannot be opened.
-    static CaptureOpen* start(QWidget* parent, const std::string& path, std::int64_t frequency,
-                              std::int64_t base, Append append, Done done, std::string& error);
+    // Reads from `reader`, opened on `path`, with times from `base` on.
+    static CaptureOpen* start(QWidget* parent, std::unique_ptr<tarvek::CaptureReader> reader,
+                              const std::string& path, std::int64_t frequency, std::int64_t base,
+                              Append append, Done done);
 
     // One tick: a batch into the views; false once the capture is in or cancelled.
     bool step();
@@ -51,9 +53,18 @@ class CaptureOpen final : public QObject {
     bool finished_ = false;
 };
 
-class CTarvekDlg;
+// What reading a capture into a window needs of that window.
+struct CaptureTarget {
+    QWidget* parent = nullptr;      // of the file and progress dialogs
+    tarvek::Clock* clock = nullptr; // the records' times go on it from the opening on
+    std::function<void()> clear;    // empties the views
+    CaptureOpen::Append append;     // a batch of records into the views
+    std::function<void(const std::string&)> fault;  // a fault the user must read
+    std::function<void(const std::string&)> status; // a passing note
+};
 
-// Asks for a file, then empties the window's views and reads the capture into them.
-void ask_and_open_capture(CTarvekDlg& window);
-// The same without the file dialog; null when the file cannot be opened (the window is told).
-CaptureOpen* open_capture_into(CTarvekDlg& window, const std::string& path);
+// Asks for a file, then empties the target's views and reads the capture into them.
+void ask_and_open_capture(const CaptureTarget& target);
+// The same without the file dialog; null when the file cannot be opened (the target is told
+// and its views are left as they were).
+CaptureOpen* open_capture_into(const CaptureTarget& target, const std::string& path);

@@ -17,7 +17,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/ldf_run_flag.h"
 #include "cluster/ldf_convert.h"
 #include "cluster/runtime_tables.h"
 #include "cluster/signal_codec.h"
@@ -184,7 +183,6 @@ bool LinFileDlg::begin() {
         refuse(no_port_text);
         return false;
     }
-    tarvek::ldf_run_flag().store(true);
     run_ = std::make_unique<tarvek::ScheduleRun>(*tables_, *transceiver_,
                                                  tarvek::SteadyClock::instance());
     run_->select_schedule(0);
@@ -214,7 +212,6 @@ void LinFileDlg::done(int result) {
 void LinFileDlg::refuse(const char* text) {
     hooks_.show_error(parentWidget(), QString::fromUtf8(text));
     finished_ = true;
-    tarvek::ldf_run_flag().store(false);
     restore_main();
     QDialog::done(QDialog::Rejected);
 }
@@ -231,7 +228,6 @@ void LinFileDlg::finish() {
         run_->stop();
         show_outcomes(); // the answer to the last frame sent
     }
-    tarvek::ldf_run_flag().store(false);
     model_->set_view(nullptr);
     view_.reset();
     run_.reset();

@@ -16,7 +16,6 @@
 
 #include <filesystem>
 
-#include "app/ldf_run_flag.h"
 #include "app/recent_files.h"
 #include "capture/log_export.h"
 #include "cluster/ldf_convert.h"
@@ -176,7 +175,7 @@ void CTarvekDlg::build_menu() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     build_description_menu(file);
     connect(add(file, QStringLiteral("Open capture..."), "action_open_capture"),
-            &QAction::triggered, this, [this] { ask_and_open_capture(*this); });
+            &QAction::triggered, this, [this] { ask_and_open_capture(capture_target()); });
     connect(add(file, QStringLiteral("Save As"), "action_save_as", QKeySequence::Save),
             &QAction::triggered, this, &CTarvekDlg::save_as);
     record_action_ = add(file, QStringLiteral("Record..."), "action_record");
@@ -299,7 +298,7 @@ void CTarvekDlg::set_transceiver(std::unique_ptr<tarvek::CTransceiver_Lin> trans
     if (transceiver_) {
         // Its thread ends and its port closes first; what it still queued is shown, not lost.
         transceiver_->close();
-        if (!tarvek::ldf_run_flag()) drain_queue();
+        drain_queue();
         lost_before_ += transceiver_->queue().lost();
         transceiver_.reset();
     }
@@ -354,7 +353,8 @@ void CTarvekDlg::open_about() {
 }
 
 void CTarvekDlg::drain_queue() {
-    if (tarvek::ldf_run_flag() || !transceiver_) return;
+    // While a schedule run owns the bus the window holds no transceiver: nothing to drain.
+    if (!transceiver_) return;
     tarvek::drain_queue(transceiver_->queue(), views_, batch_, tap_);
 }
 
@@ -477,7 +477,7 @@ bool CTarvekDlg::start_recording(const QString& path) {
 void CTarvekDlg::stop_recording() {
     if (recorder_->active()) {
         // Everything received until now goes into the file before it is closed.
-        if (transceiver_ && !tarvek::ldf_run_flag()) drain_queue();
+        drain_queue();
         if (!recorder_->stop()) message_sink()("Recording incomplete: " + recorder_->error());
     }
     record_action_->setEnabled(true);
@@ -516,6 +516,21 @@ void CTarvekDlg::append_records(std::span<const tarvek::TraceEntry> entries) {
     views_.commit(entries);
     sync_views();
     update_status();
+}
+
+CaptureTarget CTarvekDlg::capture_target() {
+    CaptureTarget target;
+    target.parent = this;
+    target.clock = &clock_;
+    target.clear = [this] { clear_window(); };
+    target.append = [this](std::span<const tarvek::TraceEntry> entries) {
+        append_records(entries);
+    };
+    target.fault = message_sink();
+    target.status = [this](const std::string& message) {
+        statusBar()->showMessage(QString::fromStdString(message), 10000);
+    };
+    return target;
 }
 
 void CTarvekDlg::update_status() {

@@ -32,6 +32,7 @@ class MonitorTableModel;
 class monitor_List_box;
 class MessageRelay;
 class Recorder;
+struct CaptureTarget;
 namespace tarvek::ldf {
 class LDF;
 }
@@ -138,6 +139,8 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     void show_trace_records();
     // Entries from elsewhere (an opened capture) into the views, as if they had just come.
     void append_records(std::span<const tarvek::TraceEntry> entries);
+    // The views, clock and messages a capture opened from the File menu reads into.
+    CaptureTarget capture_target();
     tarvek::Clock& clock() const { return clock_; }
 
     const tarvek::MonitorViews& monitor() const { return views_; }

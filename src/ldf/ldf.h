@@ -166,8 +166,14 @@ class LDF : public Parser {
     // Reads `commas`+1 items of a list ending at ';' (the last with read_statement).
     // The items live in a buffer that the next call reuses.
     const std::vector<ListItem>& read_list_to_semicolon(std::size_t& pos, std::int32_t commas);
-    // "No argument recognized" for each missing item (not for those split by blanks).
-    void report_missing(const std::vector<ListItem>& items);
+    // A list "item, item, ... ;" read on from `pos` (a ',' at `pos` ends what came before the
+    // list), each missing item reported ("No argument recognized"; not those split by
+    // blanks). Null, with the error, when no ';' ends the statement or it has fewer than
+    // `min_items` items (the statement then skipped). The items are read_list_to_semicolon's.
+    const std::vector<ListItem>* read_list(std::size_t& pos, std::int32_t min_items = 1);
+    // The same, each item that is there handed to `take` as its text; false where read_list
+    // gives null. Defined in section_frame.h.
+    template <typename Take> bool take_list_items(std::size_t& pos, Take take);
     void read_representation(std::size_t& pos, std::string name);
     void read_signal_group(std::size_t& pos, std::string name);
     // Moves to the ';' that ends the current statement (or the end of the text).

@@ -257,9 +257,22 @@ const std::vector<LDF::ListItem>& LDF::read_list_to_semicolon(std::size_t& pos,
     return items;
 }
 
-void LDF::report_missing(const std::vector<ListItem>& items) {
+const std::vector<LDF::ListItem>* LDF::read_list(std::size_t& pos, std::int32_t min_items) {
+    std::int32_t commas = count_to_semicolon(pos);
+    if (commas < 0) {
+        add_error(pos, Msg::no_line_end);
+        return nullptr;
+    }
+    if (!at_end(pos) && text[pos] == ',') --commas;
+    if (commas + 1 < min_items) {
+        add_error(pos, Msg::parameter_count);
+        skip_statement(pos);
+        return nullptr;
+    }
+    const std::vector<ListItem>& items = read_list_to_semicolon(pos, commas);
     for (const ListItem& item : items)
         if (item.text.empty() && item.spaces_ok) add_error(item.pos, Msg::no_argument);
+    return &items;
 }
 
 void LDF::skip_statement(std::size_t& pos) {

@@ -148,18 +148,9 @@ void LDF::read_event_frame(std::size_t& p, std::string name) {
     frame->line = line_of(p);
     const bool name_ok = !name.empty() && check_spaces(p - 1, name);
     if (!name_ok) add_error(p, Msg::false_parameters);
-    const std::int32_t commas = count_to_semicolon(p);
-    if (commas < 0) {
-        add_error(p, Msg::no_line_end);
-        return;
-    }
-    if (commas < 1) {
-        add_error(p, Msg::parameter_count);
-        skip_statement(p);
-        return;
-    }
-    const std::vector<ListItem>& items = read_list_to_semicolon(p, commas);
-    report_missing(items);
+    const std::vector<ListItem>* list = read_list(p, 2);
+    if (!list) return;
+    const std::vector<ListItem>& items = *list;
     std::size_t first = 0;
     if (items.size() >= 3 && !items[0].text.empty() && !is_number(items[0].text) &&
         is_number(items[1].text)) {
@@ -186,15 +177,8 @@ void LDF::read_sporadic_frames(std::size_t& pos) {
         frame->line = line_of(p);
         const bool name_ok = !name.empty() && check_spaces(p - 1, name);
         if (!name_ok) add_error(p, Msg::false_parameters);
-        const std::int32_t commas = count_to_semicolon(p);
-        if (commas < 0) {
-            add_error(p, Msg::no_line_end);
-            return;
-        }
-        const std::vector<ListItem>& items = read_list_to_semicolon(p, commas);
-        report_missing(items);
-        for (const ListItem& item : items)
-            if (!item.text.empty()) frame->frames.push_back(item.text);
+        const auto take = [&](const std::string& item) { frame->frames.push_back(item); };
+        if (!take_list_items(p, take)) return;
         if (!name_ok) return;
         if (!sporadic_names_.insert(name).second) {
             add_error(p, Msg::frame_defined);

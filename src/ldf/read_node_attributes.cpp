@@ -69,15 +69,10 @@ void LDF::read_node_attribute_block(std::size_t& pos, NodeAtt& node) {
                 (attribute == "initial_NAD" ? node.initial_nad : node.configured_nad) =
                     parse_number(value);
         } else if (attribute == "product_id") {
-            const std::int32_t commas = count_to_semicolon(pos);
-            if (commas < 0) {
-                add_error(pos, Msg::no_line_end);
-                continue;
-            }
-            const std::vector<ListItem>& items = read_list_to_semicolon(pos, commas);
-            report_missing(items);
-            bool counted = commas >= 1;
-            for (const ListItem& item : items) {
+            const std::vector<ListItem>* items = read_list(pos);
+            if (!items) continue;
+            bool counted = items->size() >= 2;
+            for (const ListItem& item : *items) {
                 if (item.text.empty()) continue;
                 if (!is_number(item.text))
                     add_error(item.pos, Msg::illegal_number);
@@ -129,15 +124,8 @@ void LDF::read_node_attribute_block(std::size_t& pos, NodeAtt& node) {
             const auto ms = static_cast<std::int32_t>(std::lround(parse_float(value)));
             (attribute == "wakeup_time" ? node.wakeup_time : node.poweron_time) = ms;
         } else if (attribute == "fault_state_signals") {
-            const std::int32_t commas = count_to_semicolon(pos);
-            if (commas < 0) {
-                add_error(pos, Msg::no_line_end);
-                continue;
-            }
-            const std::vector<ListItem>& items = read_list_to_semicolon(pos, commas);
-            report_missing(items);
-            for (const ListItem& item : items)
-                if (!item.text.empty()) node.fault_state_signals.push_back(item.text);
+            take_list_items(
+                pos, [&](const std::string& item) { node.fault_state_signals.push_back(item); });
         } else {
             add_error(pos, Msg::unknown_node_attribute);
             skip_statement(pos);
@@ -222,17 +210,10 @@ void LDF::read_configuration(std::size_t& pos, Configurations& configuration) {
         const std::int32_t line = line_of(p);
         const bool name_ok = !name.empty() && check_spaces(p - 1, name);
         if (!name_ok) add_error(p, Msg::false_parameters);
-        const std::int32_t commas = count_to_semicolon(p);
-        if (commas < 0) {
-            add_error(p, Msg::no_line_end);
-            return;
-        }
         CompNode node(name);
         node.line = line;
-        const std::vector<ListItem>& items = read_list_to_semicolon(p, commas);
-        report_missing(items);
-        for (const ListItem& item : items)
-            if (!item.text.empty()) node.logical_nodes.push_back(item.text);
+        const auto take = [&](const std::string& item) { node.logical_nodes.push_back(item); };
+        if (!take_list_items(p, take)) return;
         if (name_ok) configuration.nodes.push_back(std::move(node));
     });
 }

@@ -74,18 +74,8 @@ void LDF::read_signal(std::size_t& pos, std::string name) {
             add_error(pos, Msg::no_argument);
     }
 
-    const std::int32_t rest = count_to_semicolon(pos);
-    if (rest < 0) {
-        add_error(pos, Msg::no_line_end);
-        return;
-    }
-    // Counted from the ',' in front of the publisher, which is one of the commas.
-    const bool on_comma = !at_end(pos) && text[pos] == ',';
-    const std::vector<ListItem>& items = read_list_to_semicolon(pos, on_comma ? rest - 1 : rest);
-    report_missing(items);
-    signal->subscribers.reserve(items.size() - 1);
-    for (const ListItem& item : items)
-        if (!item.text.empty()) signal->add_item(item.text);
+    // The publisher and the subscribers, behind the ',' that ended the initial value.
+    if (!take_list_items(pos, [&](const std::string& item) { signal->add_item(item); })) return;
     if (!name_ok) return;
     signals.push_back(std::move(signal));
     if (!signal_index_.insert(signals.size() - 1)) {
@@ -132,17 +122,10 @@ void LDF::read_representation(std::size_t& pos, std::string name) {
     const std::int32_t line = line_of(pos);
     const bool name_ok = !name.empty() && check_spaces(pos - 1, name);
     if (!name_ok) add_error(pos, Msg::false_parameters);
-    const std::int32_t commas = count_to_semicolon(pos);
-    if (commas < 0) {
-        add_error(pos, Msg::no_line_end);
-        return;
-    }
     auto rep = std::make_unique<Signal_Rep>(name);
     rep->line = line;
-    const std::vector<ListItem>& items = read_list_to_semicolon(pos, commas);
-    report_missing(items);
-    for (const ListItem& item : items)
-        if (!item.text.empty()) rep->signals.push_back(item.text);
+    const auto take = [&](const std::string& item) { rep->signals.push_back(item); };
+    if (!take_list_items(pos, take)) return;
     if (!name_ok) return;
     if (rep_index_.contains(name)) {
         add_error(pos, Msg::rep_doubled);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ldf/ldf.h"
 #include "ldf/parser.h"
 
 namespace tarvek::ldf {
@@ -38,6 +39,14 @@ template <typename Entry> void read_named_entries(Parser& parser, std::size_t& p
 // The same for entries that read "name { ... }": the name runs up to '{'.
 template <typename Entry> void read_braced_entries(Parser& parser, std::size_t& pos, Entry entry) {
     read_entries_up_to(parser, pos, '{', std::move(entry));
+}
+
+template <typename Take> bool LDF::take_list_items(std::size_t& pos, Take take) {
+    const std::vector<ListItem>* items = read_list(pos);
+    if (!items) return false;
+    for (const ListItem& item : *items)
+        if (!item.text.empty()) take(item.text);
+    return true;
 }
 
 } // namespace tarvek::ldf

@@ -25,7 +25,8 @@ TEST(DemoProfile, MapsCom1ToTheVirtualBusAndKeepsTheAboutDialogAway) {
 TEST(DemoProfile, UnwritableFolderGivesAReason) {
     std::string error;
     EXPECT_FALSE(write_demo_profile("/proc/no-such-folder", "virtual", error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error, "The profile '/proc/no-such-folder/tarvek.ini' could not be written (No such "
+                     "file or directory); the file is left as it was.");
 }
 
 TEST(ExamplesDir, FirstCandidateHoldingTheFileWins) {

@@ -96,20 +96,21 @@ TEST(ProfileText, RefusesWhatIsNoIniTextWithTheLine) {
     const struct {
         std::string text;
         std::size_t line;
+        std::string reason;
     } cases[] = {
-        {std::string("[A]\nx=1\n\0\0\0", 11), 3},
+        {std::string("[A]\nx=1\n\0\0\0", 11), 3, "it is not INI text: control character 0x00"},
         {"[A]\n\x7f"
          "ELF",
-         2},
-        {"\x1b]0;title\x07\n", 1},
-        {std::string(ProfileText::max_bytes + 1, 'x'), 0},
+         2, "it is not INI text: control character 0x7f"},
+        {"\x1b]0;title\x07\n", 1, "it is not INI text: control character 0x1b"},
+        {std::string(ProfileText::max_bytes + 1, 'x'), 0, "it is larger than 4 MB"},
     };
     for (const auto& c : cases) {
         ProfileText p;
         ProfileText::ReadError error;
         EXPECT_FALSE(p.read(c.text, error)) << c.text.substr(0, 20);
         EXPECT_EQ(error.line, c.line) << c.text.substr(0, 20);
-        EXPECT_FALSE(error.reason.empty());
+        EXPECT_EQ(error.reason, c.reason);
     }
     // Latin-1 text of a Windows profile and tabs are text.
     ProfileText p;

@@ -49,7 +49,7 @@ TEST(WriteLog, EveryRowWithItsTimeFromTheFirstRow) {
     EXPECT_NE(s.str().find("\r\n2,3.000000,COM 1,NoAnswer,---,00 55 85,,00\r\n"), std::string::npos)
         << s.str();
     EXPECT_FALSE(write_log(log, std::nullopt, "/proc/none/x.csv", error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error, "cannot write '/proc/none/x.csv': No such file or directory");
     // A full disk is told with the system's reason.
     EXPECT_FALSE(write_log(log, std::nullopt, "/dev/full", error));
     EXPECT_EQ(error, "cannot write '/dev/full': No space left on device");

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
+#include "capture/pcap_format.h"
 #include "capture/pcap_reader.h"
 #include "capture/pcapng_writer.h"
 #include "capture_fixtures.h"
@@ -65,8 +67,10 @@ struct Builder {
                   b.u32(0xFFFFFFFF);
               }));
     }
-    // tsresol: the option byte, or -1 for none (microseconds).
-    void interface(std::uint16_t link_type, int tsresol = -1) {
+    // tsresol: the option byte, or -1 for none (microseconds); tsoffset: whole seconds added
+    // to every stamp, a 64-bit number in the section's byte order.
+    void interface(std::uint16_t link_type, int tsresol = -1,
+                   std::optional<std::int64_t> tsoffset = {}) {
         block(1, body([&](Builder& b) {
                   b.u16(link_type);
                   b.u16(0);
@@ -78,6 +82,13 @@ struct Builder {
                       b.u8(0);
                       b.u8(0);
                       b.u8(0);
+                  }
+                  if (tsoffset) {
+                      const auto v = static_cast<std::uint64_t>(*tsoffset);
+                      b.u16(14);
+                      b.u16(8);
+                      b.u32(static_cast<std::uint32_t>(big ? v >> 32 : v));
+                      b.u32(static_cast<std::uint32_t>(big ? v : v >> 32));
                   }
                   b.u16(0);
                   b.u16(0);
@@ -163,6 +174,60 @@ TEST(PcapReader, ReadsAnyWritersPcapngInBothByteOrders) {
         EXPECT_EQ(all.records[4].event, CaptureEvent::bus_sleep);
         EXPECT_EQ(all.records[4].record.data_length, 0);
     }
+}
+
+// Numbers of a capture in the byte order it names, whatever the host's.
+TEST(PcapFormat, ByteOrderHelpersReadAndWriteTheNamedOrder) {
+    const std::uint8_t bytes[] = {0x12, 0x34, 0x56, 0x78};
+    EXPECT_EQ(load_le16(bytes), 0x3412);
+    EXPECT_EQ(load_be16(bytes), 0x1234);
+    EXPECT_EQ(load_le32(bytes), 0x78563412u);
+    EXPECT_EQ(load_be32(bytes), 0x12345678u);
+    std::vector<std::uint8_t> out;
+    put_le16(out, 0xBEEF);
+    put_le32(out, 0x0A0B0C0D);
+    EXPECT_EQ(out, (std::vector<std::uint8_t>{0xEF, 0xBE, 0x0D, 0x0C, 0x0B, 0x0A}));
+
+    LinPseudoHeader h;
+    h.payload_length = 5;
+    h.message_type = LinPseudoHeader::frame_message;
+    h.checksum_type = LinPseudoHeader::classic_checksum;
+    h.pid = 0x50;
+    h.checksum = 0xAC;
+    h.errors = lin_error::checksum;
+    std::uint8_t packet[LinPseudoHeader::size];
+    h.write(packet);
+    EXPECT_EQ(std::vector<std::uint8_t>(packet, packet + 8),
+              (std::vector<std::uint8_t>{1, 0, 0, 0, 0x51, 0x50, 0xAC, 0x08}));
+    const LinPseudoHeader back = LinPseudoHeader::read(packet);
+    EXPECT_EQ(back.payload_length, 5);
+    EXPECT_EQ(back.message_type, LinPseudoHeader::frame_message);
+    EXPECT_EQ(back.checksum_type, LinPseudoHeader::classic_checksum);
+    EXPECT_EQ(back.pid, 0x50);
+    EXPECT_EQ(back.checksum, 0xAC);
+    EXPECT_EQ(back.errors, lin_error::checksum);
+}
+
+// if_tsoffset moves every stamp of its interface by whole seconds, either way, and its two
+// halves stand in the section's byte order like any 64-bit number.
+TEST(PcapReader, TheInterfaceTimeOffsetMovesItsStampsInBothByteOrders) {
+    for (bool big : {false, true})
+        for (std::int64_t offset :
+             {std::int64_t{3600}, std::int64_t{-3600}, std::int64_t{1'000'000'001}}) {
+            Builder f;
+            f.big = big;
+            f.section();
+            f.interface(212, -1, offset);
+            f.interface(212); // no offset: its stamps stay as they are
+            f.packet(0, 1'700'000'000'000'000, lin_bytes(0x50, {1}, 0x11));
+            f.packet(1, 1'700'000'000'000'000, lin_bytes(0x50, {1}, 0x11));
+            SCOPED_TRACE((big ? "big-endian " : "little-endian ") + std::to_string(offset));
+            const auto all = read_bytes(f.bytes);
+            EXPECT_EQ(all.error, "");
+            ASSERT_EQ(all.records.size(), 2u);
+            EXPECT_EQ(all.records[0].time_us, 1'700'000'000'000'000 + offset * 1'000'000);
+            EXPECT_EQ(all.records[1].time_us, 1'700'000'000'000'000);
+        }
 }
 
 TEST(PcapReader, ErrorBitsBecomeTheNearestState) {

@@ -182,7 +182,7 @@ TEST(RecordWriter, UnwritablePathGivesTheReasonAndNoWriter) {
     EXPECT_FALSE(open_record_writer((dir.path / "missing" / "log.csv").string(), error));
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
     EXPECT_FALSE(open_record_writer(dir.path.string(), error)); // a directory
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error, "cannot write '" + dir.path.string() + "': Is a directory");
 }
 
 // A recording killed without a chance to close its file: what was flushed after each batch

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "cli_harness.h"
+#include "lin/lin_rules.h"
 #include "scratch_dir.h"
 #include "serial/pty_pair.h"
 
@@ -86,8 +87,12 @@ TEST(RunCommand, ADeviceThatGoesAwayEndsTheRunWithExitOne) {
         std::istringstream in;
         code = run_cli({"run", demo_ldf, pty.path()}, {in, out, err});
     });
-    // The master's first header reaches the other side: the run is on.
-    EXPECT_FALSE(pty.read(3).empty());
+    // The master's first header reaches the other side: the run is on, with the first slot of
+    // the first table (a break is no byte on a pseudo-terminal).
+    const std::vector<std::uint8_t> header = pty.read(2);
+    ASSERT_GE(header.size(), 2u);
+    EXPECT_EQ(header[0], sync_byte);
+    EXPECT_EQ(header[1], protected_id(0x10));
     pty.close_master();
     runner.join(); // without --turns only the lost device ends it
     EXPECT_EQ(code, 1);

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <random>
 
@@ -10,6 +8,7 @@
 #include "cluster/ldf_convert.h"
 #include "cluster/send_buffer.h"
 #include "ldf/ldf.h"
+#include "ldf_corpus.h"
 #include "lin/lin_rules.h"
 
 // The codec against a plain reading of LIN signal packing, on every frame of the real files:
@@ -19,20 +18,7 @@
 namespace tarvek {
 namespace {
 
-std::filesystem::path corpus_dir() {
-    if (const char* env = std::getenv("TARVEK_LDF_CORPUS"); env != nullptr && *env != '\0')
-        return env;
-    return std::filesystem::path(TARVEK_SOURCE_DIR) / ".." / "shared" / "ldf-corpus";
-}
-
-std::vector<std::filesystem::path> corpus_files() {
-    std::vector<std::filesystem::path> files;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus_dir(), ec))
-        if (entry.path().extension() == ".ldf") files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
+using test::corpus_files;
 
 bool bit_of(const std::vector<std::uint8_t>& data, unsigned bit) {
     return (data[bit / 8] >> (bit % 8)) & 1;
@@ -101,8 +87,8 @@ std::vector<std::vector<std::uint8_t>> patterns(std::size_t length, std::mt19937
 }
 
 TEST(CodecCorpus, DecodeAndPackAgreeWithThePlainReadingOnEveryFrame) {
+    TARVEK_REQUIRE_CORPUS();
     const auto files = corpus_files();
-    if (files.empty()) GTEST_SKIP() << "no LDF corpus at " << corpus_dir();
     std::mt19937 random(2026);
     std::size_t across_edges = 0, arrays = 0, frames_checked = 0;
     for (const auto& path : files) {
@@ -170,8 +156,8 @@ TEST(CodecCorpus, DecodeAndPackAgreeWithThePlainReadingOnEveryFrame) {
 // An event-triggered frame's answer is read as the frame whose protected identifier stands in
 // its first byte, with that frame's signals.
 TEST(CodecCorpus, EventTriggeredFramesReadAsTheFrameThatAnswered) {
+    TARVEK_REQUIRE_CORPUS();
     const auto files = corpus_files();
-    if (files.empty()) GTEST_SKIP() << "no LDF corpus at " << corpus_dir();
     std::mt19937 random(17);
     std::size_t answers = 0;
     for (const auto& path : files) {

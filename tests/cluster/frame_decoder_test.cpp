@@ -84,7 +84,7 @@ TEST(FrameDecoder, AShortFrameDecodesWhatItHolds) {
         const DecodedFrame d = f.decode(0x10, c.data);
         ASSERT_EQ(d.signals.size(), 3u);
         EXPECT_EQ(d.missing, c.missing) << c.data.size();
-        EXPECT_FALSE(d.signals[0].missing && !c.data.empty());
+        EXPECT_EQ(d.signals[0].missing, c.data.empty());
         EXPECT_TRUE(d.signals[2].missing);
     }
     EXPECT_EQ(reading_text(f.decode(0x10, {0x05}).signals[0].reading), "Auto");

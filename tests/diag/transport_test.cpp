@@ -83,6 +83,7 @@ struct BadSequence {
     std::vector<DiagFrame> frames; // the last one fails
     TransportError error;
     const char* text;
+    std::optional<std::uint8_t> other_nad = {};
 };
 
 TEST(Reassembler, EveryFaultEndsTheMessageWithItsError) {
@@ -97,6 +98,18 @@ TEST(Reassembler, EveryFaultEndsTheMessageWithItsError) {
          {{0x0A, 0x10, 0x08, 1, 2, 3, 4, 5}, {0x0B, 0x21, 6, 7, 8, 0xFF, 0xFF, 0xFF}},
          TransportError::wrong_nad,
          "wrong NAD: expected 0x0a, got 0x0b"},
+        {"the other NAD inside a message of the expected one",
+         0x0A,
+         {{0x0A, 0x10, 0x08, 1, 2, 3, 4, 5}, {0x0B, 0x21, 6, 7, 8, 0xFF, 0xFF, 0xFF}},
+         TransportError::wrong_nad,
+         "wrong NAD: expected 0x0a, got 0x0b",
+         0x0B},
+        {"the expected NAD inside a message of the other one",
+         0x0A,
+         {{0x0B, 0x10, 0x08, 1, 2, 3, 4, 5}, {0x0A, 0x21, 6, 7, 8, 0xFF, 0xFF, 0xFF}},
+         TransportError::wrong_nad,
+         "wrong NAD: expected 0x0b, got 0x0a",
+         0x0B},
         {"skipped consecutive frame",
          0x0A,
          {{0x0A, 0x10, 0x0E, 1, 2, 3, 4, 5}, {0x0A, 0x22, 6, 7, 8, 9, 10, 11}},
@@ -134,7 +147,7 @@ TEST(Reassembler, EveryFaultEndsTheMessageWithItsError) {
          "wrong PCI 0x35: not a single, first or consecutive frame"},
     };
     for (const BadSequence& c : cases) {
-        Reassembler r(c.expected_nad);
+        Reassembler r(c.expected_nad, c.other_nad);
         Reassembler::Step step = Reassembler::Step::more;
         for (const DiagFrame& f : c.frames)
             step = r.feed(f);

@@ -71,7 +71,7 @@ TEST_F(CaptureWindow, OpenCaptureFillsTheLogAndTableWithTheCapturesTimes) {
     const std::string path = (dir.path / "bus.pcapng").string();
     const int count = 2 * static_cast<int>(CaptureOpen::batch_records) + 5;
     write_capture(path, count);
-    CaptureOpen* open = open_capture_into(window, path);
+    CaptureOpen* open = open_capture_into(window.capture_target(), path);
     ASSERT_TRUE(open);
     ASSERT_TRUE(open->progress());
     EXPECT_TRUE(open->step());
@@ -105,7 +105,7 @@ TEST_F(CaptureWindow, ABusSleepAndAWakeupCountForNoIdentifier) {
         writer.write(frame(0x10, 2), 5.1);
         ASSERT_TRUE(writer.finish());
     }
-    CaptureOpen* open = open_capture_into(window, path);
+    CaptureOpen* open = open_capture_into(window.capture_target(), path);
     ASSERT_TRUE(open);
     while (open->step()) {
     }
@@ -150,7 +150,7 @@ TEST_F(CaptureWindow, ABusSleepAndAWakeupCountForNoIdentifier) {
 TEST_F(CaptureWindow, CancelKeepsWhatWasReadAndABadFileIsToldWithItsPlace) {
     const std::string path = (dir.path / "bus.pcapng").string();
     write_capture(path, 3 * static_cast<int>(CaptureOpen::batch_records));
-    CaptureOpen* open = open_capture_into(window, path);
+    CaptureOpen* open = open_capture_into(window.capture_target(), path);
     ASSERT_TRUE(open);
     open->step();
     auto* cancel = open->progress()->findChild<QPushButton*>();
@@ -162,7 +162,7 @@ TEST_F(CaptureWindow, CancelKeepsWhatWasReadAndABadFileIsToldWithItsPlace) {
     std::string bytes = tarvek::test::read_file(path);
     bytes.resize(200); // the section, the interface and three packets, the fourth one cut
     tarvek::test::write_file(dir.path / "cut.pcapng", bytes);
-    open = open_capture_into(window, (dir.path / "cut.pcapng").string());
+    open = open_capture_into(window.capture_target(), (dir.path / "cut.pcapng").string());
     ASSERT_TRUE(open);
     while (open->step()) {
     }
@@ -171,9 +171,50 @@ TEST_F(CaptureWindow, CancelKeepsWhatWasReadAndABadFileIsToldWithItsPlace) {
     EXPECT_TRUE(shown[0].contains("truncated block at byte 192")) << shown[0].toStdString();
 
     // A file that will not open leaves the views as they were.
-    EXPECT_FALSE(open_capture_into(window, (dir.path / "none.pcapng").string()));
+    EXPECT_FALSE(open_capture_into(window.capture_target(), (dir.path / "none.pcapng").string()));
     EXPECT_EQ(window.monitor().log().size(), 3u);
     EXPECT_TRUE(shown.last().contains("No such file"));
+}
+
+// Any window can take a capture: it is emptied once, after the file opened, and gets every
+// record with its time on the window's clock; a file that does not open leaves it untouched.
+TEST(CaptureOpenInto, AnyTargetGetsTheRecordsAndTheOutcome) {
+    tarvek::test::gui_app();
+    tarvek::test::ScratchDir dir;
+    const std::string path = (dir.path / "bus.pcapng").string();
+    write_capture(path, 3);
+    QWidget parent;
+    tarvek::SteadyClock& clock = tarvek::SteadyClock::instance();
+    int cleared = 0;
+    std::vector<tarvek::TraceEntry> got;
+    std::vector<std::string> faults, notes;
+    CaptureTarget target;
+    target.parent = &parent;
+    target.clock = &clock;
+    target.clear = [&] { ++cleared; };
+    target.append = [&](std::span<const tarvek::TraceEntry> entries) {
+        got.insert(got.end(), entries.begin(), entries.end());
+    };
+    target.fault = [&](const std::string& text) { faults.push_back(text); };
+    target.status = [&](const std::string& text) { notes.push_back(text); };
+
+    EXPECT_EQ(open_capture_into(target, (dir.path / "none.pcapng").string()), nullptr);
+    EXPECT_EQ(cleared, 0);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].rfind("Could not open the capture: ", 0), 0u) << faults[0];
+
+    const std::int64_t before = clock.now();
+    CaptureOpen* open = open_capture_into(target, path);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(cleared, 1);
+    while (open->step()) {
+    }
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[2].record.data[0], 2);
+    EXPECT_GE(got[0].record.time_stamp, before);
+    EXPECT_EQ(got[1].record.time_stamp - got[0].record.time_stamp, clock.frequency() / 100);
+    EXPECT_EQ(faults.size(), 1u);
+    EXPECT_EQ(notes, std::vector<std::string>{"3 records from " + path});
 }
 
 TEST_F(CaptureWindow, ReplaySendsTheCaptureOntoTheBusAndTheLogShowsIt) {

@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/ldf_run_flag.h"
 #include "app/transceiver_host.h"
 #include "cluster/ldf_convert.h"
 #include "device/open_device.h"
@@ -145,10 +144,6 @@ class RunDialogs : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { tarvek::test::gui_app(); }
 
-    void TearDown() override {
-        EXPECT_FALSE(ldf_run_flag().load()) << "the run flag outlived the dialog";
-    }
-
     // Hooks that choose `path` and record the boxes and the errors dialog instead of showing them.
     LinFileDlg::Hooks hooks(const std::string& path) {
         LinFileDlg::Hooks h;
@@ -156,11 +151,7 @@ class RunDialogs : public ::testing::Test {
             ++file_dialogs;
             return QString::fromStdString(path);
         };
-        h.show_error = [this](QWidget*, const QString& text) {
-            errors.push_back(text);
-            // The bus is released before the user reads the box.
-            flag_during_error = ldf_run_flag().load();
-        };
+        h.show_error = [this](QWidget*, const QString& text) { errors.push_back(text); };
         h.show_file = [this](QWidget*, const RuntimeTables& tables, const ldf::LDF& file) {
             shown_files.push_back(file.file_name());
             shown_schedule_errors = tables.schedule_errors;
@@ -202,7 +193,6 @@ class RunDialogs : public ::testing::Test {
 
     int file_dialogs = 0;
     std::vector<QString> errors;
-    bool flag_during_error = true;
     std::vector<std::string> shown_files;
     std::vector<std::string> shown_schedule_errors;
     std::vector<LinFrameRecord> trace;
@@ -241,12 +231,10 @@ TEST_F(RunDialogs, RefusedOpeningsTellTheUserAndGiveTheMainMonitorBack) {
         EXPECT_EQ(dialog.exec(), QDialog::Rejected); // no modal loop after a refusal
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].toStdString(), c.message);
-        EXPECT_FALSE(flag_during_error);
         EXPECT_EQ(shown_files.size(), c.errors_dialog ? 1u : 0u);
         EXPECT_TRUE(trace.empty());
         EXPECT_FALSE(dialog.runs());
         EXPECT_EQ(dialog.run_transceiver(), nullptr);
-        EXPECT_FALSE(ldf_run_flag().load());
         EXPECT_TRUE(host.main_monitor_works());
     }
 }
@@ -264,7 +252,6 @@ TEST_F(RunDialogs, OpeningTakesTheBusAndRunsThePortAtTheFilesSpeed) {
             ASSERT_TRUE(dialog.begin());
             EXPECT_EQ(host.transceiver(), nullptr);
             EXPECT_TRUE(trace.empty());
-            EXPECT_TRUE(ldf_run_flag().load());
             ASSERT_NE(dialog.run_transceiver(), nullptr);
             EXPECT_EQ(dialog.run_transceiver()->settings().baud_rate, baud);
             EXPECT_EQ(dialog.run_transceiver()->device()->line_settings().baud_rate, baud);
@@ -274,7 +261,6 @@ TEST_F(RunDialogs, OpeningTakesTheBusAndRunsThePortAtTheFilesSpeed) {
             EXPECT_FALSE(dialog.schedule_run()->running()); // opening leaves it stopped
             dialog.show();
             dialog.close(); // the window's close box
-            EXPECT_FALSE(ldf_run_flag().load());
             EXPECT_EQ(dialog.run_transceiver(), nullptr);
         }
         EXPECT_TRUE(host.main_monitor_works());
@@ -473,7 +459,6 @@ TEST_F(RunDialogs, ClosingWhileRunningStopsAndRestores) {
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.run_transceiver(), nullptr);
         EXPECT_EQ(dialog.schedule_run(), nullptr);
-        EXPECT_FALSE(ldf_run_flag().load());
     }
     EXPECT_TRUE(host.main_monitor_works());
     EXPECT_EQ(host.made.back().baud_rate, host.main_settings().baud_rate);

@@ -109,13 +109,19 @@ TEST_F(MainWindowTest, FirstRecordShowsZeroEvenAfterWaitingInTheQueue) {
 
 TEST_F(MainWindowTest, TickDoesNothingWhileTheScheduleRunOwnsTheBus) {
     CTarvekDlg& w = start("[Port parameters]\nShow welcome dialog on start up=1\n");
-    tarvek::ldf_run_flag() = true;
+    // The run takes the bus: the window lets its transceiver go, and what that had queued is
+    // shown, not lost.
     w.transceiver()->queue().push(frame(0x10, {1}, 0));
-    pump();
-    EXPECT_EQ(w.log_model()->rowCount(), 0);
-    tarvek::ldf_run_flag() = false;
+    w.set_transceiver(nullptr);
     pump();
     EXPECT_EQ(w.log_model()->rowCount(), 1);
+    EXPECT_EQ(w.transceiver(), nullptr);
+    // The bus given back, its frames come again.
+    w.set_transceiver(w.make_transceiver(w.main_settings()));
+    ASSERT_NE(w.transceiver(), nullptr);
+    w.transceiver()->queue().push(frame(0x11, {1}, 0));
+    pump();
+    EXPECT_EQ(w.log_model()->rowCount(), 2);
 }
 
 TEST_F(MainWindowTest, ClearWindowEmptiesBothViewsAndTheTimeBase) {
@@ -284,7 +290,6 @@ TEST_F(MainWindowTest, RunCancelledInTheFileDialogGivesTheBusBack) {
     closer.stop();
     ASSERT_EQ(seen.size(), 2) << seen.join(" | ").toStdString();
     EXPECT_EQ(seen[1], QStringLiteral("Errors - no 'description-file' running"));
-    EXPECT_FALSE(tarvek::ldf_run_flag().load());
     ASSERT_NE(w.transceiver(), nullptr);
     EXPECT_TRUE(w.transceiver()->port_open());
     EXPECT_TRUE(w.monitor_running());

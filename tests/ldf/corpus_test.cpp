@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 
+#include "ldf_corpus.h"
 #include "ldf_test_util.h"
 
 namespace tarvek::ldf {
@@ -12,11 +12,13 @@ namespace {
 using test::Record;
 constexpr Severity hint = Severity::hint;
 
-using test::corpus_dir;
+using tarvek::test::corpus_dir;
 
 struct CorpusFile {
     std::string name;
     std::string language; // as written in the file
+    std::size_t frames;
+    std::size_t schedules;
     std::vector<Record> records;
 };
 
@@ -25,24 +27,28 @@ struct CorpusFile {
 // here with its line.
 const std::vector<CorpusFile>& expected() {
     static const std::vector<CorpusFile> files = {
-        {"c4deszes__ldfparser__examples_lin22.ldf", "2.2", {}},
-        {"c4deszes__ldfparser__iso17987.ldf", "ISO17987:2015", {}},
-        {"c4deszes__ldfparser__j2602_1.ldf", "J2602_3_1.0", {}},
-        {"c4deszes__ldfparser__j2602_1_no_values.ldf", "J2602_3_1.0", {}},
-        {"c4deszes__ldfparser__ldf_with_sporadic_frames.ldf", "2.2", {}},
-        {"c4deszes__ldfparser__lin13.ldf", "1.3", {}},
+        {"c4deszes__ldfparser__examples_lin22.ldf", "2.2", 5, 5, {}},
+        {"c4deszes__ldfparser__iso17987.ldf", "ISO17987:2015", 8, 5, {}},
+        {"c4deszes__ldfparser__j2602_1.ldf", "J2602_3_1.0", 2, 1, {}},
+        {"c4deszes__ldfparser__j2602_1_no_values.ldf", "J2602_3_1.0", 2, 1, {}},
+        {"c4deszes__ldfparser__ldf_with_sporadic_frames.ldf", "2.2", 1, 1, {}},
+        {"c4deszes__ldfparser__lin13.ldf", "1.3", 7, 2, {}},
         {"c4deszes__ldfparser__lin20.ldf",
          "2.0",
+         2,
+         1,
          {
              {23, "Frame length not given; 2 bytes taken from the identifier: VL1_CEM_Frm1", hint},
              {26, "Frame length not given; 2 bytes taken from the identifier: VL1_LSM_Frm1", hint},
          }},
-        {"c4deszes__ldfparser__lin21.ldf", "2.1", {}},
-        {"c4deszes__ldfparser__lin22.ldf", "2.2", {}},
-        {"c4deszes__ldfparser__lin_diagnostics.ldf", "2.2", {}},
-        {"c4deszes__ldfparser__lin_encoders.ldf", "2.1", {}},
+        {"c4deszes__ldfparser__lin21.ldf", "2.1", 5, 5, {}},
+        {"c4deszes__ldfparser__lin22.ldf", "2.2", 5, 5, {}},
+        {"c4deszes__ldfparser__lin_diagnostics.ldf", "2.2", 5, 5, {}},
+        {"c4deszes__ldfparser__lin_encoders.ldf", "2.1", 1, 3, {}},
         {"c4deszes__ldfparser__lin_schedules.ldf",
          "2.1",
+         6,
+         6,
          {
              {43, "Frame id out of range (0-59): LeftLightStatus"},
              {46, "Frame id out of range (0-59): RightLightStatus"},
@@ -53,38 +59,48 @@ const std::vector<CorpusFile>& expected() {
          }},
         {"c4deszes__ldfparser__no_signal_subscribers.ldf",
          "2.2",
+         1,
+         1,
          {
              {0, "Slaves missing; standard node Slave1 used", hint},
          }},
-        {"ecubus__EcuBus-Pro__2.1.ldf", "2.1", {}},
+        {"ecubus__EcuBus-Pro__2.1.ldf", "2.1", 7, 2, {}},
         {"ecubus__EcuBus-Pro__2.2.ldf",
          "2.2",
+         7,
+         5,
          {
              {72, "byte array not byte aligned: Motor1Position in Motor1State_Cycl", hint},
              {205, "Logical values also in a physical range: encTemperature (0..7)", hint},
          }},
-        {"ecubus__EcuBus-Pro__20250109.ldf", "2.1", {}},
+        {"ecubus__EcuBus-Pro__20250109.ldf", "2.1", 2, 1, {}},
         {"ecubus__EcuBus-Pro__BYD_HT_SZ.ldf",
          "2.1",
+         5,
+         3,
          {
              {274, "Logical values also in a physical range: RF_Learning_State (0..3)", hint},
              {357, "Logical values also in a physical range: ECU_Diagnostic_Issue (0..1)", hint},
          }},
-        {"ecubus__EcuBus-Pro__CHANGAN_WLK151Z_LIN_1.1.ldf", "2.1", {}},
-        {"ecubus__EcuBus-Pro__Door.ldf", "2.2", {}},
-        {"ecubus__EcuBus-Pro__J2602_VectorExample.ldf", "J2602_3_1.0", {}},
-        {"ecubus__EcuBus-Pro__LINdb.ldf", "2.2", {}},
-        {"ecubus__EcuBus-Pro__OpenError.ldf", "2.1", {}},
+        {"ecubus__EcuBus-Pro__CHANGAN_WLK151Z_LIN_1.1.ldf", "2.1", 2, 1, {}},
+        {"ecubus__EcuBus-Pro__Door.ldf", "2.2", 9, 2, {}},
+        {"ecubus__EcuBus-Pro__J2602_VectorExample.ldf", "J2602_3_1.0", 6, 2, {}},
+        {"ecubus__EcuBus-Pro__LINdb.ldf", "2.2", 7, 5, {}},
+        {"ecubus__EcuBus-Pro__OpenError.ldf", "2.1", 4, 1, {}},
         {"ecubus__EcuBus-Pro__Test.ldf",
          "J2602_3_1.0",
+         2,
+         1,
          {
              {143, "Logical values also in a physical range: BPS1_Pressure_Encoding (1..2)", hint},
              {148, "Logical values also in a physical range: BPS2_Pressure_Encoding (1..2)", hint},
          }},
-        {"ecubus__EcuBus-Pro__file2.ldf", "2.1", {}},
-        {"ecubus__EcuBus-Pro__t1.ldf", "2.1", {}},
+        {"ecubus__EcuBus-Pro__file2.ldf", "2.1", 5, 3, {}},
+        {"ecubus__EcuBus-Pro__t1.ldf", "2.1", 2, 1, {}},
         {"ecubus__EcuBus-Pro__test_2.ldf",
          "2.2",
+         2,
+         1,
          {
              {45, "Identical slaves found"},
              {46, "Identical slaves found"},
@@ -101,28 +117,13 @@ const std::vector<CorpusFile>& expected() {
     return files;
 }
 
-bool corpus_present() {
-    std::error_code ec;
-    return std::filesystem::is_directory(corpus_dir(), ec);
-}
-
-// In CI the corpus is there: its absence is a failure there, not a skip that passes.
-#define SKIP_OR_FAIL_WITHOUT_CORPUS()                                                              \
-    do {                                                                                           \
-        if (corpus_present()) break;                                                               \
-        const char* ci = std::getenv("CI");                                                        \
-        if (ci != nullptr && *ci != '\0')                                                          \
-            FAIL() << "no LDF corpus at " << corpus_dir() << " (set TARVEK_LDF_CORPUS)";           \
-        GTEST_SKIP() << "no LDF corpus at " << corpus_dir() << " (set TARVEK_LDF_CORPUS)";         \
-    } while (false)
-
 std::unique_ptr<LDF> read_corpus(const std::string& name) {
     return std::make_unique<LDF>((corpus_dir() / name).string(), false);
 }
 
 // Real files written by others, read where they lie beside the checkout.
 TEST(Corpus, EachFileGivesExactlyItsExpectedRecords) {
-    SKIP_OR_FAIL_WITHOUT_CORPUS();
+    TARVEK_REQUIRE_CORPUS();
     std::map<std::string, const CorpusFile*> by_name;
     for (const CorpusFile& f : expected())
         by_name[f.name] = &f;
@@ -137,8 +138,8 @@ TEST(Corpus, EachFileGivesExactlyItsExpectedRecords) {
         EXPECT_TRUE(file.file_read) << name;
         EXPECT_EQ(test::records(file), wanted->second->records) << name;
         EXPECT_EQ(file.language_text, wanted->second->language) << name;
-        EXPECT_FALSE(file.frames.empty()) << name;
-        EXPECT_FALSE(file.schedules.empty()) << name;
+        EXPECT_EQ(file.frames.size(), wanted->second->frames) << name;
+        EXPECT_EQ(file.schedules.size(), wanted->second->schedules) << name;
         // Read again from memory: the same records.
         const auto again = LDF::from_text(file.text, entry.path().string());
         EXPECT_EQ(test::records(*again), test::records(file)) << name;
@@ -148,7 +149,7 @@ TEST(Corpus, EachFileGivesExactlyItsExpectedRecords) {
 
 // What the model holds, checked against the text of the files.
 TEST(Corpus, ModelsHoldWhatTheFilesSay) {
-    SKIP_OR_FAIL_WITHOUT_CORPUS();
+    TARVEK_REQUIRE_CORPUS();
 
     // LIN 1.3: lengths from the identifier bits where the header has none.
     const auto lin13 = read_corpus("c4deszes__ldfparser__lin13.ldf");

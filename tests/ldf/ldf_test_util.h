@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,13 +13,6 @@
 #include "ldf/ldf.h"
 
 namespace tarvek::ldf::test {
-
-// The folder of real description files; TARVEK_LDF_CORPUS names another.
-inline std::filesystem::path corpus_dir() {
-    if (const char* env = std::getenv("TARVEK_LDF_CORPUS"); env != nullptr && *env != '\0')
-        return env;
-    return std::filesystem::path(TARVEK_SOURCE_DIR) / ".." / "shared" / "ldf-corpus";
-}
 
 // A file's whole text.
 inline std::string file_text(const std::filesystem::path& path) {

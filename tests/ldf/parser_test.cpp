@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <set>
+#include <string_view>
 
 #include "ldf/parser.h"
 
@@ -535,8 +537,14 @@ TEST(ParserErrors, DetailsFillTheirPlacesInOrder) {
     EXPECT_EQ(message(Msg::signals_overlap, {"{}", "b"}), "Signals overlap in frame: {}, b");
     EXPECT_EQ(message(Msg::form_of, {"LIN 2.1", "LIN 2.0"}),
               "Form of LIN 2.1 in a LIN 2.0 file: {}");
+    // Every message has its own text, the table keeps step with the list to its end, and no
+    // text is left empty.
+    std::set<std::string_view> texts;
     for (int id = 0; id < static_cast<int>(Msg::count); ++id)
-        EXPECT_FALSE(message_text(static_cast<Msg>(id)).empty()) << id;
+        texts.insert(message_text(static_cast<Msg>(id)));
+    EXPECT_EQ(texts.size(), static_cast<std::size_t>(Msg::count));
+    EXPECT_EQ(texts.count(""), 0u);
+    EXPECT_EQ(message_text(Msg::array_unaligned), "byte array not byte aligned: {} in {}");
 }
 
 TEST(ParserErrors, FileNameIsBehindTheLastSeparator) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "ldf_corpus.h"
 #include "ldf_test_util.h"
 #include "model_text.h"
 
@@ -20,13 +21,20 @@ void expect_same_both_ways(const std::string& text, const std::string& what) {
     }
 }
 
-TEST(PlainPaths, RealFilesReadTheSame) {
+TEST(PlainPaths, TestFilesReadTheSame) {
     std::vector<std::filesystem::path> files;
-    for (const auto& dir : {test::corpus_dir(), std::filesystem::path(TARVEK_TEST_DATA) / "ldf"})
-        for (const auto& entry : std::filesystem::directory_iterator(dir))
-            if (entry.path().extension() == ".ldf") files.push_back(entry.path());
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(TARVEK_TEST_DATA) / "ldf"))
+        if (entry.path().extension() == ".ldf") files.push_back(entry.path());
+    files.push_back(std::filesystem::path(TARVEK_SOURCE_DIR) / "examples" / "demo.ldf");
     ASSERT_GT(files.size(), 3u);
     for (const auto& path : files)
+        expect_same_both_ways(test::file_text(path), path.filename().string());
+}
+
+TEST(PlainPaths, RealFilesReadTheSame) {
+    TARVEK_REQUIRE_CORPUS();
+    for (const auto& path : tarvek::test::corpus_files())
         expect_same_both_ways(test::file_text(path), path.filename().string());
 }
 

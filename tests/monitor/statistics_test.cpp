@@ -61,6 +61,21 @@ TEST(IdentifierStatistics, PeriodsStatesAndChangedBits) {
     EXPECT_EQ(s.find(0x30), nullptr);
 }
 
+// Each interval becomes the last one as it comes; the extremes, mean and jitter follow.
+TEST(PeriodFigures, EveryIntervalBecomesTheLast) {
+    PeriodFigures p;
+    const double intervals[] = {10.0, 20.0, 30.0, 15.0};
+    for (const double ms : intervals) {
+        p.add(ms);
+        EXPECT_DOUBLE_EQ(p.last_ms, ms);
+    }
+    EXPECT_EQ(p.intervals, 4u);
+    EXPECT_DOUBLE_EQ(p.min_ms, 10.0);
+    EXPECT_DOUBLE_EQ(p.max_ms, 30.0);
+    EXPECT_DOUBLE_EQ(p.mean_ms, 18.75);
+    EXPECT_NEAR(p.jitter_ms(), std::sqrt(218.75 / 4), 1e-9);
+}
+
 TEST(IdentifierStatistics, BusLoadFromTheNominalBitsOfEachRecord) {
     IdentifierStatistics s;
     EXPECT_LT(s.bus_load_pct(19200), 0.0);

@@ -75,35 +75,75 @@ Schedule_tables { T { F delay 10 ms; } })";
     EXPECT_EQ(convert_text(text).frames[0].checksum_model, checksum_model::classic);
 }
 
+// The diagnostic frames take the classic checksum on every bus, also where a file declares
+// them among its own frames.
+TEST(LdfConvert, DiagnosticFramesDeclaredInTheFileKeepTheClassicChecksum) {
+    const RuntimeTables t = convert_text(header + R"(Frames {
+  F: 0x10, M, 1 { A, 0; }
+  Req: 0x3C, M, 8 { A, 0; }
+  Resp: 0x3D, S1, 8 { B, 0; }
+}
+Schedule_tables { T { F delay 10 ms; Req delay 10 ms; Resp delay 10 ms; } })");
+    const struct {
+        const char* name;
+        int id;
+        std::uint8_t model;
+    } cases[] = {{"F", 0x10, checksum_model::enhanced},
+                 {"Req", 0x3C, checksum_model::classic},
+                 {"Resp", 0x3D, checksum_model::classic}};
+    for (const auto& c : cases) {
+        const int index = t.find_frame(c.name);
+        ASSERT_GE(index, 0) << c.name;
+        const RtFrame& frame = t.frames[static_cast<std::size_t>(index)];
+        EXPECT_EQ(frame.id, c.id) << c.name;
+        EXPECT_EQ(frame.checksum_model, c.model) << c.name;
+        EXPECT_EQ(t.find_frame_by_id(c.id), index) << c.name;
+    }
+}
+
 TEST(LdfConvert, WhatRefusesARunAndWhatDoesNot) {
     struct Case {
         std::string body;
         std::uint32_t bit;
         bool refused;
+        std::vector<std::string> errors;
     };
     const std::vector<Case> cases = {
-        {R"(Frames { F: 0x10, M, 1 { A, 0; } })", rt_error::no_schedule, true},
+        {R"(Frames { F: 0x10, M, 1 { A, 0; } })",
+         rt_error::no_schedule,
+         true,
+         {"No schedule table"}},
         {R"(Frames { F: 0x10, M, 1 { A, 0; } }
 Schedule_tables { T { G delay 10 ms; } })",
-         rt_error::unknown_frame, true},
+         rt_error::unknown_frame,
+         true,
+         {"Schedule 'T': frame 'G' unknown", "Schedule 'T' has no entries"}},
         {R"(Frames { F: 0x10, M, 1 { A, 0; } }
 Schedule_tables { T { F delay 10 ms; } E { } })",
-         rt_error::empty_schedule, false},
+         rt_error::empty_schedule,
+         false,
+         {"Schedule 'E' has no entries"}},
         {R"(Frames { F: 0x10, M, 1 { A, 0; X, 8; } }
 Schedule_tables { T { F delay 10 ms; } })",
-         rt_error::unknown_signal, false},
+         rt_error::unknown_signal,
+         false,
+         {"Frame 'F': signal 'X' unknown"}},
         {R"(Frames { F: 0x10, M, 1 { A, 4; } }
 Schedule_tables { T { F delay 10 ms; } })",
-         rt_error::signal_misplaced, false},
+         rt_error::signal_misplaced,
+         false,
+         {"Frame 'F': signal 'A' does not fit the frame"}},
         {R"(Frames { F: 0x10, M, 1 { A, 0; } }
 Schedule_tables { T { F delay 10 ms; AssignFrameId { S1, F } delay 10 ms; } })",
-         rt_error::bad_command, false},
+         rt_error::bad_command,
+         false,
+         {"Schedule 'T': node 'S1' has no attributes"}},
     };
     for (const auto& c : cases) {
         const RuntimeTables t = convert_text(header + c.body);
         EXPECT_TRUE(t.error_bits & c.bit) << c.body;
         EXPECT_EQ(t.refused(), c.refused) << c.body;
-        EXPECT_FALSE(t.schedule_errors.empty()) << c.body;
+        EXPECT_EQ(t.schedule_errors, c.errors) << c.body;
     }
 }
 

@@ -94,7 +94,7 @@ TEST(SlaveSimulation, OnlyTheChosenNodesAnswerAndBadChoicesAreTold) {
     DoorCluster c;
     SlaveSimulation right(c.tables, c.file, {"DoorRight"});
     EXPECT_TRUE(answer_to(right.responder(), 0x20).empty());
-    EXPECT_FALSE(answer_to(right.responder(), 0x21).empty());
+    EXPECT_EQ(answer_to(right.responder(), 0x21), frame({0xFF, 0xFE}, 0x21));
     std::string error;
     EXPECT_FALSE(right.set_value("WindowPosLeft", "1", error));
     EXPECT_NE(error.find("not sent by a simulated node"), std::string::npos) << error;

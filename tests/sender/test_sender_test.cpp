@@ -185,7 +185,10 @@ TEST(TestSender, NothingToSendThroughIsReported) {
               TestSender::Outcome::not_written);
     EXPECT_FALSE(sender.second_copy_pending());
     EXPECT_EQ(sender.send_sleep(closed.transceiver.get()), TestSender::Outcome::not_written);
-    EXPECT_FALSE(TestSender::outcome_text(TestSender::Outcome::not_written).empty());
+    EXPECT_EQ(TestSender::outcome_text(TestSender::Outcome::no_transceiver),
+              "Nothing sent: no port is set up (Setup Port).");
+    EXPECT_EQ(TestSender::outcome_text(TestSender::Outcome::not_written),
+              "Nothing sent: the port is not open.");
     EXPECT_TRUE(TestSender::outcome_text(TestSender::Outcome::sent).empty());
 }
 

@@ -97,8 +97,8 @@ TEST(BusFile, TheExampleClusterReadsCleanly) {
     std::vector<BusFileError> errors;
     EXPECT_TRUE(parse_bus_text(text.str(), tables, errors))
         << (errors.empty() ? "" : errors[0].message);
-    EXPECT_FALSE(tables.slaves.empty());
-    EXPECT_FALSE(tables.schedule.empty());
+    EXPECT_EQ(tables.slaves.size(), 4u);
+    EXPECT_EQ(tables.schedule.size(), 5u);
 }
 
 } // namespace

@@ -174,11 +174,11 @@ void CTarvekDlg::build_menu() {
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     build_description_menu(file);
-    connect(add(file, QStringLiteral("Open capture..."), "action_open_capture"),
+    connect(add(file, QStringLiteral("Open ca&pture..."), "action_open_capture"),
             &QAction::triggered, this, [this] { ask_and_open_capture(*this); });
-    connect(add(file, QStringLiteral("Save As"), "action_save_as", QKeySequence::Save),
+    connect(add(file, QStringLiteral("Save &As"), "action_save_as", QKeySequence::Save),
             &QAction::triggered, this, &CTarvekDlg::save_as);
-    record_action_ = add(file, QStringLiteral("Record..."), "action_record");
+    record_action_ = add(file, QStringLiteral("&Record..."), "action_record");
     connect(record_action_, &QAction::triggered, this, &CTarvekDlg::record_as);
     stop_recording_action_ = add(file, QStringLiteral("Stop Recording"), "action_stop_recording");
     stop_recording_action_->setEnabled(false);
@@ -266,6 +266,13 @@ void CTarvekDlg::build_tool_bar() {
     tool_bar_->addWidget(filter_bar_);
     connect(filter_bar_, &FilterBar::filter_changed, this, &CTarvekDlg::set_filter);
     connect(filter_bar_, &FilterBar::ids_committed, this, &CTarvekDlg::store_id_filter);
+    // Escape gives the keys (Space, End) back to the view shown.
+    connect(filter_bar_, &FilterBar::escaped, this, [this] {
+        QWidget* shown = table_view_->isVisible()    ? table_view_
+                         : signal_view_->isVisible() ? signal_view_
+                                                     : log_view_;
+        shown->setFocus(Qt::ShortcutFocusReason);
+    });
 }
 
 void CTarvekDlg::store_id_filter(const QString& text) {
@@ -604,7 +611,7 @@ void CTarvekDlg::build_description_menu(QMenu* file) {
             QStringLiteral("LIN description files (*.ldf);;All files (*)"));
         if (!path.isEmpty()) open_description_file(path);
     });
-    recent_menu_ = file->addMenu(QStringLiteral("Recent description files"));
+    recent_menu_ = file->addMenu(QStringLiteral("R&ecent description files"));
     recent_menu_->setObjectName("menu_recent_ldf");
     close_file_action_ = file->addAction(QStringLiteral("Close description file"));
     close_file_action_->setObjectName("action_close_ldf");

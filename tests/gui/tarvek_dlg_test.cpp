@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, MenuCommandsCarryTheirTexts) {
         const char* text;
         bool enabled;
     } items[] = {
-        {"action_save_as", "Save As", true},
+        {"action_save_as", "Save &As", true},
         {"action_exit", "E&xit", true},
         {"action_clear_window", "Clear Window", true},
         {"action_table", "Table", true},

@@ -1,0 +1,7 @@
+#include "gui/window_start.h"
+
+#include "gui/tarvek_dlg.h"
+
+void open_start_files(CTarvekDlg& window, const tarvek::AppOptions& options) {
+    if (options.ldf) window.open_description_file(QString::fromStdString(*options.ldf));
+}

@@ -1,0 +1,147 @@
+// The main window as it is used all day: the demo opening its own description file, the
+// keys of menus and labels, the filter field, the status figures, the cells of frames that
+// never came, ports that fail to open, and captures looked at offline.
+#include "main_window_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTest>
+
+#include <map>
+
+#include "app/demo_profile.h"
+#include "device/open_device.h"
+#include "gui/filter_bar.h"
+#include "gui/monitor_list_box.h"
+#include "gui/plot_window.h"
+#include "gui/signal_view_model.h"
+#include "gui/window_start.h"
+
+namespace {
+
+using namespace tarvek::test;
+using tarvek::LinFrameRecord;
+
+constexpr const char* quiet = "[Port parameters]\nShow welcome dialog on start up=1\n";
+
+class DailyWindowTest : public MainWindowTest {};
+
+// The Alt letter of a text ("Save &As" gives 'a'), or 0; "&&" is a plain "&".
+QChar mnemonic(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return text[i + 1].toLower();
+    }
+    return {};
+}
+
+// Each letter once among `texts`; the clashes named otherwise.
+std::string clashes(const QStringList& texts) {
+    std::map<QChar, QStringList> by_letter;
+    for (const QString& text : texts)
+        if (const QChar letter = mnemonic(text); !letter.isNull()) by_letter[letter] << text;
+    std::string out;
+    for (const auto& [letter, owners] : by_letter)
+        if (owners.size() > 1) out += owners.join(" / ").toStdString() + "; ";
+    return out;
+}
+
+void expect_no_clash_in(QMenu* menu) {
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        texts << action->text();
+        if (action->menu()) expect_no_clash_in(action->menu());
+    }
+    EXPECT_EQ(clashes(texts), "") << menu->title().toStdString();
+}
+
+TEST_F(DailyWindowTest, DemoOpensTheDescriptionFileItsBusIsMadeFrom) {
+    std::string error;
+    const auto demo = tarvek::prepare_demo({fs::path(TARVEK_SOURCE_DIR) / "examples"}, "demo.ldf",
+                                           dir, error);
+    ASSERT_TRUE(demo) << error;
+    profile = std::make_unique<tarvek::Profile>(demo->profile.string());
+    window = std::make_unique<CTarvekDlg>(*profile, tarvek::standard_device_opener());
+    window->set_message_presenter([this](const QString& text) { messages << text; });
+    window->initialise();
+    open_start_files(*window, tarvek::demo_options(tarvek::parse_app_options({"--demo"}), *demo));
+
+    EXPECT_TRUE(window->decoding().has_file());
+    EXPECT_EQ(window->windowTitle(), "Tarvek - demo.ldf");
+    EXPECT_GT(window->signal_model()->rowCount(), 0);
+    // The simulated master's frames come named, the signal view and the plot have their file.
+    QTRY_VERIFY_WITH_TIMEOUT(window->log_model()->rowCount() >= 3, 10000);
+    window->sync_views();
+    const int frame_column = static_cast<int>(tarvek::view_columns().size());
+    bool named = false;
+    for (int r = 0; r < window->log_model()->rowCount(); ++r)
+        named = named || !window->log_model()->index(r, frame_column).data().toString().isEmpty();
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    // A file named on the command line wins over the demo's own.
+    EXPECT_EQ(tarvek::demo_options(tarvek::parse_app_options({"--demo", "--ldf", "x.ldf"}), *demo)
+                  .ldf,
+              "x.ldf");
+    window.reset();
+    fs::remove_all(demo->dir);
+}
+
+TEST_F(DailyWindowTest, MenusAndLabelsEachHaveTheirOwnAltLetter) {
+    CTarvekDlg& w = start(quiet);
+    // The menu bar and the labels of the window answer the same Alt letters.
+    QStringList top;
+    for (QAction* menu : w.menuBar()->actions()) {
+        top << menu->text();
+        EXPECT_FALSE(mnemonic(menu->text()).isNull()) << menu->text().toStdString();
+        expect_no_clash_in(menu->menu());
+    }
+    for (QLabel* label : w.findChildren<QLabel*>())
+        if (label->buddy()) top << label->text();
+    EXPECT_EQ(clashes(top), "");
+    EXPECT_TRUE(top.contains("F&ilter:"));
+    for (const char* name : {"action_open_capture", "action_save_as", "action_record"})
+        EXPECT_FALSE(mnemonic(action(name)->text()).isNull()) << name;
+    EXPECT_FALSE(mnemonic(w.recent_menu()->title()).isNull());
+}
+
+TEST_F(DailyWindowTest, FilterFieldAppliesAfterAPauseOrOnEnterAndEscapeGivesTheKeysBack) {
+    CTarvekDlg& w = start(quiet);
+    for (std::uint8_t id : {0x10, 0x11, 0x10})
+        w.transceiver()->queue().push(frame(id, {id}, 1000 * id));
+    pump();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    QLineEdit* ids = w.filter_bar()->ids_edit();
+    ASSERT_TRUE(ids->hasFocus());
+
+    // Each key does not filter: the pause after the last one does.
+    QTest::keyClicks(ids, "10");
+    EXPECT_EQ(w.log_model()->rowCount(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(w.log_model()->rowCount(), 2, 5000);
+    // Enter applies at once.
+    QTest::keyClicks(ids, " 11");
+    EXPECT_EQ(w.log_model()->rowCount(), 2);
+    QTest::keyClick(ids, Qt::Key_Return);
+    EXPECT_EQ(w.log_model()->rowCount(), 3);
+
+    // Escape applies what is typed and hands the keys back: Space pauses, not types.
+    ids->selectAll();
+    QTest::keyClicks(ids, "11");
+    QTest::keyClick(ids, Qt::Key_Escape);
+    EXPECT_EQ(w.log_model()->rowCount(), 1);
+    EXPECT_TRUE(w.log_view()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(w.paused());
+    EXPECT_EQ(w.filter_bar()->ids_text(), "11");
+}
+
+} // namespace

@@ -419,6 +419,10 @@ void CTarvekDlg::set_filter(const tarvek::ViewFilter& filter) {
     update_status();
 }
 
+bool CTarvekDlg::bus_connected() const {
+    return transceiver_ && transceiver_->port_open();
+}
+
 std::uint64_t CTarvekDlg::lost_count() const {
     return lost_before_ + (transceiver_ ? transceiver_->queue().lost() : 0);
 }
@@ -536,8 +540,10 @@ void CTarvekDlg::update_status() {
 }
 
 void CTarvekDlg::update_figures() {
-    figures_label_->setText(
-        QString::fromStdString(tarvek::rates_text(views_.figures().rates(clock_.now()))));
+    // The last second as it is; no figures at all when no bus is there to measure.
+    figures_label_->setText(QString::fromStdString(
+        bus_connected() ? tarvek::rates_text(views_.figures().rates(clock_.now()))
+                        : tarvek::no_bus_rates_text));
     const tarvek::LogStore& log = views_.log();
     store_label_->setText(
         QString::fromStdString(tarvek::store_text(log.size(), log.dropped(), lost_count())));

@@ -144,6 +144,8 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     MonitorTableModel* table_model() const { return table_model_; }
     FilterBar* filter_bar() const { return filter_bar_; }
     bool monitor_running() const { return timer_.isActive(); }
+    // A port is open and its frames come into the views.
+    bool bus_connected() const;
     // Records the receive queues refused since the last Clear Window.
     std::uint64_t lost_count() const;
 

@@ -12,11 +12,13 @@
 
 #include "app/demo_profile.h"
 #include "device/open_device.h"
+#include "gui/detail_pane.h"
 #include "gui/filter_bar.h"
 #include "gui/monitor_list_box.h"
 #include "gui/plot_window.h"
 #include "gui/signal_view_model.h"
 #include "gui/window_start.h"
+#include "monitor/row_texts.h"
 
 namespace {
 
@@ -63,8 +65,8 @@ void expect_no_clash_in(QMenu* menu) {
 
 TEST_F(DailyWindowTest, DemoOpensTheDescriptionFileItsBusIsMadeFrom) {
     std::string error;
-    const auto demo = tarvek::prepare_demo({fs::path(TARVEK_SOURCE_DIR) / "examples"}, "demo.ldf",
-                                           dir, error);
+    const auto demo =
+        tarvek::prepare_demo({fs::path(TARVEK_SOURCE_DIR) / "examples"}, "demo.ldf", dir, error);
     ASSERT_TRUE(demo) << error;
     profile = std::make_unique<tarvek::Profile>(demo->profile.string());
     window = std::make_unique<CTarvekDlg>(*profile, tarvek::standard_device_opener());
@@ -86,9 +88,9 @@ TEST_F(DailyWindowTest, DemoOpensTheDescriptionFileItsBusIsMadeFrom) {
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 
     // A file named on the command line wins over the demo's own.
-    EXPECT_EQ(tarvek::demo_options(tarvek::parse_app_options({"--demo", "--ldf", "x.ldf"}), *demo)
-                  .ldf,
-              "x.ldf");
+    EXPECT_EQ(
+        tarvek::demo_options(tarvek::parse_app_options({"--demo", "--ldf", "x.ldf"}), *demo).ldf,
+        "x.ldf");
     window.reset();
     fs::remove_all(demo->dir);
 }
@@ -142,6 +144,74 @@ TEST_F(DailyWindowTest, FilterFieldAppliesAfterAPauseOrOnEnterAndEscapeGivesTheK
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_TRUE(w.paused());
     EXPECT_EQ(w.filter_bar()->ids_text(), "11");
+}
+
+TEST_F(DailyWindowTest, StatusFiguresShowTheLastSecondOrADashWithoutABus) {
+    const auto figures = [this] {
+        for (int i = 0; i < CTarvekDlg::figure_ticks; ++i)
+            window->refresh_views();
+        return window->findChild<QLabel*>("figures_label")->text();
+    };
+    // A device that will not open: no bus, no figures.
+    start(quiet, [](const tarvek::DeviceRequest&, const tarvek::MessageSink&) {
+        return std::unique_ptr<tarvek::Device>();
+    });
+    EXPECT_EQ(figures().toStdString(), "-");
+    window.reset();
+
+    // A bus that falls silent: the figures fall to 0, they do not keep the last busy second.
+    tarvek::ManualClock clock;
+    profile = std::make_unique<tarvek::Profile>((dir / "tarvek.ini").string());
+    window = std::make_unique<CTarvekDlg>(
+        *profile,
+        [this](const tarvek::DeviceRequest&, const tarvek::MessageSink&) {
+            return std::make_unique<TrackedDevice>(devices);
+        },
+        clock);
+    window->set_message_presenter([this](const QString& text) { messages << text; });
+    window->initialise();
+    for (int i = 0; i < 10; ++i)
+        window->transceiver()->queue().push(frame(0x10, {1}, 100'000 * i));
+    pump();
+    clock.set(1'500'000);
+    EXPECT_TRUE(figures().startsWith("10 frames/s")) << figures().toStdString();
+    clock.set(3'000'000);
+    EXPECT_TRUE(figures().startsWith("0 frames/s")) << figures().toStdString();
+    window.reset(); // before the clock it reads goes
+}
+
+TEST_F(DailyWindowTest, CellsLeaveEmptyWhatNeverCameAndTheDetailNamesABadChecksum) {
+    CTarvekDlg& w = start(quiet);
+    w.set_file_shower([](const tarvek::RuntimeTables&, const tarvek::ldf::LDF&) {});
+    ASSERT_TRUE(w.open_description_file(TARVEK_SOURCE_DIR "/examples/demo.ldf"));
+    // A header nobody answered, one cut by a break after a byte, a response with a bad
+    // checksum, a good one.
+    LinFrameRecord silent = frame(0x20, {}, 1000);
+    silent.data_length = 0;
+    silent.data[0] = 0;
+    silent.state = tarvek::frame_state::no_answer;
+    LinFrameRecord cut = frame(0x20, {0x32}, 2000);
+    cut.state = tarvek::frame_state::sync_break;
+    LinFrameRecord bad = frame(0x20, {0x32, 0x01, 0x07}, 3000);
+    bad.data[3] ^= 0xFF;
+    bad.state = tarvek::frame_state::checksum;
+    LinFrameRecord good = frame(0x20, {0x32, 0x01, 0x07}, 4000);
+    good.checksum_model = tarvek::checksum_model::enhanced;
+    for (const LinFrameRecord& r : {silent, cut, bad, good})
+        w.transceiver()->queue().push(r);
+    pump();
+    ASSERT_EQ(w.log_model()->rowCount(), 4);
+    EXPECT_EQ(log_text(0, "Checksum"), "");
+    EXPECT_EQ(log_text(1, "Checksum"), "");
+    EXPECT_EQ(log_text(2, "Checksum"), QString("%1 ").arg(bad.data[3], 2, 16, QChar('0')));
+    EXPECT_FALSE(log_text(3, "Checksum").isEmpty());
+
+    const auto title = [&w](int row) {
+        w.log_view()->setCurrentIndex(w.log_model()->index(row, 0));
+        return w.detail_pane()->title()->text().toStdString();
+    };
+    EXPECT_NE(title(2).find(tarvek::checksum_error_note), std::string::npos) << title(2);
+    EXPECT_EQ(title(3), "0x20 DoorLeft_Status");
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include <QFileDialog>
 #include <QProgressDialog>
-#include <QStatusBar>
 
 #include "gui/tarvek_dlg.h"
 
@@ -66,32 +65,12 @@ void CaptureOpen::finish(bool cancelled) {
 }
 
 CaptureOpen* open_capture_into(CTarvekDlg& window, const std::string& path) {
-    std::string error;
-    CaptureOpen::Append append = [&window](std::span<const TraceEntry> entries) {
-        window.append_records(entries);
-    };
-    CaptureOpen::Done done = [&window](const std::string& message, bool fault) {
-        if (fault)
-            window.message_sink()(message);
-        else
-            window.statusBar()->showMessage(QString::fromStdString(message), 10000);
-    };
-    // Probe the file before the views are emptied: a file that will not open loses nothing.
-    if (!CaptureInput::open(path, error)) {
-        window.message_sink()("Could not open the capture: " + error);
-        return nullptr;
-    }
-    window.clear_window();
-    // Times on the window's clock from now, so live frames after it keep their order.
-    CaptureOpen* open = CaptureOpen::start(&window, path, window.clock().frequency(),
-                                           window.clock().now(), append, done, error);
-    if (!open) window.message_sink()("Could not open the capture: " + error);
-    return open;
+    return window.open_capture(QString::fromStdString(path));
 }
 
 void ask_and_open_capture(CTarvekDlg& window) {
     const QString path = QFileDialog::getOpenFileName(
         &window, QStringLiteral("Open capture"), QString(),
         QStringLiteral("Captures (*.pcapng *.pcap *.csv *.jsonl *.json *.asc);;All files (*)"));
-    if (!path.isEmpty()) open_capture_into(window, path.toStdString());
+    if (!path.isEmpty()) window.open_capture(path);
 }

@@ -15,8 +15,8 @@ class QWidget;
 
 // File > "Open capture...": reads a capture into the views a batch per tick, as if its
 // records had just arrived, with a progress dialog whose Cancel stops the reading (what was
-// read stays). The capture is read through a fixed window, never whole. Its times are put on
-// the window's clock from the moment it opens, so live frames that come after follow it.
+// read stays). The capture is read through a fixed window, never whole. Its first record
+// lands on `base`, so the views show the capture's own times.
 class CaptureOpen final : public QObject {
     Q_OBJECT
   public:
@@ -32,6 +32,8 @@ class CaptureOpen final : public QObject {
     // One tick: a batch into the views; false once the capture is in or cancelled.
     bool step();
     bool finished() const { return finished_; }
+    // Stops the reading as Cancel does.
+    void cancel() { finish(true); }
     QProgressDialog* progress() const { return progress_; }
 
     static constexpr std::size_t batch_records = 16384;
@@ -53,7 +55,8 @@ class CaptureOpen final : public QObject {
 
 class CTarvekDlg;
 
-// Asks for a file, then empties the window's views and reads the capture into them.
+// Asks for a file, then opens it offline in the window (CTarvekDlg::open_capture).
 void ask_and_open_capture(CTarvekDlg& window);
-// The same without the file dialog; null when the file cannot be opened (the window is told).
+// The same without the file dialog; null when the file cannot be opened (the window is told)
+// or the user kept the live log.
 CaptureOpen* open_capture_into(CTarvekDlg& window, const std::string& path);

@@ -144,6 +144,7 @@ CTarvekDlg::CTarvekDlg(tarvek::Profile& profile, tarvek::DeviceOpener opener, ta
     });
 
     tap_ = [this](std::span<const tarvek::TraceEntry> batch) {
+        if (!batch.empty()) log_unsaved_ = true;
         count_batch(batch);
         if (recorder_->active() && !recorder_->write(batch)) {
             // The failed write closed the file: stopping only resets the menu, no drain
@@ -174,8 +175,20 @@ void CTarvekDlg::build_menu() {
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     build_description_menu(file);
-    connect(add(file, QStringLiteral("Open ca&pture..."), "action_open_capture"),
+    connect(add(file, QStringLiteral("Open ca&pture..."), "action_open_capture",
+                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)),
             &QAction::triggered, this, [this] { ask_and_open_capture(*this); });
+    recent_capture_menu_ = file->addMenu(QStringLiteral("Recent capt&ures"));
+    recent_capture_menu_->setObjectName("menu_recent_capture");
+    fill_recent_capture_menu();
+    connect_action_ = add(file, QStringLiteral("Co&nnect"), "action_connect");
+    connect(connect_action_, &QAction::triggered, this, [this] {
+        if (transceiver_)
+            disconnect_bus();
+        else
+            connect_bus();
+    });
+    file->addSeparator();
     connect(add(file, QStringLiteral("Save &As"), "action_save_as", QKeySequence::Save),
             &QAction::triggered, this, &CTarvekDlg::save_as);
     record_action_ = add(file, QStringLiteral("&Record..."), "action_record");
@@ -260,6 +273,7 @@ void CTarvekDlg::build_tool_bar() {
     tool_bar_ = addToolBar(QStringLiteral("Monitor"));
     tool_bar_->setObjectName("monitor_tool_bar");
     tool_bar_->setMovable(false);
+    tool_bar_->addAction(connect_action_);
     tool_bar_->addAction(pause_action_);
     tool_bar_->addSeparator();
     filter_bar_ = new FilterBar(tool_bar_);
@@ -294,7 +308,8 @@ void CTarvekDlg::initialise() {
     const tarvek::MessageSink sink = message_sink();
     if (const std::string notice = tarvek::id_filter_notice(filter); !notice.empty()) sink(notice);
 
-    set_transceiver(make_transceiver(settings_.port));
+    // A capture asked for on the command line is shown offline: no bus then.
+    if (!offline()) set_transceiver(make_transceiver(settings_.port));
     timer_.start(monitor_period_ms);
     view_timer_.start(view_period_ms);
     update_status();
@@ -302,6 +317,7 @@ void CTarvekDlg::initialise() {
 }
 
 void CTarvekDlg::set_transceiver(std::unique_ptr<tarvek::CTransceiver_Lin> transceiver) {
+    if (transceiver) leave_offline();
     if (transceiver_) {
         // Its thread ends and its port closes first; what it still queued is shown, not lost.
         transceiver_->close();
@@ -312,6 +328,7 @@ void CTarvekDlg::set_transceiver(std::unique_ptr<tarvek::CTransceiver_Lin> trans
     transceiver_ = std::move(transceiver);
     // The settings of the port in use are what an LDF run restores when it ends.
     if (transceiver_) settings_.port = transceiver_->settings();
+    update_connect_action();
     update_status();
 }
 
@@ -385,6 +402,7 @@ void CTarvekDlg::sync_views() {
 
 void CTarvekDlg::clear_window() {
     views_.clear();
+    log_unsaved_ = false;
     lost_before_ = 0;
     if (transceiver_) transceiver_->queue().reset_lost();
     table_model_->reset();
@@ -488,8 +506,10 @@ void CTarvekDlg::stop_recording() {
 
 bool CTarvekDlg::save_log(const QString& path) {
     std::string error;
-    if (tarvek::write_log(views_.log(), views_.first_wall_time_us(), path.toStdString(), error))
+    if (tarvek::write_log(views_.log(), views_.first_wall_time_us(), path.toStdString(), error)) {
+        log_unsaved_ = false;
         return true;
+    }
     message_sink()("Could not save the log: " + error);
     return false;
 }
@@ -521,6 +541,12 @@ void CTarvekDlg::append_records(std::span<const tarvek::TraceEntry> entries) {
 
 void CTarvekDlg::update_status() {
     const tarvek::PortSettings& port = transceiver_ ? transceiver_->settings() : settings_.port;
+    views_.figures().set_line(port.baud_rate, port.break_bits, port.delimiter_bits);
+    if (offline()) {
+        port_label_->setText(QStringLiteral("offline: %1").arg(offline_path_));
+        update_figures();
+        return;
+    }
     QString text = QStringLiteral("%1, %2 baud")
                        .arg(QString::fromStdString(port.port_name))
                        .arg(port.baud_rate);
@@ -531,11 +557,11 @@ void CTarvekDlg::update_status() {
         text += QStringLiteral(" (%1)").arg(QString::fromStdString(device));
     }
     if (!transceiver_)
-        text += QStringLiteral(": no transceiver");
+        text += tarvek::ldf_run_flag() ? QStringLiteral(": no transceiver")
+                                       : QStringLiteral(": disconnected");
     else if (!transceiver_->port_open())
         text += QStringLiteral(": port not open");
     port_label_->setText(text);
-    views_.figures().set_line(port.baud_rate, port.break_bits, port.delimiter_bits);
     update_figures();
 }
 

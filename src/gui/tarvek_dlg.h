@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
@@ -32,6 +33,7 @@ class MonitorTableModel;
 class monitor_List_box;
 class MessageRelay;
 class Recorder;
+class CaptureOpen;
 namespace tarvek::ldf {
 class LDF;
 }
@@ -131,6 +133,31 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     ChecksWindow* open_checks();
     ChecksWindow* checks_window() const { return checks_; }
 
+    // Offline and online are two modes. Offline, a capture is shown alone with its own
+    // times and no bus is connected; Connect goes back to the live bus with a new log.
+    // Opens a capture offline (File > "Open capture...", the recent captures, --capture): the
+    // bus is let go, a recording closed, and a live log not yet saved is offered for saving
+    // first. Null when the file will not open or the user cancelled; the views are then as
+    // they were.
+    CaptureOpen* open_capture(const QString& path);
+    bool offline() const { return !offline_path_.isEmpty(); }
+    // File > "Connect" / "Disconnect": a new live log on the port of the profile, or the bus
+    // let go with the log kept. Connecting from a live log not yet saved offers it first.
+    void connect_bus();
+    void disconnect_bus();
+    // Live entries came since the log was last saved or cleared.
+    bool log_unsaved() const { return log_unsaved_; }
+    enum class UnsavedChoice { save, discard, cancel };
+    struct UnsavedAnswer {
+        UnsavedChoice choice = UnsavedChoice::cancel;
+        QString path; // where Save writes, when chosen
+    };
+    // Replaces the question and its file dialog (tests answer it).
+    void set_unsaved_asker(std::function<UnsavedAnswer()> asker) {
+        unsaved_asker_ = std::move(asker);
+    }
+    QMenu* recent_capture_menu() const { return recent_capture_menu_; }
+
     std::vector<tarvek::LinFrameRecord>& trace_records() { return trace_records_; }
     void show_trace_records();
     // Entries from elsewhere (an opened capture) into the views, as if they had just come.
@@ -180,6 +207,14 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     void show_current_view();
     void update_detail();
     void present(const QString& text);
+    // The live log not yet saved: saved, dropped or kept (false: the user cancelled).
+    bool offer_to_save();
+    // A transceiver given while offline (a schedule run ended, a new port set up) brings the
+    // live bus back: the capture goes, the log starts anew.
+    void leave_offline();
+    UnsavedAnswer ask_unsaved();
+    void fill_recent_capture_menu();
+    void update_connect_action();
 
     tarvek::Profile& profile_;
     tarvek::DeviceOpener opener_;
@@ -207,6 +242,12 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     PlotWindow* plot_ = nullptr;
     ChecksWindow* checks_ = nullptr;
     QMenu* recent_menu_ = nullptr;
+    QMenu* recent_capture_menu_ = nullptr;
+    QAction* connect_action_ = nullptr;
+    QString offline_path_;
+    QPointer<CaptureOpen> capture_reading_;
+    bool log_unsaved_ = false;
+    std::function<UnsavedAnswer()> unsaved_asker_;
     QAction* close_file_action_ = nullptr;
     QAction* signals_action_ = nullptr;
     MonitorTableModel* table_model_ = nullptr;

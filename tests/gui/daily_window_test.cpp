@@ -12,6 +12,7 @@
 
 #include "app/demo_profile.h"
 #include "device/open_device.h"
+#include "gui/capture_open.h"
 #include "gui/detail_pane.h"
 #include "gui/filter_bar.h"
 #include "gui/monitor_list_box.h"
@@ -212,6 +213,101 @@ TEST_F(DailyWindowTest, CellsLeaveEmptyWhatNeverCameAndTheDetailNamesABadChecksu
     };
     EXPECT_NE(title(2).find(tarvek::checksum_error_note), std::string::npos) << title(2);
     EXPECT_EQ(title(3), "0x20 DoorLeft_Status");
+}
+
+// Three frames of a capture, half a second apart, on its own clock (seconds from 12.0).
+const char* capture_csv = "No.,Time,Port,State,Checksum model,Header,Data,Checksum\r\n"
+                          "0,12.0,COM 1,,classic,00 55 50,01,fe\r\n"
+                          "1,12.5,COM 1,,classic,00 55 11,02,fd\r\n"
+                          "2,13.0,COM 1,,classic,00 55 92,03,fc\r\n";
+
+TEST_F(DailyWindowTest, ACaptureIsShownOfflineAloneAndConnectGoesBackToANewLiveLog) {
+    CTarvekDlg& w = start(quiet);
+    put(dir / "bus.csv", capture_csv);
+    const QString capture = QString::fromStdString((dir / "bus.csv").string());
+    int asked = 0;
+    CTarvekDlg::UnsavedAnswer answer;
+    w.set_unsaved_asker([&] {
+        ++asked;
+        return answer;
+    });
+    for (std::uint8_t id : {0x20, 0x21})
+        w.transceiver()->queue().push(frame(id, {id}, 29'000 * id));
+    pump();
+    ASSERT_TRUE(w.log_unsaved());
+
+    // Cancel keeps the live log and the bus.
+    EXPECT_FALSE(w.open_capture(capture));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(w.bus_connected());
+    EXPECT_EQ(w.log_model()->rowCount(), 2);
+
+    // Save writes the live log first, then the capture is shown alone with its own times.
+    answer = {CTarvekDlg::UnsavedChoice::save, QString::fromStdString((dir / "live.csv").string())};
+    CaptureOpen* open = w.open_capture(capture);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(asked, 2);
+    EXPECT_NE(slurp(dir / "live.csv").find("00 55 20"), std::string::npos);
+    while (open->step()) {
+    }
+    w.sync_views();
+    EXPECT_TRUE(w.offline());
+    EXPECT_FALSE(w.transceiver());
+    EXPECT_EQ(devices.destroyed, 1); // the port is closed while the capture is shown
+    ASSERT_EQ(w.log_model()->rowCount(), 3);
+    EXPECT_EQ(log_text(0, "Time").trimmed(), "0.000000");
+    EXPECT_EQ(log_text(1, "Time").trimmed(), "0.500000");
+    EXPECT_EQ(log_text(2, "Time").trimmed(), "1.000000");
+    EXPECT_EQ(log_text(0, "Header"), "00 55 50 ");
+    EXPECT_EQ(w.findChild<QLabel*>("port_label")->text(), "offline: " + capture);
+    for (int i = 0; i < CTarvekDlg::figure_ticks; ++i)
+        w.refresh_views();
+    EXPECT_EQ(w.findChild<QLabel*>("figures_label")->text().toStdString(), "-");
+    EXPECT_EQ(action("action_connect")->text(), "Co&nnect");
+    ASSERT_EQ(w.recent_capture_menu()->actions().size(), 1);
+    EXPECT_EQ(w.recent_capture_menu()->actions()[0]->text(), capture);
+    EXPECT_EQ(action("action_open_capture")->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+
+    // Connect: a new live log on the profile's port; a capture is no log to offer for saving.
+    action("action_connect")->trigger();
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(w.offline());
+    ASSERT_TRUE(w.transceiver());
+    EXPECT_EQ(w.log_model()->rowCount(), 0);
+    EXPECT_FALSE(w.findChild<QLabel*>("port_label")->text().startsWith("offline"));
+    EXPECT_EQ(action("action_connect")->text(), "Disco&nnect");
+    w.transceiver()->queue().push(frame(0x22, {1}, 1000));
+    pump();
+    ASSERT_EQ(w.log_model()->rowCount(), 1);
+    EXPECT_EQ(log_text(0, "Time").trimmed(), "0.000000");
+
+    // Disconnect lets the bus go and keeps the log; a later capture offers it (Discard).
+    action("action_connect")->trigger();
+    EXPECT_FALSE(w.transceiver());
+    EXPECT_EQ(w.log_model()->rowCount(), 1);
+    answer = {CTarvekDlg::UnsavedChoice::discard, {}};
+    ASSERT_TRUE(w.open_capture(capture));
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(DailyWindowTest, ACaptureNamedAtStartUpIsShownWithoutOpeningTheBus) {
+    put(dir / "bus.csv", capture_csv);
+    put(dir / "tarvek.ini", quiet);
+    profile = std::make_unique<tarvek::Profile>((dir / "tarvek.ini").string());
+    window = std::make_unique<CTarvekDlg>(
+        *profile, [this](const tarvek::DeviceRequest& request, const tarvek::MessageSink&) {
+            devices.requests.push_back(request);
+            return std::make_unique<TrackedDevice>(devices);
+        });
+    window->set_message_presenter([this](const QString& text) { messages << text; });
+    open_start_files(*window, tarvek::parse_app_options({"--capture", (dir / "bus.csv").string()}));
+    window->initialise();
+    EXPECT_TRUE(window->offline());
+    EXPECT_TRUE(devices.requests.empty());
+    QTRY_COMPARE_WITH_TIMEOUT(window->monitor().log().size(), std::size_t{3}, 5000);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
 } // namespace

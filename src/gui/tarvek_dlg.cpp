@@ -334,8 +334,14 @@ void CTarvekDlg::set_transceiver(std::unique_ptr<tarvek::CTransceiver_Lin> trans
 
 std::unique_ptr<tarvek::CTransceiver_Lin>
 CTarvekDlg::make_transceiver(const tarvek::PortSettings& settings) {
+    return make_transceiver_telling(settings, message_sink());
+}
+
+std::unique_ptr<tarvek::CTransceiver_Lin>
+CTarvekDlg::make_transceiver_telling(const tarvek::PortSettings& settings,
+                                     tarvek::MessageSink sink) {
     return std::make_unique<tarvek::CTransceiver_Lin>(
-        settings, tarvek::TransceiverEnvironment{opener_, &clock_, message_sink()});
+        settings, tarvek::TransceiverEnvironment{opener_, &clock_, std::move(sink)});
 }
 
 tarvek::MessageSink CTarvekDlg::message_sink() {

@@ -77,12 +77,15 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     void set_transceiver(std::unique_ptr<tarvek::CTransceiver_Lin> transceiver) override;
     std::unique_ptr<tarvek::CTransceiver_Lin>
     make_transceiver(const tarvek::PortSettings& settings) override;
+    std::unique_ptr<tarvek::CTransceiver_Lin>
+    make_transceiver_telling(const tarvek::PortSettings& settings,
+                             tarvek::MessageSink sink) override;
     const tarvek::PortSettings& main_settings() const override { return settings_.port; }
     tarvek::Profile& profile() override { return profile_; }
 
     // Where the core's texts go: a message box, handed to the window's thread when called
     // from another (a transceiver calls it from its receive thread).
-    tarvek::MessageSink message_sink();
+    tarvek::MessageSink message_sink() override;
     // Replaces the message box (tests capture the texts instead).
     void set_message_presenter(std::function<void(const QString&)> presenter);
 

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "app/demo_profile.h"
+#include "app/port_setup.h"
 #include "device/open_device.h"
 #include "gui/capture_open.h"
 #include "gui/detail_pane.h"
@@ -308,6 +309,45 @@ TEST_F(DailyWindowTest, ACaptureNamedAtStartUpIsShownWithoutOpeningTheBus) {
     EXPECT_TRUE(devices.requests.empty());
     QTRY_COMPARE_WITH_TIMEOUT(window->monitor().log().size(), std::size_t{3}, 5000);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(DailyWindowTest, APortThatFailsToOpenSaysWhatToDoAndTheWorkingOneStays) {
+    CTarvekDlg& w =
+        start(std::string(quiet) + "[Devices]\nCOM1=virtual\n", tarvek::standard_device_opener());
+    ASSERT_TRUE(w.bus_connected());
+    const std::string before = slurp(dir / "tarvek.ini");
+
+    tarvek::PortSetup setup(w);
+    setup.initialise();
+    tarvek::PortSetupControls controls = setup.controls();
+    controls.device = "/dev/tarvek-no-such-adapter";
+    setup.set_controls(controls);
+    QStringList shown;
+    EXPECT_FALSE(setup.accept([&shown](std::string_view text) {
+        shown << QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }));
+    QCoreApplication::processEvents();
+    // One message, in the dialog: the reason, what to do, and no pointer to the dialog that
+    // is open already.
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].toStdString(),
+              "CreateFile Invalid Handle value\n"
+              "/dev/tarvek-no-such-adapter: No such file or directory\n"
+              "Plug in the adapter, or choose another device.\n"
+              "Could not open communication port 'COM1'\n"
+              "Choose another device or settings, or Cancel: the port that worked stays open.");
+    // The bus that worked is back and the profile still names it.
+    EXPECT_TRUE(w.bus_connected());
+    EXPECT_EQ(w.transceiver()->settings().device, "virtual");
+    EXPECT_EQ(slurp(dir / "tarvek.ini"), before);
+
+    // A port that opens is kept.
+    controls.device = "virtual:" TARVEK_SOURCE_DIR "/examples/demo.ldf";
+    setup.set_controls(controls);
+    EXPECT_TRUE(setup.accept({}));
+    EXPECT_TRUE(w.bus_connected());
+    EXPECT_NE(slurp(dir / "tarvek.ini").find("COM1=virtual:" TARVEK_SOURCE_DIR), std::string::npos);
 }
 
 } // namespace

@@ -232,10 +232,7 @@ void CTarvekDlg::build_menu() {
     });
     QMenu* lin = menuBar()->addMenu(QStringLiteral("&LIN"));
     test_action_ = add(lin, QStringLiteral("&Test"), "action_test");
-    connect(test_action_, &QAction::triggered, this, [this] {
-        LinBusTest dialog(*this, this);
-        dialog.exec();
-    });
+    connect(test_action_, &QAction::triggered, this, &CTarvekDlg::open_test);
     run_action_ = add(lin, QStringLiteral("&Run"), "action_run");
     connect(run_action_, &QAction::triggered, this, [this] {
         {
@@ -246,19 +243,25 @@ void CTarvekDlg::build_menu() {
         show_trace_records();
     });
     connect(add(lin, QStringLiteral("Replay..."), "action_replay"), &QAction::triggered, this,
-            [this] { ask_and_replay(*this, this); });
+            [this] {
+                // One replay at a time: an open one is raised, no file asked for.
+                const QString path = replay_dlg_ ? QString() : ask_replay_capture(this);
+                if (replay_dlg_ || !path.isEmpty()) open_replay(path);
+            });
     connect(add(lin, QStringLiteral("Simulate nodes..."), "action_simulate"), &QAction::triggered,
             this, [this] {
-                const QString path = QFileDialog::getOpenFileName(
-                    this, QStringLiteral("Open"), QString(),
-                    QStringLiteral("LIN description files (*.ldf);;All files (*)"));
-                if (path.isEmpty()) return;
-                SimulateDlg dialog(*this, path.toStdString(), this);
-                dialog.exec();
+                // One simulation at a time: an open one is raised, no file asked for.
+                const QString path =
+                    simulate_dlg_
+                        ? QString()
+                        : QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QString(),
+                                                       QStringLiteral("LIN description files "
+                                                                      "(*.ldf);;All files (*)"));
+                if (simulate_dlg_ || !path.isEmpty()) open_simulate(path);
             });
 
     connect(add(lin, QStringLiteral("Diagnostics..."), "action_diagnostics"), &QAction::triggered,
-            this, [this] { DiagDlg(*this, this).exec(); });
+            this, &CTarvekDlg::open_diagnostics);
 
     // Linux has no system menu to extend: its About item stands beside "&About".
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -317,6 +320,7 @@ void CTarvekDlg::initialise() {
 }
 
 void CTarvekDlg::set_transceiver(std::unique_ptr<tarvek::CTransceiver_Lin> transceiver) {
+    if (transceiver_) Q_EMIT bus_replaced();
     if (transceiver) leave_offline();
     if (transceiver_) {
         // Its thread ends and its port closes first; what it still queued is shown, not lost.
@@ -600,6 +604,8 @@ void CTarvekDlg::update_figures() {
 
 void CTarvekDlg::shut_down() {
     if (timer_.isActive()) save_window_state();
+    // The tools work on the transceiver and call back into the window: they go first.
+    close_tools();
     timer_.stop();
     view_timer_.stop();
     // The transceiver goes first: its thread ends and its port closes; what it queued last

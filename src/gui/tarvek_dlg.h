@@ -34,6 +34,11 @@ class monitor_List_box;
 class MessageRelay;
 class Recorder;
 class CaptureOpen;
+class QDialog;
+class LinBusTest;
+class DiagDlg;
+class SimulateDlg;
+class ReplayDlg;
 namespace tarvek::ldf {
 class LDF;
 }
@@ -184,11 +189,25 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     QAction* test_action() const { return test_action_; }
     QAction* run_action() const { return run_action_; }
 
+    // The tools beside the log: non-modal, one of each, working on the bus while the log goes
+    // on (Pause, the filter and the menus stay usable). Opening one that is open raises it;
+    // Simulate and Replay take their file only when they are made.
+    LinBusTest* open_test();
+    DiagDlg* open_diagnostics();
+    SimulateDlg* open_simulate(const QString& ldf_path);
+    ReplayDlg* open_replay(const QString& capture_path);
+
+  Q_SIGNALS:
+    // The transceiver is about to be replaced or let go: a tool working on it stops first.
+    void bus_replaced();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
     void build_menu();
+    void show_tool(QDialog* tool);
+    void close_tools();
     void build_tool_bar();
     // The file dialog of Save As and Record: CSV or pcapng, the extension by the chosen type.
     QString ask_capture_path(const QString& caption, tarvek::ExportType preferred);
@@ -249,6 +268,10 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     QAction* connect_action_ = nullptr;
     QString offline_path_;
     QPointer<CaptureOpen> capture_reading_;
+    QPointer<LinBusTest> test_dlg_;
+    QPointer<DiagDlg> diag_dlg_;
+    QPointer<SimulateDlg> simulate_dlg_;
+    QPointer<ReplayDlg> replay_dlg_;
     bool log_unsaved_ = false;
     std::function<UnsavedAnswer()> unsaved_asker_;
     QAction* close_file_action_ = nullptr;

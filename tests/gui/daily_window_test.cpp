@@ -3,9 +3,12 @@
 // never came, ports that fail to open, and captures looked at offline.
 #include "main_window_fixture.h"
 
+#include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 
 #include <map>
@@ -15,10 +18,14 @@
 #include "device/open_device.h"
 #include "gui/capture_open.h"
 #include "gui/detail_pane.h"
+#include "gui/diag_dlg.h"
 #include "gui/filter_bar.h"
+#include "gui/lin_bus_test.h"
 #include "gui/monitor_list_box.h"
 #include "gui/plot_window.h"
+#include "gui/replay_dlg.h"
 #include "gui/signal_view_model.h"
+#include "gui/simulate_dlg.h"
 #include "gui/window_start.h"
 #include "monitor/row_texts.h"
 
@@ -348,6 +355,55 @@ TEST_F(DailyWindowTest, APortThatFailsToOpenSaysWhatToDoAndTheWorkingOneStays) {
     EXPECT_TRUE(setup.accept({}));
     EXPECT_TRUE(w.bus_connected());
     EXPECT_NE(slurp(dir / "tarvek.ini").find("COM1=virtual:" TARVEK_SOURCE_DIR), std::string::npos);
+}
+
+TEST_F(DailyWindowTest, ToolsAreNonModalOneEachAndTheLogGoesOnBesideThem) {
+    CTarvekDlg& w = start(quiet);
+    put(dir / "bus.csv", capture_csv);
+    w.show();
+    QDialog* tools[] = {w.open_test(), w.open_diagnostics(),
+                        w.open_simulate(TARVEK_SOURCE_DIR "/examples/demo.ldf"),
+                        w.open_replay(QString::fromStdString((dir / "bus.csv").string()))};
+    for (QDialog* tool : tools) {
+        ASSERT_TRUE(tool);
+        EXPECT_TRUE(tool->isVisible()) << tool->objectName().toStdString();
+        EXPECT_FALSE(tool->isModal()) << tool->objectName().toStdString();
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // Asked again, each raises the one that is open.
+    action("action_test")->trigger();
+    action("action_diagnostics")->trigger();
+    EXPECT_EQ(w.open_test(), tools[0]);
+    EXPECT_EQ(w.open_simulate("other.ldf"), tools[2]);
+    EXPECT_EQ(w.findChildren<LinBusTest*>().size(), 1);
+    EXPECT_EQ(w.findChildren<DiagDlg*>().size(), 1);
+
+    // The log and Pause go on beside them.
+    w.transceiver()->queue().push(frame(0x10, {1}, 1000));
+    pump();
+    EXPECT_EQ(w.log_model()->rowCount(), 1);
+    action("action_pause")->trigger();
+    EXPECT_TRUE(w.paused());
+    action("action_pause")->trigger();
+
+    // A request under way when the bus is let go is cancelled before the port closes.
+    auto* diag = static_cast<DiagDlg*>(tools[1]);
+    diag->findChild<QLineEdit*>("nad_edit")->setText("0x20");
+    QComboBox* service = diag->findChild<QComboBox*>("service_combo");
+    service->setCurrentIndex(service->findData("read-id"));
+    diag->findChild<QLineEdit*>("params_edit")->setText("0");
+    QTest::mouseClick(diag->findChild<QPushButton*>("send_button"), Qt::LeftButton);
+    ASSERT_TRUE(diag->busy());
+    action("action_connect")->trigger(); // Disconnect
+    EXPECT_FALSE(diag->busy());
+    EXPECT_EQ(diag->findChild<QLabel*>("result_label")->text(),
+              "The bus was let go: the request was cancelled.");
+
+    // Closing a tool ends it; the window's close ends the rest first.
+    tools[0]->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.findChildren<LinBusTest*>().isEmpty());
+    window.reset();
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include "gui/monitor_list_box.h"
 #include "gui/monitor_models.h"
 #include "gui/plot_window.h"
+#include "gui/recent_menu.h"
 #include "gui/recorder.h"
 #include "gui/replay_dlg.h"
 #include "gui/serial_port_setup.h"
@@ -666,14 +667,8 @@ void CTarvekDlg::build_description_menu(QMenu* file) {
 }
 
 void CTarvekDlg::fill_recent_menu() {
-    recent_menu_->clear();
-    for (const std::string& path : tarvek::read_recent_files(profile_)) {
-        const QString file = QString::fromStdString(path);
-        // A "&" in a path is a character, not a menu key.
-        QAction* action = recent_menu_->addAction(QString(file).replace('&', "&&"));
-        connect(action, &QAction::triggered, this, [this, file] { open_description_file(file); });
-    }
-    recent_menu_->setEnabled(!recent_menu_->isEmpty());
+    fill_recent_list(recent_menu_, tarvek::read_recent_files(profile_),
+                     [this](const QString& file) { open_description_file(file); });
 }
 
 bool CTarvekDlg::open_description_file(const QString& path) {

@@ -11,6 +11,7 @@
 #include "app/recent_files.h"
 #include "capture/capture_input.h"
 #include "gui/capture_open.h"
+#include "gui/recent_menu.h"
 #include "gui/tarvek_dlg.h"
 
 CaptureOpen* CTarvekDlg::open_capture(const QString& path) {
@@ -100,14 +101,8 @@ CTarvekDlg::UnsavedAnswer CTarvekDlg::ask_unsaved() {
 }
 
 void CTarvekDlg::fill_recent_capture_menu() {
-    recent_capture_menu_->clear();
-    for (const std::string& path : tarvek::read_recent_captures(profile_)) {
-        const QString file = QString::fromStdString(path);
-        // A "&" in a path is a character, not a menu key.
-        QAction* action = recent_capture_menu_->addAction(QString(file).replace('&', "&&"));
-        connect(action, &QAction::triggered, this, [this, file] { open_capture(file); });
-    }
-    recent_capture_menu_->setEnabled(!recent_capture_menu_->isEmpty());
+    fill_recent_list(recent_capture_menu_, tarvek::read_recent_captures(profile_),
+                     [this](const QString& file) { open_capture(file); });
 }
 
 void CTarvekDlg::update_connect_action() {

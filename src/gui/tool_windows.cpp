@@ -16,37 +16,44 @@ void CTarvekDlg::show_tool(QDialog* tool) {
     tool->activateWindow();
 }
 
+namespace {
+// The tool `slot` holds, made by `make` when there is none; a tool that works on the bus is
+// told when the window lets its transceiver go.
+template <class Tool, class Make>
+Tool* tool_of(CTarvekDlg& window, QPointer<Tool>& slot, Make make) {
+    if (!slot) {
+        slot = make();
+        if constexpr (requires { &Tool::bus_gone; })
+            QObject::connect(&window, &CTarvekDlg::bus_replaced, slot.data(), &Tool::bus_gone);
+    }
+    return slot.data();
+}
+} // namespace
+
 LinBusTest* CTarvekDlg::open_test() {
-    if (!test_dlg_) test_dlg_ = new LinBusTest(*this, this);
-    show_tool(test_dlg_);
-    return test_dlg_;
+    LinBusTest* tool = tool_of(*this, test_dlg_, [this] { return new LinBusTest(*this, this); });
+    show_tool(tool);
+    return tool;
 }
 
 DiagDlg* CTarvekDlg::open_diagnostics() {
-    if (!diag_dlg_) {
-        diag_dlg_ = new DiagDlg(*this, this);
-        connect(this, &CTarvekDlg::bus_replaced, diag_dlg_, &DiagDlg::bus_gone);
-    }
-    show_tool(diag_dlg_);
-    return diag_dlg_;
+    DiagDlg* tool = tool_of(*this, diag_dlg_, [this] { return new DiagDlg(*this, this); });
+    show_tool(tool);
+    return tool;
 }
 
 SimulateDlg* CTarvekDlg::open_simulate(const QString& ldf_path) {
-    if (!simulate_dlg_) {
-        simulate_dlg_ = new SimulateDlg(*this, ldf_path.toStdString(), this);
-        connect(this, &CTarvekDlg::bus_replaced, simulate_dlg_, &SimulateDlg::bus_gone);
-    }
-    show_tool(simulate_dlg_);
-    return simulate_dlg_;
+    SimulateDlg* tool = tool_of(
+        *this, simulate_dlg_, [&] { return new SimulateDlg(*this, ldf_path.toStdString(), this); });
+    show_tool(tool);
+    return tool;
 }
 
 ReplayDlg* CTarvekDlg::open_replay(const QString& capture_path) {
-    if (!replay_dlg_) {
-        replay_dlg_ = new ReplayDlg(*this, capture_path.toStdString(), this);
-        connect(this, &CTarvekDlg::bus_replaced, replay_dlg_, &ReplayDlg::bus_gone);
-    }
-    show_tool(replay_dlg_);
-    return replay_dlg_;
+    ReplayDlg* tool = tool_of(
+        *this, replay_dlg_, [&] { return new ReplayDlg(*this, capture_path.toStdString(), this); });
+    show_tool(tool);
+    return tool;
 }
 
 void CTarvekDlg::close_tools() {

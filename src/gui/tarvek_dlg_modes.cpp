@@ -2,10 +2,10 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
-#include <QStatusBar>
 
 #include "app/ldf_run_flag.h"
 #include "app/recent_files.h"
@@ -32,11 +32,10 @@ CaptureOpen* CTarvekDlg::open_capture(const QString& path) {
     CaptureOpen::Append append = [this](std::span<const tarvek::TraceEntry> entries) {
         append_records(entries);
     };
+    // The count read goes under "offline: FILE", which a passing status message would hide.
     CaptureOpen::Done done = [this](const std::string& message, bool fault) {
-        if (fault)
-            message_sink()(message);
-        else
-            statusBar()->showMessage(QString::fromStdString(message), 10000);
+        if (fault) message_sink()(message);
+        port_label_->setToolTip(QString::fromStdString(message));
     };
     // The capture's own times: its first record at 0, never on the live clock.
     CaptureOpen* open = CaptureOpen::start(this, file, clock_.frequency(), 0, append, done, error);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 
 #include <map>
@@ -268,6 +269,9 @@ TEST_F(DailyWindowTest, ACaptureIsShownOfflineAloneAndConnectGoesBackToANewLiveL
     EXPECT_EQ(log_text(2, "Time").trimmed(), "1.000000");
     EXPECT_EQ(log_text(0, "Header"), "00 55 50 ");
     EXPECT_EQ(w.findChild<QLabel*>("port_label")->text(), "offline: " + capture);
+    EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty()); // nothing covers it
+    EXPECT_EQ(w.findChild<QLabel*>("port_label")->toolTip().toStdString(),
+              "3 records from " + (dir / "bus.csv").string());
     for (int i = 0; i < CTarvekDlg::figure_ticks; ++i)
         w.refresh_views();
     EXPECT_EQ(w.findChild<QLabel*>("figures_label")->text().toStdString(), "-");

@@ -2,14 +2,54 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 
 #include "app/profile.h"
 #include "device/device_text.h"
 #include "device/port_names.h"
+#include "serial/open_failure.h"
 
 namespace tarvek {
 
 namespace {
+
+// What a transceiver tells while its port opens is kept for the dialog; what it tells later
+// (from its receive thread too) goes to the host as usual.
+struct OpeningTexts {
+    explicit OpeningTexts(MessageSink later) : later(std::move(later)) {}
+    std::mutex mutex;
+    bool opening = true;
+    std::vector<std::string> texts;
+    MessageSink later;
+};
+
+MessageSink kept_while_opening(const std::shared_ptr<OpeningTexts>& kept) {
+    return [kept](std::string_view text) {
+        {
+            const std::lock_guard lock(kept->mutex);
+            if (kept->opening) {
+                kept->texts.emplace_back(text);
+                return;
+            }
+        }
+        if (kept->later) kept->later(text);
+    };
+}
+
+std::vector<std::string> opening_done(OpeningTexts& kept) {
+    const std::lock_guard lock(kept.mutex);
+    kept.opening = false;
+    return std::move(kept.texts);
+}
+
+// The reasons, and the port that would not open; the dialog to choose another is open.
+std::string refused_text(const std::vector<std::string>& told, const std::string& port_name) {
+    std::string text;
+    for (const std::string& line : told)
+        if (line != could_not_open_text(port_name)) text += line + "\n";
+    return text + could_not_open_line(port_name) +
+           "\nChoose another device or settings, or Cancel: the port that worked stays open.";
+}
 
 template <std::size_t N>
 int index_of(const std::array<std::string_view, N>& entries, std::string_view text) {
@@ -189,15 +229,32 @@ bool PortSetup::accept(const MessageSink& sink) {
         return false;
     }
     const PortSettings& s = *collected.settings;
+    const bool had_port = host_.transceiver() && host_.transceiver()->port_open();
+    const PortSettings working = host_.main_settings();
+    // The old transceiver goes first: it holds the port, which opens exclusively.
+    host_.set_transceiver(nullptr);
+    auto kept = std::make_shared<OpeningTexts>(host_.message_sink());
+    auto next = host_.make_transceiver_telling(s, kept_while_opening(kept));
+    const std::vector<std::string> told = opening_done(*kept);
+    if (!next->port_open()) {
+        next.reset();
+        if (had_port) {
+            // It opened before: it is the user's bus until a new one opens once.
+            auto quiet = std::make_shared<OpeningTexts>(host_.message_sink());
+            host_.set_transceiver(
+                host_.make_transceiver_telling(working, kept_while_opening(quiet)));
+            opening_done(*quiet);
+        }
+        if (sink) sink(refused_text(told, s.port_name));
+        return false;
+    }
     Profile& profile = host_.profile();
     profile.set_int(profile_section, key_baudrate, static_cast<int>(s.baud_rate));
     profile.set_string(profile_section, key_port, s.port_name);
     profile.set_int(profile_section, key_break, static_cast<int>(s.break_bits));
     profile.set_int(profile_section, key_delimiter, static_cast<int>(s.delimiter_bits));
     profile.set_string(device_section, s.port_name, s.device);
-    // The old transceiver goes first: it holds the port, which opens exclusively.
-    host_.set_transceiver(nullptr);
-    host_.set_transceiver(host_.make_transceiver(s));
+    host_.set_transceiver(std::move(next));
     return true;
 }
 

@@ -82,8 +82,9 @@ class PortSetup {
     // "Collect the settings": the record OK builds, or the reason it cannot.
     Collected collect() const;
 
-    // OK: collects, writes the profile, replaces the host's transceiver. Returns false (the
-    // dialog stays open) after telling the sink why; nothing is changed then.
+    // OK: collects, replaces the host's transceiver, and writes the profile once the new
+    // port opened. Returns false (the dialog stays open) after telling the sink why; the
+    // profile is then unchanged and the port that worked is open again.
     bool accept(const MessageSink& sink);
 
     // The device a COM port maps to: the profile's choice, else /dev/ttyS0 .. /dev/ttyS5.

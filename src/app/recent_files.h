@@ -16,4 +16,9 @@ std::vector<std::string> read_recent_files(const Profile& profile);
 // Puts `path` first (once), keeps the newest recent_file_count and writes the changed keys.
 std::vector<std::string> add_recent_file(Profile& profile, const std::string& path);
 
+// The captures opened last, the same way: "Recent capture 1" .. "Recent capture 4".
+inline constexpr const char* key_recent_capture = "Recent capture";
+std::vector<std::string> read_recent_captures(const Profile& profile);
+std::vector<std::string> add_recent_capture(Profile& profile, const std::string& path);
+
 } // namespace tarvek

@@ -20,6 +20,15 @@ class TransceiverHost {
     // the new one, which may be null.
     virtual void set_transceiver(std::unique_ptr<CTransceiver_Lin> transceiver) = 0;
     virtual std::unique_ptr<CTransceiver_Lin> make_transceiver(const PortSettings& settings) = 0;
+    // The same, telling `sink` instead (a dialog that shows the failure itself); a host
+    // without a sink of its own to give tells its usual one.
+    virtual std::unique_ptr<CTransceiver_Lin> make_transceiver_telling(const PortSettings& settings,
+                                                                       MessageSink sink) {
+        (void)sink;
+        return make_transceiver(settings);
+    }
+    // Where the host's transceivers tell what happens to their port; empty: nowhere.
+    virtual MessageSink message_sink() { return {}; }
     // The settings the main window builds its own transceiver from (to restore it).
     virtual const PortSettings& main_settings() const = 0;
     virtual Profile& profile() = 0;

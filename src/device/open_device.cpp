@@ -28,13 +28,17 @@ std::string system_reason(const std::string& path, int error_number) {
     return path + ": " + std::strerror(error_number);
 }
 
-// The failure's text, then the path and the system's reason on a line of their own.
+// The failure's text, then the path and the system's reason on a line of their own, then
+// what to do about it.
 std::string failure_message(const OpenFailure& failure) {
     std::string text = failure.text ? failure.text : "";
-    if (failure.error_number != 0) {
+    const auto line = [&text](const std::string& more) {
+        if (more.empty()) return;
         if (!text.empty()) text += '\n';
-        text += system_reason(failure.path, failure.error_number);
-    }
+        text += more;
+    };
+    if (failure.error_number != 0) line(system_reason(failure.path, failure.error_number));
+    line(open_failure_advice(failure.text));
     return text;
 }
 

@@ -79,9 +79,8 @@ CaptureOpen* open_capture_into(const CaptureTarget& target, const std::string& p
                               target.clock->now(), target.append, std::move(done));
 }
 
-void ask_and_open_capture(const CaptureTarget& target) {
-    const QString path = QFileDialog::getOpenFileName(
-        target.parent, QStringLiteral("Open capture"), QString(),
+QString ask_capture_to_open(QWidget* parent) {
+    return QFileDialog::getOpenFileName(
+        parent, QStringLiteral("Open capture"), QString(),
         QStringLiteral("Captures (*.pcapng *.pcap *.csv *.jsonl *.json *.asc);;All files (*)"));
-    if (!path.isEmpty()) open_capture_into(target, path.toStdString());
 }

@@ -16,8 +16,8 @@ class QWidget;
 
 // File > "Open capture...": reads a capture into the views a batch per tick, as if its
 // records had just arrived, with a progress dialog whose Cancel stops the reading (what was
-// read stays). The capture is read through a fixed window, never whole. Its times are put on
-// the window's clock from the moment it opens, so live frames that come after follow it.
+// read stays). The capture is read through a fixed window, never whole. Its first record
+// lands on `base`, so the views show the capture's own times.
 class CaptureOpen final : public QObject {
     Q_OBJECT
   public:
@@ -34,6 +34,8 @@ class CaptureOpen final : public QObject {
     // One tick: a batch into the views; false once the capture is in or cancelled.
     bool step();
     bool finished() const { return finished_; }
+    // Stops the reading as Cancel does.
+    void cancel() { finish(true); }
     QProgressDialog* progress() const { return progress_; }
 
     static constexpr std::size_t batch_records = 16384;
@@ -63,8 +65,8 @@ struct CaptureTarget {
     std::function<void(const std::string&)> status; // a passing note
 };
 
-// Asks for a file, then empties the target's views and reads the capture into them.
-void ask_and_open_capture(const CaptureTarget& target);
-// The same without the file dialog; null when the file cannot be opened (the target is told
-// and its views are left as they were).
+// Asks for a capture to open; empty when the user cancelled.
+QString ask_capture_to_open(QWidget* parent);
+// Empties the target's views and reads the capture into them; null when the file cannot be
+// opened (the target is told and its views are left as they were).
 CaptureOpen* open_capture_into(const CaptureTarget& target, const std::string& path);

@@ -5,6 +5,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "lin/lin_rules.h"
+#include "monitor/row_texts.h"
 #include "monitor/view_columns.h"
 
 DetailPane::DetailPane(QWidget* parent) : QWidget(parent) {
@@ -48,6 +50,9 @@ void DetailPane::show_record(const tarvek::MonitorDecoding& decoding,
     // A diagnostic frame has no signals: its words are the detail.
     if (row.lines.empty() && !row.summary.empty())
         title += QStringLiteral(": ") + QString::fromStdString(row.summary);
+    if (record->state == tarvek::frame_state::checksum)
+        title += QStringLiteral(" - ") + QString::fromUtf8(tarvek::checksum_error_note.data(),
+                                                           tarvek::checksum_error_note.size());
     title_->setText(title);
     table_->setRowCount(static_cast<int>(row.lines.size()));
     for (int r = 0; r < static_cast<int>(row.lines.size()); ++r) {

@@ -223,6 +223,15 @@ void DiagDlg::poll() {
     if (job_ && job_->done()) finish();
 }
 
+void DiagDlg::bus_gone() {
+    if (!job_) return;
+    poll_timer_.stop();
+    job_.reset(); // cancels the exchange and waits for its thread, while the port is open
+    send_->setEnabled(true);
+    resend_->setEnabled(true);
+    show_result(QStringLiteral("The bus was let go: the request was cancelled."));
+}
+
 void DiagDlg::finish() {
     poll_timer_.stop();
     const diag::DiagExchange x = job_->result();

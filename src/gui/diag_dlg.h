@@ -36,6 +36,8 @@ class DiagDlg : public QDialog {
 
     // Polls a running exchange; the dialog's timer calls it.
     void poll();
+    // The main window lets its transceiver go: a request under way is cancelled first.
+    void bus_gone();
 
   private:
     struct Sent {

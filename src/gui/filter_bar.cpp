@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -11,7 +12,7 @@ FilterBar::FilterBar(QWidget* parent) : QWidget(parent) {
     setObjectName("filter_bar");
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 0, 4, 0);
-    auto* label = new QLabel(QStringLiteral("&Filter:"), this);
+    auto* label = new QLabel(QStringLiteral("F&ilter:"), this);
     ids_ = new QLineEdit(this);
     ids_->setObjectName("filter_ids");
     ids_->setPlaceholderText(QStringLiteral("identifiers, e.g. 10 3c 20-2f"));
@@ -29,9 +30,26 @@ FilterBar::FilterBar(QWidget* parent) : QWidget(parent) {
     layout->addWidget(note_);
     layout->addStretch();
 
-    connect(ids_, &QLineEdit::textChanged, this, [this] { parse(); });
+    apply_timer_.setSingleShot(true);
+    apply_timer_.setInterval(apply_delay_ms);
+    connect(&apply_timer_, &QTimer::timeout, this, [this] { parse(); });
+    connect(ids_, &QLineEdit::textChanged, this, [this] { apply_timer_.start(); });
     connect(states_, &QComboBox::currentIndexChanged, this, [this] { parse(); });
-    connect(ids_, &QLineEdit::editingFinished, this, [this] { Q_EMIT ids_committed(ids_text()); });
+    connect(ids_, &QLineEdit::editingFinished, this, [this] {
+        parse();
+        Q_EMIT ids_committed(ids_text());
+    });
+    ids_->installEventFilter(this);
+}
+
+bool FilterBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ids_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        parse();
+        Q_EMIT escaped();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FilterBar::set_ids_text(const QString& text) {
@@ -54,6 +72,7 @@ void FilterBar::focus_ids() {
 }
 
 void FilterBar::parse() {
+    apply_timer_.stop();
     const tarvek::ParsedIdFilter parsed = tarvek::parse_id_filter(ids_->text().toStdString());
     // What is no identifier is named beside the field and left out, the rest applies.
     note_->setText(QString::fromStdString(tarvek::id_filter_notice(parsed)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 #include "monitor/id_filter.h"
@@ -9,8 +10,10 @@ class QLabel;
 class QLineEdit;
 
 // The filter above the views: identifiers and ranges as the "ID-Filter" key reads them, and
-// all states or errors only. Every edit applies at once; the identifier text is handed on
-// for the profile when the user leaves the field.
+// all states or errors only. Typed identifiers apply on Enter, when the field is left, or
+// after a short pause in the typing (a filter over millions of rows at every key is a
+// stutter); the state choice applies at once. Escape applies what is typed and hands the keys
+// back to the views. The identifier text is handed on for the profile when the field is left.
 class FilterBar final : public QWidget {
     Q_OBJECT
   public:
@@ -23,12 +26,19 @@ class FilterBar final : public QWidget {
     // Moves the keyboard focus to the identifier field (Ctrl+F).
     void focus_ids();
 
+    // The pause in the typing after which the identifiers apply.
+    static constexpr int apply_delay_ms = 400;
+
     QLineEdit* ids_edit() const { return ids_; }
     QComboBox* states_box() const { return states_; }
 
   Q_SIGNALS:
     void filter_changed(const tarvek::ViewFilter& filter);
     void ids_committed(const QString& text);
+    void escaped();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void parse();
@@ -36,5 +46,6 @@ class FilterBar final : public QWidget {
     QLineEdit* ids_ = nullptr;
     QComboBox* states_ = nullptr;
     QLabel* note_ = nullptr;
+    QTimer apply_timer_;
     tarvek::ViewFilter filter_;
 };

@@ -131,11 +131,13 @@ void ReplayDlg::stop(const QString& status) {
     status_->setText(status);
 }
 
-void ask_and_replay(TransceiverHost& host, QWidget* parent) {
-    const QString path = QFileDialog::getOpenFileName(
+void ReplayDlg::bus_gone() {
+    if (replaying())
+        stop(QStringLiteral("The bus was let go after %1 frames").arg(queue_->sent_count()));
+}
+
+QString ask_replay_capture(QWidget* parent) {
+    return QFileDialog::getOpenFileName(
         parent, QStringLiteral("Replay capture"), QString(),
         QStringLiteral("Captures (*.pcapng *.pcap *.csv *.jsonl *.json *.asc);;All files (*)"));
-    if (path.isEmpty()) return;
-    ReplayDlg dialog(host, path.toStdString(), parent);
-    dialog.exec();
 }

@@ -30,6 +30,8 @@ class ReplayDlg : public QDialog {
     bool replaying() const { return queue_ != nullptr; }
     // One tick of the replay clock: every send that is due goes out.
     void step();
+    // The main window lets its transceiver go: a replay under way stops.
+    void bus_gone();
 
   private:
     void toggle();
@@ -49,5 +51,5 @@ class ReplayDlg : public QDialog {
     QLabel* status_;
 };
 
-// Asks for a capture, then opens the replay dialog on it.
-void ask_and_replay(tarvek::TransceiverHost& host, QWidget* parent);
+// The file dialog of Replay: the capture to send, or empty.
+QString ask_replay_capture(QWidget* parent);

@@ -168,6 +168,12 @@ void SimulateDlg::toggle() {
                          .arg(static_cast<int>(sim_->frames().size())));
 }
 
+void SimulateDlg::bus_gone() {
+    if (!simulating()) return;
+    stop();
+    status_->setText(QStringLiteral("The bus was let go: Start answers on the new one."));
+}
+
 void SimulateDlg::stop() {
     if (responding_) {
         // The main window may have replaced its transceiver meanwhile: only the one that

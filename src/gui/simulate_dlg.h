@@ -25,6 +25,8 @@ class SimulateDlg : public QDialog {
     ~SimulateDlg() override;
 
     bool simulating() const { return responding_ != nullptr; }
+    // The main window lets its transceiver go: its answers stop with it.
+    void bus_gone();
 
   private:
     void rebuild();

@@ -13,11 +13,11 @@
 #include "app/demo_profile.h"
 #include "app/examples_dir.h"
 #include "app/startup_settings.h"
-#include "device/device_text.h"
 #include "device/open_device.h"
 #include "gui/app_icon.h"
 #include "gui/boot_loader_run.h"
 #include "gui/tarvek_dlg.h"
+#include "gui/window_start.h"
 
 namespace {
 constexpr const char* demo_bus_file = "demo.ldf";
@@ -79,7 +79,7 @@ int CTarvekApp::run() {
     const QStringList arguments = QApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i)
         args.push_back(arguments[i].toStdString());
-    const tarvek::AppOptions options = tarvek::parse_app_options(args);
+    tarvek::AppOptions options = tarvek::parse_app_options(args);
     if (!options.error.empty() || options.help) {
         if (!options.error.empty()) std::cerr << "tarvek: " << options.error << '\n';
         std::cerr << tarvek::app_usage;
@@ -88,33 +88,20 @@ int CTarvekApp::run() {
 
     std::string profile_path = options.profile.value_or(tarvek::Profile::default_path());
     if (options.demo) {
-        const auto candidates =
-            tarvek::examples_candidates(applicationDirPath().toStdString(), TARVEK_SOURCE_DIR);
-        const auto bus = tarvek::find_example(candidates, demo_bus_file);
         std::string error;
-        std::optional<std::filesystem::path> dir;
-        std::optional<std::filesystem::path> demo_profile;
-        if (!bus) {
-            error = std::string("the demo needs examples/") + demo_bus_file + "; looked in:";
-            for (const auto& c : candidates)
-                error += "\n  " + c.lexically_normal().string();
-        } else if ((dir = tarvek::make_private_temp_dir(error))) {
-            demo_dir_ = dir;
-            // Simulated slaves and a simulated master running the file's first schedule table,
-            // the file named relative to the working folder when it lies inside it.
-            std::error_code ec;
-            const std::string device = tarvek::device_display(
-                tarvek::device_text({tarvek::DeviceKind::ldf_bus, bus->string(), 0, true, {}}),
-                std::filesystem::current_path(ec));
-            demo_profile = tarvek::write_demo_profile(*dir, device, error);
-        }
-        if (!demo_profile) {
+        std::error_code ec;
+        const auto demo = tarvek::prepare_demo(
+            tarvek::examples_candidates(applicationDirPath().toStdString(), TARVEK_SOURCE_DIR),
+            demo_bus_file, std::filesystem::current_path(ec), error);
+        if (!demo) {
             std::cerr << "tarvek: " << error << '\n';
             QMessageBox::critical(nullptr, QStringLiteral("Tarvek"),
                                   QString::fromStdString("The demo cannot start: " + error));
             return 1;
         }
-        profile_path = demo_profile->string();
+        demo_dir_ = demo->dir;
+        profile_path = demo->profile.string();
+        options = tarvek::demo_options(std::move(options), *demo);
     }
 
     profile_ = std::make_unique<tarvek::Profile>(profile_path, [this](std::string_view text) {
@@ -125,7 +112,7 @@ int CTarvekApp::run() {
     for (const QString& text : early_messages_)
         window_->message_sink()(text.toStdString());
     early_messages_.clear();
-    if (options.ldf) window_->open_description_file(QString::fromStdString(*options.ldf));
+    open_start_files(*window_, options);
     start_window();
     return quit_requested_ ? 0 : exec();
 }

@@ -31,6 +31,7 @@
 #include "gui/monitor_list_box.h"
 #include "gui/monitor_models.h"
 #include "gui/plot_window.h"
+#include "gui/recent_menu.h"
 #include "gui/recorder.h"
 #include "gui/replay_dlg.h"
 #include "gui/serial_port_setup.h"
@@ -144,6 +145,7 @@ CTarvekDlg::CTarvekDlg(tarvek::Profile& profile, tarvek::DeviceOpener opener, ta
     });
 
     tap_ = [this](std::span<const tarvek::TraceEntry> batch) {
+        if (!batch.empty()) log_unsaved_ = true;
         count_batch(batch);
         if (recorder_->active() && !recorder_->write(batch)) {
             // The failed write closed the file: stopping only resets the menu, no drain
@@ -174,11 +176,26 @@ void CTarvekDlg::build_menu() {
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     build_description_menu(file);
-    connect(add(file, QStringLiteral("Open capture..."), "action_open_capture"),
-            &QAction::triggered, this, [this] { ask_and_open_capture(capture_target()); });
-    connect(add(file, QStringLiteral("Save As"), "action_save_as", QKeySequence::Save),
+    connect(add(file, QStringLiteral("Open ca&pture..."), "action_open_capture",
+                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)),
+            &QAction::triggered, this, [this] {
+                if (const QString path = ask_capture_to_open(this); !path.isEmpty())
+                    open_capture(path);
+            });
+    recent_capture_menu_ = file->addMenu(QStringLiteral("Recent capt&ures"));
+    recent_capture_menu_->setObjectName("menu_recent_capture");
+    fill_recent_capture_menu();
+    connect_action_ = add(file, QStringLiteral("Co&nnect"), "action_connect");
+    connect(connect_action_, &QAction::triggered, this, [this] {
+        if (transceiver_)
+            disconnect_bus();
+        else
+            connect_bus();
+    });
+    file->addSeparator();
+    connect(add(file, QStringLiteral("Save &As"), "action_save_as", QKeySequence::Save),
             &QAction::triggered, this, &CTarvekDlg::save_as);
-    record_action_ = add(file, QStringLiteral("Record..."), "action_record");
+    record_action_ = add(file, QStringLiteral("&Record..."), "action_record");
     connect(record_action_, &QAction::triggered, this, &CTarvekDlg::record_as);
     stop_recording_action_ = add(file, QStringLiteral("Stop Recording"), "action_stop_recording");
     stop_recording_action_->setEnabled(false);
@@ -219,10 +236,7 @@ void CTarvekDlg::build_menu() {
     });
     QMenu* lin = menuBar()->addMenu(QStringLiteral("&LIN"));
     test_action_ = add(lin, QStringLiteral("&Test"), "action_test");
-    connect(test_action_, &QAction::triggered, this, [this] {
-        LinBusTest dialog(*this, this);
-        dialog.exec();
-    });
+    connect(test_action_, &QAction::triggered, this, &CTarvekDlg::open_test);
     run_action_ = add(lin, QStringLiteral("&Run"), "action_run");
     connect(run_action_, &QAction::triggered, this, [this] {
         {
@@ -233,19 +247,25 @@ void CTarvekDlg::build_menu() {
         show_trace_records();
     });
     connect(add(lin, QStringLiteral("Replay..."), "action_replay"), &QAction::triggered, this,
-            [this] { ask_and_replay(*this, this); });
+            [this] {
+                // One replay at a time: an open one is raised, no file asked for.
+                const QString path = replay_dlg_ ? QString() : ask_replay_capture(this);
+                if (replay_dlg_ || !path.isEmpty()) open_replay(path);
+            });
     connect(add(lin, QStringLiteral("Simulate nodes..."), "action_simulate"), &QAction::triggered,
             this, [this] {
-                const QString path = QFileDialog::getOpenFileName(
-                    this, QStringLiteral("Open"), QString(),
-                    QStringLiteral("LIN description files (*.ldf);;All files (*)"));
-                if (path.isEmpty()) return;
-                SimulateDlg dialog(*this, path.toStdString(), this);
-                dialog.exec();
+                // One simulation at a time: an open one is raised, no file asked for.
+                const QString path =
+                    simulate_dlg_
+                        ? QString()
+                        : QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QString(),
+                                                       QStringLiteral("LIN description files "
+                                                                      "(*.ldf);;All files (*)"));
+                if (simulate_dlg_ || !path.isEmpty()) open_simulate(path);
             });
 
     connect(add(lin, QStringLiteral("Diagnostics..."), "action_diagnostics"), &QAction::triggered,
-            this, [this] { DiagDlg(*this, this).exec(); });
+            this, &CTarvekDlg::open_diagnostics);
 
     // Linux has no system menu to extend: its About item stands beside "&About".
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -260,12 +280,20 @@ void CTarvekDlg::build_tool_bar() {
     tool_bar_ = addToolBar(QStringLiteral("Monitor"));
     tool_bar_->setObjectName("monitor_tool_bar");
     tool_bar_->setMovable(false);
+    tool_bar_->addAction(connect_action_);
     tool_bar_->addAction(pause_action_);
     tool_bar_->addSeparator();
     filter_bar_ = new FilterBar(tool_bar_);
     tool_bar_->addWidget(filter_bar_);
     connect(filter_bar_, &FilterBar::filter_changed, this, &CTarvekDlg::set_filter);
     connect(filter_bar_, &FilterBar::ids_committed, this, &CTarvekDlg::store_id_filter);
+    // Escape gives the keys (Space, End) back to the view shown.
+    connect(filter_bar_, &FilterBar::escaped, this, [this] {
+        QWidget* shown = table_view_->isVisible()    ? table_view_
+                         : signal_view_->isVisible() ? signal_view_
+                                                     : log_view_;
+        shown->setFocus(Qt::ShortcutFocusReason);
+    });
 }
 
 void CTarvekDlg::store_id_filter(const QString& text) {
@@ -287,7 +315,8 @@ void CTarvekDlg::initialise() {
     const tarvek::MessageSink sink = message_sink();
     if (const std::string notice = tarvek::id_filter_notice(filter); !notice.empty()) sink(notice);
 
-    set_transceiver(make_transceiver(settings_.port));
+    // A capture asked for on the command line is shown offline: no bus then.
+    if (!offline()) set_transceiver(make_transceiver(settings_.port));
     timer_.start(monitor_period_ms);
     view_timer_.start(view_period_ms);
     update_status();
@@ -295,6 +324,8 @@ void CTarvekDlg::initialise() {
 }
 
 void CTarvekDlg::set_transceiver(std::unique_ptr<tarvek::CTransceiver_Lin> transceiver) {
+    if (transceiver_) Q_EMIT bus_replaced();
+    if (transceiver) leave_offline();
     if (transceiver_) {
         // Its thread ends and its port closes first; what it still queued is shown, not lost.
         transceiver_->close();
@@ -306,6 +337,7 @@ void CTarvekDlg::set_transceiver(std::unique_ptr<tarvek::CTransceiver_Lin> trans
     // The settings of the port in use are what an LDF run restores when it ends.
     if (transceiver_) settings_.port = transceiver_->settings();
     apply_frame_lengths();
+    update_connect_action();
     update_status();
 }
 
@@ -319,8 +351,14 @@ void CTarvekDlg::apply_frame_lengths() {
 
 std::unique_ptr<tarvek::CTransceiver_Lin>
 CTarvekDlg::make_transceiver(const tarvek::PortSettings& settings) {
+    return make_transceiver_telling(settings, message_sink());
+}
+
+std::unique_ptr<tarvek::CTransceiver_Lin>
+CTarvekDlg::make_transceiver_telling(const tarvek::PortSettings& settings,
+                                     tarvek::MessageSink sink) {
     return std::make_unique<tarvek::CTransceiver_Lin>(
-        settings, tarvek::TransceiverEnvironment{opener_, &clock_, message_sink()});
+        settings, tarvek::TransceiverEnvironment{opener_, &clock_, std::move(sink)});
 }
 
 tarvek::MessageSink CTarvekDlg::message_sink() {
@@ -388,6 +426,7 @@ void CTarvekDlg::sync_views() {
 
 void CTarvekDlg::clear_window() {
     views_.clear();
+    log_unsaved_ = false;
     lost_before_ = 0;
     if (transceiver_) transceiver_->queue().reset_lost();
     table_model_->reset();
@@ -420,6 +459,10 @@ void CTarvekDlg::set_filter(const tarvek::ViewFilter& filter) {
     log_view_->follow();
     update_detail();
     update_status();
+}
+
+bool CTarvekDlg::bus_connected() const {
+    return transceiver_ && transceiver_->port_open();
 }
 
 std::uint64_t CTarvekDlg::lost_count() const {
@@ -487,8 +530,10 @@ void CTarvekDlg::stop_recording() {
 
 bool CTarvekDlg::save_log(const QString& path) {
     std::string error;
-    if (tarvek::write_log(views_.log(), views_.first_wall_time_us(), path.toStdString(), error))
+    if (tarvek::write_log(views_.log(), views_.first_wall_time_us(), path.toStdString(), error)) {
+        log_unsaved_ = false;
         return true;
+    }
     message_sink()("Could not save the log: " + error);
     return false;
 }
@@ -535,6 +580,12 @@ CaptureTarget CTarvekDlg::capture_target() {
 
 void CTarvekDlg::update_status() {
     const tarvek::PortSettings& port = transceiver_ ? transceiver_->settings() : settings_.port;
+    views_.figures().set_line(port.baud_rate, port.break_bits, port.delimiter_bits);
+    if (offline()) {
+        port_label_->setText(QStringLiteral("offline: %1").arg(offline_path_));
+        update_figures();
+        return;
+    }
     QString text = QStringLiteral("%1, %2 baud")
                        .arg(QString::fromStdString(port.port_name))
                        .arg(port.baud_rate);
@@ -545,17 +596,18 @@ void CTarvekDlg::update_status() {
         text += QStringLiteral(" (%1)").arg(QString::fromStdString(device));
     }
     if (!transceiver_)
-        text += QStringLiteral(": no transceiver");
+        text += QStringLiteral(": disconnected");
     else if (!transceiver_->port_open())
         text += QStringLiteral(": port not open");
     port_label_->setText(text);
-    views_.figures().set_line(port.baud_rate, port.break_bits, port.delimiter_bits);
     update_figures();
 }
 
 void CTarvekDlg::update_figures() {
-    figures_label_->setText(
-        QString::fromStdString(tarvek::rates_text(views_.figures().rates(clock_.now()))));
+    // The last second as it is; no figures at all when no bus is there to measure.
+    figures_label_->setText(QString::fromStdString(
+        bus_connected() ? tarvek::rates_text(views_.figures().rates(clock_.now()))
+                        : tarvek::no_bus_rates_text));
     const tarvek::LogStore& log = views_.log();
     store_label_->setText(
         QString::fromStdString(tarvek::store_text(log.size(), log.dropped(), lost_count())));
@@ -580,6 +632,8 @@ void CTarvekDlg::update_figures() {
 
 void CTarvekDlg::shut_down() {
     if (timer_.isActive()) save_window_state();
+    // The tools work on the transceiver and call back into the window: they go first.
+    close_tools();
     timer_.stop();
     view_timer_.stop();
     // The transceiver goes first: its thread ends and its port closes; what it queued last
@@ -629,7 +683,7 @@ void CTarvekDlg::build_description_menu(QMenu* file) {
             QStringLiteral("LIN description files (*.ldf);;All files (*)"));
         if (!path.isEmpty()) open_description_file(path);
     });
-    recent_menu_ = file->addMenu(QStringLiteral("Recent description files"));
+    recent_menu_ = file->addMenu(QStringLiteral("R&ecent description files"));
     recent_menu_->setObjectName("menu_recent_ldf");
     close_file_action_ = file->addAction(QStringLiteral("Close description file"));
     close_file_action_->setObjectName("action_close_ldf");
@@ -649,14 +703,8 @@ void CTarvekDlg::build_description_menu(QMenu* file) {
 }
 
 void CTarvekDlg::fill_recent_menu() {
-    recent_menu_->clear();
-    for (const std::string& path : tarvek::read_recent_files(profile_)) {
-        const QString file = QString::fromStdString(path);
-        // A "&" in a path is a character, not a menu key.
-        QAction* action = recent_menu_->addAction(QString(file).replace('&', "&&"));
-        connect(action, &QAction::triggered, this, [this, file] { open_description_file(file); });
-    }
-    recent_menu_->setEnabled(!recent_menu_->isEmpty());
+    fill_recent_list(recent_menu_, tarvek::read_recent_files(profile_),
+                     [this](const QString& file) { open_description_file(file); });
 }
 
 bool CTarvekDlg::open_description_file(const QString& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
@@ -33,6 +34,12 @@ class monitor_List_box;
 class MessageRelay;
 class Recorder;
 struct CaptureTarget;
+class CaptureOpen;
+class QDialog;
+class LinBusTest;
+class DiagDlg;
+class SimulateDlg;
+class ReplayDlg;
 namespace tarvek::ldf {
 class LDF;
 }
@@ -76,12 +83,15 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     void set_transceiver(std::unique_ptr<tarvek::CTransceiver_Lin> transceiver) override;
     std::unique_ptr<tarvek::CTransceiver_Lin>
     make_transceiver(const tarvek::PortSettings& settings) override;
+    std::unique_ptr<tarvek::CTransceiver_Lin>
+    make_transceiver_telling(const tarvek::PortSettings& settings,
+                             tarvek::MessageSink sink) override;
     const tarvek::PortSettings& main_settings() const override { return settings_.port; }
     tarvek::Profile& profile() override { return profile_; }
 
     // Where the core's texts go: a message box, handed to the window's thread when called
     // from another (a transceiver calls it from its receive thread).
-    tarvek::MessageSink message_sink();
+    tarvek::MessageSink message_sink() override;
     // Replaces the message box (tests capture the texts instead).
     void set_message_presenter(std::function<void(const QString&)> presenter);
 
@@ -135,6 +145,31 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     ChecksWindow* open_checks();
     ChecksWindow* checks_window() const { return checks_; }
 
+    // Offline and online are two modes. Offline, a capture is shown alone with its own
+    // times and no bus is connected; Connect goes back to the live bus with a new log.
+    // Opens a capture offline (File > "Open capture...", the recent captures, --capture): the
+    // bus is let go, a recording closed, and a live log not yet saved is offered for saving
+    // first. Null when the file will not open or the user cancelled; the views are then as
+    // they were.
+    CaptureOpen* open_capture(const QString& path);
+    bool offline() const { return !offline_path_.isEmpty(); }
+    // File > "Connect" / "Disconnect": a new live log on the port of the profile, or the bus
+    // let go with the log kept. Connecting from a live log not yet saved offers it first.
+    void connect_bus();
+    void disconnect_bus();
+    // Live entries came since the log was last saved or cleared.
+    bool log_unsaved() const { return log_unsaved_; }
+    enum class UnsavedChoice { save, discard, cancel };
+    struct UnsavedAnswer {
+        UnsavedChoice choice = UnsavedChoice::cancel;
+        QString path; // where Save writes, when chosen
+    };
+    // Replaces the question and its file dialog (tests answer it).
+    void set_unsaved_asker(std::function<UnsavedAnswer()> asker) {
+        unsaved_asker_ = std::move(asker);
+    }
+    QMenu* recent_capture_menu() const { return recent_capture_menu_; }
+
     std::vector<tarvek::LinFrameRecord>& trace_records() { return trace_records_; }
     void show_trace_records();
     // Entries from elsewhere (an opened capture) into the views, as if they had just come.
@@ -150,6 +185,8 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     MonitorTableModel* table_model() const { return table_model_; }
     FilterBar* filter_bar() const { return filter_bar_; }
     bool monitor_running() const { return timer_.isActive(); }
+    // A port is open and its frames come into the views.
+    bool bus_connected() const;
     // Records the receive queues refused since the last Clear Window.
     std::uint64_t lost_count() const;
 
@@ -158,11 +195,25 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     QAction* test_action() const { return test_action_; }
     QAction* run_action() const { return run_action_; }
 
+    // The tools beside the log: non-modal, one of each, working on the bus while the log goes
+    // on (Pause, the filter and the menus stay usable). Opening one that is open raises it;
+    // Simulate and Replay take their file only when they are made.
+    LinBusTest* open_test();
+    DiagDlg* open_diagnostics();
+    SimulateDlg* open_simulate(const QString& ldf_path);
+    ReplayDlg* open_replay(const QString& capture_path);
+
+  Q_SIGNALS:
+    // The transceiver is about to be replaced or let go: a tool working on it stops first.
+    void bus_replaced();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
     void build_menu();
+    void show_tool(QDialog* tool);
+    void close_tools();
     void build_tool_bar();
     // The file dialog of Save As and Record: CSV or pcapng, the extension by the chosen type.
     QString ask_capture_path(const QString& caption, tarvek::ExportType preferred);
@@ -185,6 +236,14 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     void show_current_view();
     void update_detail();
     void present(const QString& text);
+    // The live log not yet saved: saved, dropped or kept (false: the user cancelled).
+    bool offer_to_save();
+    // A transceiver given while offline (a schedule run ended, a new port set up) brings the
+    // live bus back: the capture goes, the log starts anew.
+    void leave_offline();
+    UnsavedAnswer ask_unsaved();
+    void fill_recent_capture_menu();
+    void update_connect_action();
 
     tarvek::Profile& profile_;
     tarvek::DeviceOpener opener_;
@@ -212,6 +271,16 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     PlotWindow* plot_ = nullptr;
     ChecksWindow* checks_ = nullptr;
     QMenu* recent_menu_ = nullptr;
+    QMenu* recent_capture_menu_ = nullptr;
+    QAction* connect_action_ = nullptr;
+    QString offline_path_;
+    QPointer<CaptureOpen> capture_reading_;
+    QPointer<LinBusTest> test_dlg_;
+    QPointer<DiagDlg> diag_dlg_;
+    QPointer<SimulateDlg> simulate_dlg_;
+    QPointer<ReplayDlg> replay_dlg_;
+    bool log_unsaved_ = false;
+    std::function<UnsavedAnswer()> unsaved_asker_;
     QAction* close_file_action_ = nullptr;
     QAction* save_file_action_ = nullptr;
     QAction* signals_action_ = nullptr;

@@ -27,6 +27,10 @@ inline constexpr int count = 8;
 inline constexpr std::string_view bus_sleep_text = "bus sleep";
 inline constexpr std::string_view go_to_sleep_text = "go-to-sleep";
 
+// What the detail pane adds to a frame it decodes although its checksum did not match.
+inline constexpr std::string_view checksum_error_note =
+    "checksum error: the values may not be what was sent";
+
 // The heading of a column; the CSV export uses the same names.
 std::string_view column_name(int column);
 

@@ -16,6 +16,12 @@ inline constexpr const char* comm_state = "GetCommState";
 
 // "Could not open communication port 'COM2'\nSelect communication port in Option->Setup Port"
 std::string could_not_open_text(std::string_view port_name);
+// Its first line alone, for where the port setup is already open.
+std::string could_not_open_line(std::string_view port_name);
+
+// What the user can do about a failure of open_text (a line of its own under the reason);
+// empty for a text that is none of them.
+const char* open_failure_advice(const char* text);
 
 // Where opening stopped: the open call itself, taking the exclusive lock, or reading and
 // applying the line settings.

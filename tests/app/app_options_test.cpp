@@ -22,6 +22,8 @@ TEST(AppOptions, CommandLines) {
         {{"--frobnicate"}, std::nullopt, false, true},
         {{"--ldf"}, std::nullopt, false, true},
         {{"--ldf="}, std::nullopt, false, true},
+        {{"--capture"}, std::nullopt, false, true},
+        {{"--capture="}, std::nullopt, false, true},
     };
     for (const auto& c : cases) {
         const AppOptions o = parse_app_options(c.args);
@@ -39,6 +41,15 @@ TEST(AppOptions, DescriptionFileForTheMonitor) {
     EXPECT_TRUE(both.demo);
     EXPECT_EQ(both.ldf, "examples/demo.ldf");
     EXPECT_FALSE(parse_app_options({}).ldf);
+}
+
+TEST(AppOptions, CaptureToOpenOffline) {
+    const AppOptions both = parse_app_options({"--ldf", "a.ldf", "--capture=b.pcapng"});
+    EXPECT_TRUE(both.error.empty()) << both.error;
+    EXPECT_EQ(both.ldf, "a.ldf");
+    EXPECT_EQ(both.capture, "b.pcapng");
+    EXPECT_EQ(parse_app_options({"--capture", "c.csv"}).capture, "c.csv");
+    EXPECT_FALSE(parse_app_options({"--capture", "c.csv"}).ldf);
 }
 
 } // namespace

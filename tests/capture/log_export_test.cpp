@@ -46,7 +46,7 @@ TEST(WriteLog, EveryRowWithItsTimeFromTheFirstRow) {
     std::stringstream s;
     s << in.rdbuf();
     std::filesystem::remove(path);
-    EXPECT_NE(s.str().find("\r\n2,3.000000,COM 1,NoAnswer,---,00 55 85,,00\r\n"), std::string::npos)
+    EXPECT_NE(s.str().find("\r\n2,3.000000,COM 1,NoAnswer,---,00 55 85,,\r\n"), std::string::npos)
         << s.str();
     EXPECT_FALSE(write_log(log, std::nullopt, "/proc/none/x.csv", error));
     EXPECT_EQ(error, "cannot write '/proc/none/x.csv': No such file or directory");

@@ -64,7 +64,7 @@ TEST(CsvWriter, WritesHeaderAndOneRowPerRecordAsTheLogShowsThem) {
                                      "0,0.000000,COM 2,,enhanced,00 55 c1,11 22," +
                                          std::string(ck_text) +
                                          "\r\n"
-                                         "1,12.345600,COM 2,NoAnswer,---,00 55 50,,00\r\n");
+                                         "1,12.345600,COM 2,NoAnswer,---,00 55 50,,\r\n");
 }
 
 LinFrameRecord wakeup() {

@@ -86,6 +86,7 @@ TEST(MonitorCommand, APortThatWillNotOpenSaysWhyAndExitsTwo) {
     EXPECT_TRUE(missing.out.empty());
     EXPECT_EQ(missing.err, "CreateFile Invalid Handle value\n"
                            "/dev/tarvek-no-such-adapter: No such file or directory\n"
+                           "Plug in the adapter, or choose another device.\n"
                            "Could not open communication port 'COM1'\n"
                            "Select communication port in Option->Setup Port\n");
 

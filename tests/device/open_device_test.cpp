@@ -114,7 +114,7 @@ TEST(StandardDeviceOpener, FailuresAreToldWithTheReasonThenThePort) {
     MessageLog log;
     EXPECT_FALSE(open_with("", log, clock, "COM9"));
     ASSERT_EQ(log.messages.size(), 2u);
-    EXPECT_EQ(log.messages[0], "pComPortFile==NULL");
+    EXPECT_EQ(log.messages[0], "pComPortFile==NULL\nChoose a device for the port.");
 }
 
 TEST(StandardDeviceOpener, AGarbageBusFileShowsItsFirstErrorsOnly) {

@@ -113,11 +113,12 @@ TEST_F(MonitorWindowTest, PauseFreezesTheViewWhileCaptureAndRecordingGoOn) {
     EXPECT_EQ(w.recorder().written(), w.monitor().log().size() - before_recording);
 }
 
-TEST_F(MonitorWindowTest, FilterBarAppliesAtOnceAndWritesTheIdentifiersBack) {
+TEST_F(MonitorWindowTest, FilterBarAppliesOnEnterAndWritesTheIdentifiersBack) {
     CTarvekDlg& w = start_on_demo_bus();
     wait_for_rows(20);
     QLineEdit* ids = w.filter_bar()->ids_edit();
     QTest::keyClicks(ids, "10");
+    QTest::keyClick(ids, Qt::Key_Return);
     const int rows = w.log_model()->rowCount();
     ASSERT_GT(rows, 2); // the frames of 0x10 held from before the filter are shown at once
     for (int row = 0; row < rows; ++row)
@@ -127,10 +128,10 @@ TEST_F(MonitorWindowTest, FilterBarAppliesAtOnceAndWritesTheIdentifiersBack) {
     // New frames pass the same filter.
     QTRY_VERIFY_WITH_TIMEOUT(w.log_model()->rowCount() > rows + 2, 10000);
     EXPECT_EQ(row_id(w.log_model()->rowCount() - 1), "0x10");
-    QTest::keyClick(ids, Qt::Key_Return);
     EXPECT_NE(slurp(dir / "tarvek.ini").find("ID-Filter=10\n"), std::string::npos);
 
     ids->clear();
+    QTest::keyClick(ids, Qt::Key_Return);
     EXPECT_EQ(static_cast<std::size_t>(w.log_model()->rowCount()), w.monitor().log().size());
     EXPECT_EQ(label("filter_label"), "");
 }
@@ -324,7 +325,7 @@ TEST_F(MonitorWindowTest, StandardKeysAndAnAltKeyForEveryMenu) {
         EXPECT_EQ(action(item.name)->shortcut(), item.keys) << item.name;
     for (QAction* menu : w.menuBar()->actions())
         EXPECT_TRUE(menu->text().contains('&')) << menu->text().toStdString();
-    EXPECT_EQ(action("action_record")->text(), "Record...");
+    EXPECT_EQ(action("action_record")->text(), "&Record...");
 
     w.show();
     w.activateWindow();

@@ -22,7 +22,8 @@ TEST(MainWindowOpenFailure, TheMessageNamesThePathAndTheSystemsReason) {
     };
     const std::vector<Case> cases = {
         {"/dev/tarvek-no-such-adapter",
-         "CreateFile Invalid Handle value\n/dev/tarvek-no-such-adapter: No such file or directory"},
+         "CreateFile Invalid Handle value\n/dev/tarvek-no-such-adapter: No such file or directory\n"
+         "Plug in the adapter, or choose another device."},
         {"virtual:" + bus, QString::fromStdString("CreateFile Invalid Handle value\n" + bus +
                                                   ": No such file or directory")},
         {"virtual:" + dir.path.string(),

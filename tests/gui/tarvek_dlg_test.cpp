@@ -230,7 +230,7 @@ TEST_F(MainWindowTest, MenuCommandsCarryTheirTexts) {
         const char* text;
         bool enabled;
     } items[] = {
-        {"action_save_as", "Save As", true},
+        {"action_save_as", "Save &As", true},
         {"action_exit", "E&xit", true},
         {"action_clear_window", "Clear Window", true},
         {"action_table", "Table", true},
@@ -255,19 +255,24 @@ TEST_F(MainWindowTest, MenuCommandsCarryTheirTexts) {
 }
 
 TEST_F(MainWindowTest, SetupPortAndTestOpenTheirDialogs) {
-    start("[Port parameters]\nShow welcome dialog on start up=1\n");
-    for (auto [name, caption] : {std::pair{"action_setup_port", "Serial Setup"},
-                                 std::pair{"action_test", "LIN TestRoutines"},
+    CTarvekDlg& w = start("[Port parameters]\nShow welcome dialog on start up=1\n");
+    QString seen;
+    QTimer::singleShot(0, [&seen] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            seen = modal->windowTitle();
+            static_cast<QDialog*>(modal)->reject();
+        }
+    });
+    action("action_setup_port")->trigger();
+    EXPECT_EQ(seen, "Serial Setup");
+    // The tools open beside the log, without a modal loop.
+    for (auto [name, caption] : {std::pair{"action_test", "LIN TestRoutines"},
                                  std::pair{"action_diagnostics", "Diagnostics"}}) {
-        QString seen;
-        QTimer::singleShot(0, [&seen] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                seen = modal->windowTitle();
-                static_cast<QDialog*>(modal)->reject();
-            }
-        });
         action(name)->trigger();
-        EXPECT_EQ(seen, QString::fromUtf8(caption)) << name;
+        QStringList shown;
+        for (QDialog* dialog : w.findChildren<QDialog*>())
+            if (dialog->isVisible() && !dialog->isModal()) shown << dialog->windowTitle();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(caption))) << name;
     }
 }
 

@@ -50,7 +50,6 @@ std::string conversion_loss(const CaptureRecord& capture, CaptureFormat target,
     switch (target) {
     case CaptureFormat::pcapng:
     case CaptureFormat::pcap:
-        if (r.port > 1) return "the port of records on COM 2 and up (one interface is written)";
         // A state the error bits cannot tell apart, and header bytes other than break and
         // sync, go into the packet's comments.
         return {};

@@ -124,10 +124,15 @@ examples:
 
 constexpr std::string_view monitor_help =
     R"(usage: tarvek-cli monitor [--baud N] [--parity P] [--timeout MS] [--count N]
-                          [--csv FILE] [--pcap FILE] [--ldf FILE.ldf] DEVICE
+                          [--csv FILE] [--pcap FILE] [--ldf [PORT=]FILE.ldf]... DEVICE...
 
 Opens DEVICE and prints every trace record as tarvek-cli decode does, one JSON object a
 line (time in seconds since the first record), until Ctrl-C or --count records.
+
+Several DEVICEs are watched at once as ports 1, 2, ... in their order (the "port" of each
+record); their records come as one stream ordered by time, held back a moment while a
+quiet port could still bring an earlier one. A pcapng file gets one interface per port,
+named by its DEVICE text. Ctrl-C or a device that goes away ends every port.
 
 DEVICE:
   /dev/ttyUSB0, /dev/serial/by-id/...   a serial LIN interface (port COM1 in the records)
@@ -147,7 +152,9 @@ DEVICE:
   --pcap FILE     also write them as pcapng (LINKTYPE_LIN); the option decides the
                   format, whatever FILE is called
   --ldf FILE.ldf  decode each frame by the description file: id, frame, signals, values
-                  (see tarvek-cli decode --help); the file's schedules do not matter
+                  (see tarvek-cli decode --help); the file's schedules do not matter;
+                  for every port
+  --ldf N=FILE.ldf  the description file of port N alone (before one for every port)
 
 Each record line is written as it comes; on Ctrl-C the frame still open and every record
 still queued are written before the end.
@@ -161,7 +168,8 @@ examples:
   tarvek-cli monitor --baud 10400 --count 100 COM2
   tarvek-cli monitor --count 20 virtual:examples/demo.bus
   tarvek-cli monitor --pcap trace.pcapng virtual:examples/demo.bus    then: tshark -r trace.pcapng
-  tarvek-cli monitor --ldf examples/demo.ldf "virtual:examples/demo.ldf?master")";
+  tarvek-cli monitor --ldf examples/demo.ldf "virtual:examples/demo.ldf?master"
+  tarvek-cli monitor --pcap rig.pcapng --ldf 2=body.ldf /dev/ttyUSB0 /dev/ttyUSB1)";
 
 constexpr std::string_view ldf_help = R"(usage: tarvek-cli ldf check FILE
        tarvek-cli ldf dump FILE

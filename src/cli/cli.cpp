@@ -306,7 +306,8 @@ examples:
   tarvek-cli simulate --nodes DoorLeft --set WindowPosLeft=40 examples/demo.ldf /dev/ttyUSB0)";
 constexpr std::string_view plot_help =
     R"(usage: tarvek-cli plot [--ldf FILE] CAPTURE [--signal NAME]... [--byte ID:N]... [--bus]
-                       [--from S] [--to S] [--cursor S] [--width W] [--height H] -o OUT.png|.svg
+                       [--from S] [--to S] [--cursor S] [--width W] [--height H] [--port N]
+                       -o OUT.png|.svg
 
 Draws signals of a capture over time, the same chart as the window's plot, without a window:
 for reports and CI. Each signal gets a lane of its own with its value axis: physical values
@@ -321,6 +322,8 @@ runs in seconds from its first record. OUT.png is a picture, OUT.svg a vector dr
   --from S --to S the time shown (default: the whole capture)
   --cursor S      a cursor at S seconds; its value of each signal is also printed
   --width W       picture width (default 1200); --height H (default: by the lanes)
+  --port N        of a capture of several buses, draw port N (default: the port of the
+                  first record); the other ports' records are left out
 
 Exit 0 when written, 1 when the capture broke off (what came before it is drawn), 2 when a
 file cannot be read or written or a name is unknown.
@@ -331,7 +334,7 @@ examples:
   tarvek-cli plot trace.pcapng --bus -o load.svg)";
 
 constexpr std::string_view export_help =
-    R"(usage: tarvek-cli export --ldf FILE CAPTURE --signals -o OUT.csv|OUT.jsonl
+    R"(usage: tarvek-cli export --ldf FILE CAPTURE --signals [--port N] -o OUT.csv|OUT.jsonl
 
 Writes every signal sample of a capture in long form, one row per signal of every frame
 received whole, the form data tools (pandas, DuckDB, Spark) read directly:
@@ -343,6 +346,9 @@ raw is the raw value, a number (empty for a byte array, whose bytes show in hex 
 value the physical value (empty when the signal has none); text what the log shows. With
 OUT.jsonl each row is a JSON object of the same fields (raw and value as numbers or null)
 and "bytes", a byte array's bytes in hex ("c4 09"), null for any other signal.
+
+The description file is of one bus: of a capture of several, the records of port N
+(--port N; default: the port of the first record) are exported, the others left out.
 
 Exit 0 when written, 1 when the capture broke off (the rows before it are written), 2 when a
 file cannot be read or written.

@@ -9,8 +9,7 @@ constexpr std::size_t npos = static_cast<std::size_t>(-1);
 constexpr std::size_t take_batch = 4096;
 } // namespace
 
-PortMerge::PortMerge(std::vector<RecordQueue*> queues, std::int64_t window_ticks,
-                     std::size_t limit)
+PortMerge::PortMerge(std::vector<RecordQueue*> queues, std::int64_t window_ticks, std::size_t limit)
     : window_(window_ticks), limit_(std::max<std::size_t>(limit, 1)) {
     for (RecordQueue* queue : queues)
         sources_.push_back({queue, {}, never});
@@ -20,7 +19,8 @@ void PortMerge::take_queued() {
     for (Source& source : sources_) {
         while (held_ < limit_) {
             batch_.clear();
-            const std::size_t n = source.queue->pop_batch(batch_, std::min(take_batch, limit_ - held_));
+            const std::size_t n =
+                source.queue->pop_batch(batch_, std::min(take_batch, limit_ - held_));
             if (n == 0) break;
             for (const TraceEntry& entry : batch_) {
                 source.latest = std::max(source.latest, entry.record.time_stamp);
@@ -57,8 +57,8 @@ std::size_t PortMerge::pop_ready(std::vector<TraceEntry>& out, std::int64_t now,
         if (port == npos) break;
         const std::int64_t stamp = sources_[port].waiting.front().record.time_stamp;
         // Full: the oldest goes whatever the others may still bring.
-        const bool ready = held_ >= limit_ || stamp <= others_latest(port) ||
-                           stamp <= now - window_;
+        const bool ready =
+            held_ >= limit_ || stamp <= others_latest(port) || stamp <= now - window_;
         if (!ready) break;
         out.push_back(sources_[port].waiting.front());
         sources_[port].waiting.pop_front();

@@ -61,8 +61,8 @@ TEST(MultiMonitor, TwoBusesGiveOneStreamInTimeOrderWithTheirPorts) {
         ASSERT_NE(field(line, "port"), "") << line;
         if (!field(line, "total").empty()) totals[field(line, "port")] = field(line, "total");
     }
-    EXPECT_EQ(totals, (std::map<std::string, std::string>{
-                          {"1", std::to_string(per_port["1"])}, {"2", std::to_string(per_port["2"])}}))
+    EXPECT_EQ(totals, (std::map<std::string, std::string>{{"1", std::to_string(per_port["1"])},
+                                                          {"2", std::to_string(per_port["2"])}}))
         << stats.out;
     const CliResult second = run({"stats", "--port", "2", pcap});
     ASSERT_EQ(second.code, 0) << second.err;

@@ -83,8 +83,8 @@ TEST(PortChoice, ExportPlotAndCheckTakeOneBusOfACaptureOfSeveral) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first_raw);
-        std::vector<std::string> args = {"export", "--ldf", demo_ldf, capture, "--signals", "-o",
-                                         (dir.path / "s.csv").string()};
+        std::vector<std::string> args = {
+            "export", "--ldf", demo_ldf, capture, "--signals", "-o", (dir.path / "s.csv").string()};
         args.insert(args.end(), c.port.begin(), c.port.end());
         const CliResult e = run(args);
         ASSERT_EQ(e.code, 0) << e.err;
@@ -96,8 +96,8 @@ TEST(PortChoice, ExportPlotAndCheckTakeOneBusOfACaptureOfSeveral) {
                   std::string::npos)
             << rows[1];
 
-        args = {"plot", "--ldf", demo_ldf, capture, "--signal", "WindowPosLeft", "--cursor", "0.07",
-                "-o", (dir.path / "p.svg").string()};
+        args = {"plot",          "--ldf",    demo_ldf, capture, "--signal",
+                "WindowPosLeft", "--cursor", "0.07",   "-o",    (dir.path / "p.svg").string()};
         args.insert(args.end(), c.port.begin(), c.port.end());
         const CliResult p = run(args);
         ASSERT_EQ(p.code, 0) << p.err;

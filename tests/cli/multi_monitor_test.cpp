@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "cli_harness.h"
 #include "scratch_dir.h"
+#include "serial/pty_pair.h"
 
 namespace tarvek::cli {
 namespace {
@@ -136,6 +140,48 @@ TEST(MultiMonitor, BadPortsOfDescriptionFilesExitTwo) {
         EXPECT_EQ(r.code, exit_cannot_run) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+}
+
+// A device that goes away ends every port: what came on both is printed, the frame still open
+// on the other one finished, and the message of the lost port comes last.
+TEST(MultiMonitor, ALostDeviceEndsEveryPortWithItsMessage) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    SharedText shared_out;
+    std::ostream out(&shared_out);
+    std::ostringstream err;
+    int code = -1;
+    std::thread monitor([&] {
+        std::istringstream in;
+        code = run_cli({"monitor", "--timeout", "10000", master_bus, pty.path()}, {in, out, err});
+    });
+    // Whole frames until port 2 shows one, then a header whose answer never ends: the
+    // time-out is far off.
+    bool seen = false;
+    for (int i = 0; i < 500 && !seen; ++i) {
+        pty.write({0x00, 0x55, 0x50, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0xDB});
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        seen = shared_out.text().find("\"port\":2,") != std::string::npos;
+    }
+    ASSERT_TRUE(seen);
+    pty.write({0x00, 0x55, 0x50, 0x11});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pty.close_master();
+    monitor.join();
+    EXPECT_EQ(code, exit_input_errors);
+    std::map<std::string, int> per_port;
+    std::string last_of_port_2;
+    for (const std::string& line : lines(shared_out.text())) {
+        ++per_port[field(line, "port")];
+        if (field(line, "port") == "2") last_of_port_2 = line;
+    }
+    EXPECT_GT(per_port["1"], 0) << shared_out.text();
+    EXPECT_GE(per_port["2"], 2) << shared_out.text(); // whole frames and the open one
+    EXPECT_EQ(field(last_of_port_2, "state_text"), "\"Timeout\"") << last_of_port_2;
+    const auto messages = lines(err.str());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Communication port 'COM2' lost (" + pty.path() +
+                                   "): the interface was removed or closed");
 }
 
 // The second device will not open: nothing runs, as with one device.

@@ -34,7 +34,7 @@ std::uint8_t parse_parity(const std::string& text) {
 // The option decides the format, whatever the file is called. A pcapng file names the
 // interface of each port by its device text.
 std::unique_ptr<RecordWriter> open_writer(const std::string& path, bool pcapng,
-                                          const std::vector<std::string>& devices,
+                                          const std::vector<std::string>& interface_names,
                                           std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
@@ -44,7 +44,8 @@ std::unique_ptr<RecordWriter> open_writer(const std::string& path, bool pcapng,
     if (!pcapng) return std::make_unique<CsvWriter>(file);
     using namespace std::chrono;
     return std::make_unique<PcapngWriter>(
-        file, duration_cast<microseconds>(system_clock::now().time_since_epoch()).count(), devices);
+        file, duration_cast<microseconds>(system_clock::now().time_since_epoch()).count(),
+        interface_names);
 }
 
 // The description file of each port: "--ldf FILE" for every port, "--ldf N=FILE" for port N
@@ -131,11 +132,18 @@ int run_monitor(std::vector<std::string> raw, Io io) {
             return exit_cannot_run;
     }
 
+    // Interface N - 1 is port N's: one device on COM3 names the third.
+    std::vector<std::string> interface_names;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        const std::size_t at = ports[i].port_number > 0 ? ports[i].port_number - 1u : 0u;
+        if (interface_names.size() <= at) interface_names.resize(at + 1);
+        interface_names[at] = devices[i];
+    }
     std::vector<LiveOutput> outputs;
     for (const auto& [path, pcapng] : {std::pair{csv, false}, std::pair{pcap, true}}) {
         if (!path) continue;
         std::string error;
-        auto writer = open_writer(*path, pcapng, devices, error);
+        auto writer = open_writer(*path, pcapng, interface_names, error);
         if (!writer) {
             io.err << "tarvek-cli monitor: " << error << '\n';
             return exit_cannot_run;

@@ -311,6 +311,7 @@ TEST(PcapngWriter, EachPortIsAnInterfaceAndReadsBackAsItsPort) {
         back.push_back(record.record.port);
     EXPECT_EQ(reader->error(), "");
     EXPECT_EQ(back, (std::vector<int>{2, 1, 4, 1}));
+    EXPECT_EQ(reader->port_names(), (std::vector<std::string>{"/dev/ttyUSB0", "virtual", "", ""}));
 
     if (std::system("tshark --version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "tshark is not installed";

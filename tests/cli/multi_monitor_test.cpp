@@ -81,22 +81,28 @@ TEST(MultiMonitor, TwoBusesGiveOneStreamInTimeOrderWithTheirPorts) {
     EXPECT_NE(asc_text.find(" L2 "), std::string::npos) << asc_text;
 
     if (!have_tshark()) GTEST_SKIP() << "tshark is not installed";
-    const std::string fields = (dir.path / "fields.txt").string();
-    const std::string command = "tshark -r '" + pcap +
-                                "' -T fields -E separator=, -e frame.interface_id "
-                                "-e frame.interface_name > '" +
-                                fields + "' 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const auto packets = lines(test::read_file(fields));
-    ASSERT_EQ(packets.size(), out.size());
-    std::set<std::string> interfaces;
-    for (std::size_t i = 0; i < packets.size(); ++i) {
-        const std::string port = field(out[i], "port");
-        const std::string device = port == "1" ? master_bus : demo_bus;
-        EXPECT_EQ(packets[i], std::to_string(std::stoi(port) - 1) + "," + device) << i;
-        interfaces.insert(packets[i]);
+    // A copy made by convert keeps the interfaces and their names.
+    const std::string copy = (dir.path / "copy.pcapng").string();
+    ASSERT_EQ(run({"convert", pcap, copy}).code, 0);
+    for (const std::string& file : {pcap, copy}) {
+        SCOPED_TRACE(file);
+        const std::string fields = file + ".txt";
+        const std::string command = "tshark -r '" + file +
+                                    "' -T fields -E separator=, -e frame.interface_id "
+                                    "-e frame.interface_name > '" +
+                                    fields + "' 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const auto packets = lines(test::read_file(fields));
+        ASSERT_EQ(packets.size(), out.size());
+        std::set<std::string> interfaces;
+        for (std::size_t i = 0; i < packets.size(); ++i) {
+            const std::string port = field(out[i], "port");
+            const std::string device = port == "1" ? master_bus : demo_bus;
+            EXPECT_EQ(packets[i], std::to_string(std::stoi(port) - 1) + "," + device) << i;
+            interfaces.insert(packets[i]);
+        }
+        EXPECT_EQ(interfaces.size(), 2u);
     }
-    EXPECT_EQ(interfaces.size(), 2u);
 }
 
 TEST(MultiMonitor, ADescriptionFileForOnePortOrForEvery) {

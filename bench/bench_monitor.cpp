@@ -1,6 +1,7 @@
 // Records per second through the monitor timer's path (receive queue, batched drain, the
 // log and table models) and the memory each logged record costs, at 1,000,000 records; then
-// the memory of a log at its default limit of 5,000,000 records, once it drops blocks.
+// the memory of a log at its default limit of 5,000,000 records, once it drops blocks; then four
+// buses at 1,000 frames/s each, merged in time order, one 5 ms tick of the window at a time.
 #include <malloc.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "lin/lin_rules.h"
 #include "lin/record_queue.h"
 #include "monitor/monitor_views.h"
+#include "monitor/port_merge.h"
 #include "monitor/queue_drain.h"
 
 #ifdef TARVEK_BENCH_QT_MODELS
@@ -49,6 +51,64 @@ LinFrameRecord make_record(std::size_t i) {
     r.sequence = static_cast<std::uint8_t>(i);
     r.time_stamp = static_cast<std::int64_t>(i) * 520'000; // a frame every 0.52 ms
     return r;
+}
+
+// Four buses, each a frame a millisecond (stamps in nanoseconds, the buses a quarter of a
+// millisecond apart), through the merge into the views as the window's 5 ms tick takes them.
+// Returns the seconds the ticks took for `bus_seconds` of traffic, or a negative time when
+// records went missing.
+double four_buses(double bus_seconds, std::size_t& records) {
+    constexpr int buses = 4;
+    constexpr std::int64_t frame_ns = 1'000'000;
+    constexpr std::int64_t tick_ns = 5'000'000;
+    std::vector<std::unique_ptr<RecordQueue>> queues;
+    std::vector<RecordQueue*> pointers;
+    for (int b = 0; b < buses; ++b) {
+        queues.push_back(std::make_unique<RecordQueue>());
+        pointers.push_back(queues.back().get());
+    }
+    PortMerge merge(pointers, 250'000'000);
+    auto views = std::make_unique<MonitorViews>(1'000'000'000);
+#ifdef TARVEK_BENCH_QT_MODELS
+    MonitorLogModel log_model(*views);
+    MonitorTableModel table_model(*views);
+#endif
+    const auto frames = static_cast<std::int64_t>(bus_seconds * 1e9) / frame_ns;
+    std::vector<TraceEntry> batch;
+    std::int64_t next = 0; // the next frame of every bus
+    std::size_t shown = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int64_t now = tick_ns; next < frames; now += tick_ns) {
+        for (; next < frames && next * frame_ns < now; ++next) {
+            for (int b = 0; b < buses; ++b) {
+                LinFrameRecord r = make_record(static_cast<std::size_t>(next * buses + b));
+                r.port = static_cast<std::uint8_t>(b + 1);
+                r.time_stamp = next * frame_ns + b * frame_ns / buses;
+                queues[static_cast<std::size_t>(b)]->push(r);
+            }
+        }
+        batch.clear();
+        while (merge.pop_ready(batch, now, 4096) > 0) {
+            views->commit(batch);
+            shown += batch.size();
+            batch.clear();
+        }
+#ifdef TARVEK_BENCH_QT_MODELS
+        log_model.sync();
+        table_model.sync();
+#endif
+    }
+    while (merge.pop_all(batch, 4096) > 0) {
+        views->commit(batch);
+        shown += batch.size();
+        batch.clear();
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    records = shown;
+    return shown == static_cast<std::size_t>(frames * buses) && views->log().size() == shown
+               ? seconds
+               : -1.0;
 }
 
 } // namespace
@@ -122,5 +182,22 @@ int main(int argc, char** argv) {
     }
     // 80 bytes of record and 8 of delta time each: 440 MB, and a block of slack.
     bench::print_figure("monitor_memory_at_limit", full_mb, "MB", bench::Goal::at_most, 450);
+    full.reset();
+
+    // 250 s of four buses: a million records, as in the first figure.
+    constexpr double bus_seconds = 250.0;
+    std::size_t merged = 0;
+    const double merge_seconds = four_buses(bus_seconds, merged);
+    if (merge_seconds < 0) {
+        std::fprintf(stderr, "four buses: %zu records came through\n", merged);
+        return 1;
+    }
+    std::printf("four buses: %zu records in %.3f s\n", merged, merge_seconds);
+    bench::print_figure("monitor_four_buses_throughput",
+                        static_cast<double>(merged) / merge_seconds, "records/s",
+                        bench::Goal::at_least, 200000, 0);
+    // The share of a core the window's ticks take to keep up with the four buses live.
+    bench::print_figure("monitor_four_buses_cpu", merge_seconds / bus_seconds * 100.0,
+                        "% of a core", bench::Goal::at_most, 10.0, 2);
     return 0;
 }

@@ -15,19 +15,21 @@
 namespace tarvek {
 
 std::unique_ptr<RecordWriter> open_capture_writer(const std::string& path, CaptureFormat format,
-                                                  std::int64_t start_unix_us, std::string& error) {
+                                                  std::int64_t start_unix_us, std::string& error,
+                                                  const std::vector<std::string>& port_names) {
     if (format != CaptureFormat::pcapng && format != CaptureFormat::pcap &&
         format != CaptureFormat::csv && format != CaptureFormat::asc) {
         error = "no writer for " + std::string(format_name(format)) + " files";
         return nullptr;
     }
     return open_whole_file_writer(path, error, [&](std::FILE* file) {
-        return make_capture_writer(file, format, start_unix_us);
+        return make_capture_writer(file, format, start_unix_us, port_names);
     });
 }
 
 std::unique_ptr<RecordWriter> make_capture_writer(std::FILE* file, CaptureFormat format,
-                                                  std::int64_t start_unix_us) {
+                                                  std::int64_t start_unix_us,
+                                                  const std::vector<std::string>& port_names) {
     switch (format) {
     case CaptureFormat::csv:
         return std::make_unique<CsvWriter>(file, 6);
@@ -35,7 +37,7 @@ std::unique_ptr<RecordWriter> make_capture_writer(std::FILE* file, CaptureFormat
         return std::make_unique<AscWriter>(file, start_unix_us);
     default:
         // pcap is written as pcapng, which every reader of pcap files also reads.
-        return std::make_unique<PcapngWriter>(file, start_unix_us);
+        return std::make_unique<PcapngWriter>(file, start_unix_us, port_names);
     }
 }
 
@@ -50,7 +52,6 @@ std::string conversion_loss(const CaptureRecord& capture, CaptureFormat target,
     switch (target) {
     case CaptureFormat::pcapng:
     case CaptureFormat::pcap:
-        if (r.port > 1) return "the port of records on COM 2 and up (one interface is written)";
         // A state the error bits cannot tell apart, and header bytes other than break and
         // sync, go into the packet's comments.
         return {};

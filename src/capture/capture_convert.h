@@ -15,16 +15,19 @@ namespace tarvek {
 
 // A writer for a capture format that the core writes (pcapng, pcap, CSV with microsecond
 // times, ASC), whose file appears whole when finish() succeeds; null with the reason in
-// `error` when the file cannot be made or the format has no writer here.
+// `error` when the file cannot be made or the format has no writer here. `port_names` names
+// the ports' interfaces of a pcapng (see CaptureReader::port_names).
 std::unique_ptr<RecordWriter> open_capture_writer(const std::string& path, CaptureFormat format,
-                                                  std::int64_t start_unix_us, std::string& error);
+                                                  std::int64_t start_unix_us, std::string& error,
+                                                  const std::vector<std::string>& port_names = {});
 
 // The writer of one of those formats on an open stream that it then owns.
 std::unique_ptr<RecordWriter> make_capture_writer(std::FILE* file, CaptureFormat format,
-                                                  std::int64_t start_unix_us);
+                                                  std::int64_t start_unix_us,
+                                                  const std::vector<std::string>& port_names = {});
 
-// What a record loses when written in `target`, as a phrase ("the port of records on COM 2
-// and up ..."); empty when the target keeps all of it.
+// What a record loses when written in `target`, as a phrase ("the bytes of broken headers
+// ..."); empty when the target keeps all of it.
 std::string conversion_loss(const CaptureRecord& record, CaptureFormat target,
                             bool source_has_date);
 

@@ -41,6 +41,9 @@ class CaptureReader {
     std::uint64_t size() const { return input_->size(); }
     // Records the reader stepped over on purpose (other link types, other buses).
     std::uint64_t skipped() const { return skipped_; }
+    // The device text of each port so far (port N at N - 1; empty where the capture names
+    // none), where the format keeps one: a pcapng's interface names.
+    const std::vector<std::string>& port_names() const { return port_names_; }
     // What the reader passed over that a user may miss (each kind once, where first met).
     const std::vector<std::string>& notes() const { return notes_; }
 
@@ -71,6 +74,7 @@ class CaptureReader {
     // Where the record read last starts: a reader that steps over blocks before its record
     // sets it; else it is where the reading of the record began.
     std::uint64_t record_at_ = 0;
+    std::vector<std::string> port_names_;
 
   private:
     std::uint8_t sequence_ = 0;

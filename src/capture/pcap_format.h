@@ -47,6 +47,7 @@ namespace pcapng_option {
 inline constexpr std::uint16_t end_of_options = 0;
 inline constexpr std::uint16_t comment = 1;
 inline constexpr std::uint16_t epb_flags = 2;
+inline constexpr std::uint16_t if_name = 2; // in an interface description block
 inline constexpr std::uint16_t if_tsresol = 9;
 inline constexpr std::uint16_t if_tsoffset = 14;
 } // namespace pcapng_option

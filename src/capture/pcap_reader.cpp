@@ -144,6 +144,7 @@ bool PcapReader::read_section_header(std::uint64_t at) {
     else
         return fail("bad byte-order magic in the section header block" + at_byte(at));
     interfaces_.clear();
+    port_names_.clear();
     in_section_ = true;
     return true;
 }
@@ -152,6 +153,7 @@ bool PcapReader::read_interface(const std::uint8_t* body, std::size_t length, st
     if (length < 8) return fail("interface description block too short" + at_byte(at));
     Interface iface;
     iface.link_type = u16(body);
+    std::string name;
     std::size_t pos = 8;
     while (pos + 4 <= length) {
         const std::uint16_t code = u16(body + pos);
@@ -159,7 +161,9 @@ bool PcapReader::read_interface(const std::uint8_t* body, std::size_t length, st
         pos += 4;
         if (code == pcapng_option::end_of_options) break;
         if (pos + size > length) return fail("interface option runs past its block" + at_byte(at));
-        if (code == pcapng_option::if_tsresol && size >= 1) {
+        if (code == pcapng_option::if_name) { // the device the port was on
+            name.assign(reinterpret_cast<const char*>(body + pos), size);
+        } else if (code == pcapng_option::if_tsresol && size >= 1) {
             iface.decimal = (body[pos] & 0x80) == 0;
             iface.exponent = body[pos] & 0x7F;
             if (iface.exponent > (iface.decimal ? 19 : 63))
@@ -177,6 +181,8 @@ bool PcapReader::read_interface(const std::uint8_t* body, std::size_t length, st
         pos += (size + 3u) & ~3u;
     }
     interfaces_.push_back(iface);
+    port_names_.resize(interfaces_.size());
+    port_names_.back() = std::move(name);
     return true;
 }
 

@@ -90,7 +90,8 @@ std::vector<std::uint8_t> lin_packet(const LinFrameRecord& record) {
     return packet;
 }
 
-PcapngWriter::PcapngWriter(std::FILE* file, std::int64_t start_unix_us)
+PcapngWriter::PcapngWriter(std::FILE* file, std::int64_t start_unix_us,
+                           const std::vector<std::string>& interface_names)
     : FileRecordWriter(file), start_us_(start_unix_us) {
     std::vector<std::uint8_t> shb;
     put_le32(shb, pcapng_byte_order_magic);
@@ -99,24 +100,41 @@ PcapngWriter::PcapngWriter(std::FILE* file, std::int64_t start_unix_us)
     put_le32(shb, 0xFFFFFFFF); // section length unknown (-1 as 64 bits)
     put_le32(shb, 0xFFFFFFFF);
     put_block(block(pcapng_block::section_header, shb));
+    put_interface(interface_names.empty() ? std::string_view{} : interface_names[0]);
+    for (std::size_t i = 1; i < interface_names.size(); ++i)
+        put_interface(interface_names[i]);
+}
 
+bool PcapngWriter::put_interface(std::string_view name) {
     std::vector<std::uint8_t> idb;
     put_le16(idb, linktype_lin);
     put_le16(idb, 0);
     put_le32(idb, 0); // no snapshot limit
-    put_le16(idb, pcapng_option::if_tsresol);
+    if (!name.empty()) {
+        const std::size_t size = std::min<std::size_t>(name.size(), 0xFFFF);
+        put_le16(idb, pcapng_option::if_name);
+        put_le16(idb, static_cast<std::uint16_t>(size));
+        idb.insert(idb.end(), name.begin(), name.begin() + static_cast<long>(size));
+        pad4(idb);
+    }
+    put_le16(idb, pcapng_option::if_tsresol); // 10^-6 s
     put_le16(idb, 1);
-    idb.push_back(6); // 10^-6 s
+    idb.push_back(6);
     pad4(idb);
     put_le32(idb, pcapng_option::end_of_options);
-    put_block(block(pcapng_block::interface_description, idb));
+    ++interfaces_;
+    return put_block(block(pcapng_block::interface_description, idb));
 }
 
-bool PcapngWriter::put_packet(const std::vector<std::uint8_t>& packet, double seconds,
-                              const std::vector<std::uint8_t>& options) {
+bool PcapngWriter::put_packet(std::uint8_t port, const std::vector<std::uint8_t>& packet,
+                              double seconds, const std::vector<std::uint8_t>& options) {
+    // Port 0 is no port: such a record stays on the first interface.
+    const std::size_t interface = port > 0 ? port - 1u : 0u;
+    while (interfaces_ <= interface)
+        if (!put_interface({})) return false;
     const auto stamp = static_cast<std::uint64_t>(start_us_ + std::llround(seconds * 1e6));
     std::vector<std::uint8_t> epb;
-    put_le32(epb, 0); // interface 0
+    put_le32(epb, static_cast<std::uint32_t>(interface));
     put_le32(epb, static_cast<std::uint32_t>(stamp >> 32));
     put_le32(epb, static_cast<std::uint32_t>(stamp));
     put_le32(epb, static_cast<std::uint32_t>(packet.size()));
@@ -165,11 +183,13 @@ std::vector<std::string> pcapng_comments(const TraceEntry& entry) {
 
 bool PcapngWriter::write_entry(const TraceEntry& entry, double seconds) {
     if (entry.kind == TraceEntry::Kind::bus_sleep)
-        return put_packet(lin_event_packet(lin_event::sleep_by_inactivity), seconds, {});
+        return put_packet(entry.record.port, lin_event_packet(lin_event::sleep_by_inactivity),
+                          seconds, {});
     if (entry.kind == TraceEntry::Kind::go_to_sleep)
-        return put_packet(lin_event_packet(lin_event::go_to_sleep), seconds, {});
+        return put_packet(entry.record.port, lin_event_packet(lin_event::go_to_sleep), seconds, {});
     const std::vector<std::string> comments = pcapng_comments(entry);
-    if (comments.empty()) return put_packet(lin_packet(entry.record), seconds, {});
+    if (comments.empty())
+        return put_packet(entry.record.port, lin_packet(entry.record), seconds, {});
     std::vector<std::uint8_t> options;
     // The LIN error bits have none for a frame that is merely slow; the block's flags word
     // has one for a packet too long, and a comment carries the measured time.
@@ -181,7 +201,7 @@ bool PcapngWriter::write_entry(const TraceEntry& entry, double seconds) {
     for (const std::string& comment : comments)
         put_comment(options, comment);
     put_le32(options, pcapng_option::end_of_options);
-    return put_packet(lin_packet(entry.record), seconds, options);
+    return put_packet(entry.record.port, lin_packet(entry.record), seconds, options);
 }
 
 } // namespace tarvek

@@ -28,24 +28,31 @@ inline constexpr std::string_view pcapng_cut_comment = "cut: the input ended ins
 // the mark of a frame cut by the end of its input. Tarvek's reader takes each of them back.
 std::vector<std::string> pcapng_comments(const TraceEntry& entry);
 
-// A pcapng file: section header, one interface (LINKTYPE_LIN, microsecond time stamps),
-// one enhanced packet block per record, little-endian. A bus sleep and a go-to-sleep event
+// A pcapng file: section header, one interface per port (LINKTYPE_LIN, microsecond time
+// stamps; interface N - 1 for port N, so a reader gives each record its port back), one
+// enhanced packet block per record, little-endian. A bus sleep and a go-to-sleep event
 // are event packets; a frame that took longer than it may carries the block's "packet too
 // long" flag; the comments above go beside the packet.
 class PcapngWriter final : public FileRecordWriter {
   public:
     // Takes ownership of an open file; `start_unix_us` is the wall-clock time of seconds 0.
-    PcapngWriter(std::FILE* file, std::int64_t start_unix_us);
+    // `interface_names[i]` names the interface of port i + 1 (its device text): those
+    // interfaces are described at once, the interface of any other port before its first
+    // record, without a name.
+    PcapngWriter(std::FILE* file, std::int64_t start_unix_us,
+                 const std::vector<std::string>& interface_names = {});
     bool write_entry(const TraceEntry& entry, double seconds) override;
 
   private:
-    bool put_packet(const std::vector<std::uint8_t>& packet, double seconds,
+    bool put_interface(std::string_view name);
+    bool put_packet(std::uint8_t port, const std::vector<std::uint8_t>& packet, double seconds,
                     const std::vector<std::uint8_t>& options);
     bool put_block(const std::vector<std::uint8_t>& block) {
         return put(block.data(), block.size());
     }
 
     std::int64_t start_us_;
+    std::size_t interfaces_ = 0;
 };
 
 } // namespace tarvek

@@ -66,6 +66,11 @@ ReplayQueue::ReplayQueue(CaptureReader& reader, ReplayOptions options, std::uint
 const ReplaySend* ReplayQueue::peek() {
     CaptureRecord capture;
     while (!next_ && reader_.next(capture)) {
+        if (!port_) port_ = options_.port.value_or(capture.record.port);
+        if (capture.record.port != *port_) {
+            ++other_ports_;
+            continue;
+        }
         if (!first_us_) first_us_ = capture.time_us;
         next_ = replay_send(capture, *first_us_, options_);
     }

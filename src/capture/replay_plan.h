@@ -15,6 +15,8 @@ struct ReplayOptions {
     std::bitset<64> only = ~std::bitset<64>{}; // identifiers that are sent
     bool with_responses = false;               // every frame whole, for a bus without its slaves
     std::bitset<64> master_frames;             // frames the master publishes: always sent whole
+    // The bus of a capture of several that is sent; none: the port of the first record.
+    std::optional<std::uint8_t> port;
 };
 
 // The latest a send can be due, some 35 years after the start: as nanoseconds on a clock
@@ -58,6 +60,8 @@ class ReplayQueue {
     // The peeked send went out `now_us` after the start.
     void sent(std::int64_t now_us);
     std::uint64_t sent_count() const { return sent_; }
+    // Records of the other ports of the capture, stepped over: one bus is replayed at a time.
+    std::uint64_t other_port_records() const { return other_ports_; }
     CaptureReader& reader() { return reader_; }
 
   private:
@@ -65,6 +69,8 @@ class ReplayQueue {
     ReplayOptions options_;
     std::uint32_t baud_;
     std::optional<std::int64_t> first_us_;
+    std::optional<std::uint8_t> port_;
+    std::uint64_t other_ports_ = 0;
     std::optional<ReplaySend> next_;
     std::int64_t bus_free_us_ = 0;
     std::uint64_t sent_ = 0;

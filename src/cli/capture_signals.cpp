@@ -55,4 +55,22 @@ int for_each_capture_record(const std::string& path,
         err, command);
 }
 
+bool PortChoice::takes(std::uint8_t port) {
+    if (!port_) port_ = port;
+    if (port == *port_) return true;
+    ++others_;
+    return false;
+}
+
+void PortChoice::tell(std::string_view command, std::ostream& err) const {
+    tell_other_ports(command, others_, err);
+}
+
+void tell_other_ports(std::string_view command, std::uint64_t others, std::ostream& err) {
+    if (others == 0) return;
+    err << "tarvek-cli " << command << ": " << others
+        << (others == 1 ? " record of another port was" : " records of other ports were")
+        << " left out (--port N chooses the bus)\n";
+}
+
 } // namespace tarvek::cli

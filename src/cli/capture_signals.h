@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cluster/runtime_tables.h"
 #include "ldf/ldf.h"
@@ -33,5 +34,24 @@ int for_each_capture_entry(const std::string& path,
 int for_each_capture_record(const std::string& path,
                             const std::function<void(const LinFrameRecord&, double)>& take,
                             std::ostream& err, const char* command);
+
+// The one bus a command takes of a capture of several: the port given (--port N), else the
+// port of the first record; the records of the other ports are counted and told at the end.
+class PortChoice {
+  public:
+    explicit PortChoice(std::optional<std::uint8_t> port) : port_(port) {}
+    // True for a record of the chosen bus.
+    bool takes(std::uint8_t port);
+    // "N records of other ports were left out ...", when there were any.
+    void tell(std::string_view command, std::ostream& err) const;
+    std::uint64_t others() const { return others_; }
+
+  private:
+    std::optional<std::uint8_t> port_;
+    std::uint64_t others_ = 0;
+};
+
+// What the commands that take one bus say of the records of the other ports they left out.
+void tell_other_ports(std::string_view command, std::uint64_t others, std::ostream& err);
 
 } // namespace tarvek::cli

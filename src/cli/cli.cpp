@@ -124,10 +124,15 @@ examples:
 
 constexpr std::string_view monitor_help =
     R"(usage: tarvek-cli monitor [--baud N] [--parity P] [--timeout MS] [--count N]
-                          [--csv FILE] [--pcap FILE] [--ldf FILE.ldf] DEVICE
+                          [--csv FILE] [--pcap FILE] [--ldf [PORT=]FILE.ldf]... DEVICE...
 
 Opens DEVICE and prints every trace record as tarvek-cli decode does, one JSON object a
 line (time in seconds since the first record), until Ctrl-C or --count records.
+
+Several DEVICEs are watched at once as ports 1, 2, ... in their order (the "port" of each
+record); their records come as one stream ordered by time, held back a moment while a
+quiet port could still bring an earlier one. A pcapng file gets one interface per port,
+named by its DEVICE text. Ctrl-C or a device that goes away ends every port.
 
 DEVICE:
   /dev/ttyUSB0, /dev/serial/by-id/...   a serial LIN interface (port COM1 in the records)
@@ -147,7 +152,9 @@ DEVICE:
   --pcap FILE     also write them as pcapng (LINKTYPE_LIN); the option decides the
                   format, whatever FILE is called
   --ldf FILE.ldf  decode each frame by the description file: id, frame, signals, values
-                  (see tarvek-cli decode --help); the file's schedules do not matter
+                  (see tarvek-cli decode --help); the file's schedules do not matter;
+                  for every port
+  --ldf N=FILE.ldf  the description file of port N alone (before one for every port)
 
 Each record line is written as it comes; on Ctrl-C the frame still open and every record
 still queued are written before the end.
@@ -161,7 +168,8 @@ examples:
   tarvek-cli monitor --baud 10400 --count 100 COM2
   tarvek-cli monitor --count 20 virtual:examples/demo.bus
   tarvek-cli monitor --pcap trace.pcapng virtual:examples/demo.bus    then: tshark -r trace.pcapng
-  tarvek-cli monitor --ldf examples/demo.ldf "virtual:examples/demo.ldf?master")";
+  tarvek-cli monitor --ldf examples/demo.ldf "virtual:examples/demo.ldf?master"
+  tarvek-cli monitor --pcap rig.pcapng --ldf 2=body.ldf /dev/ttyUSB0 /dev/ttyUSB1)";
 
 constexpr std::string_view ldf_help = R"(usage: tarvek-cli ldf check FILE
        tarvek-cli ldf dump FILE
@@ -298,7 +306,8 @@ examples:
   tarvek-cli simulate --nodes DoorLeft --set WindowPosLeft=40 examples/demo.ldf /dev/ttyUSB0)";
 constexpr std::string_view plot_help =
     R"(usage: tarvek-cli plot [--ldf FILE] CAPTURE [--signal NAME]... [--byte ID:N]... [--bus]
-                       [--from S] [--to S] [--cursor S] [--width W] [--height H] -o OUT.png|.svg
+                       [--from S] [--to S] [--cursor S] [--width W] [--height H] [--port N]
+                       -o OUT.png|.svg
 
 Draws signals of a capture over time, the same chart as the window's plot, without a window:
 for reports and CI. Each signal gets a lane of its own with its value axis: physical values
@@ -313,6 +322,8 @@ runs in seconds from its first record. OUT.png is a picture, OUT.svg a vector dr
   --from S --to S the time shown (default: the whole capture)
   --cursor S      a cursor at S seconds; its value of each signal is also printed
   --width W       picture width (default 1200); --height H (default: by the lanes)
+  --port N        of a capture of several buses, draw port N (default: the port of the
+                  first record); the other ports' records are left out
 
 Exit 0 when written, 1 when the capture broke off (what came before it is drawn), 2 when a
 file cannot be read or written or a name is unknown.
@@ -323,7 +334,7 @@ examples:
   tarvek-cli plot trace.pcapng --bus -o load.svg)";
 
 constexpr std::string_view export_help =
-    R"(usage: tarvek-cli export --ldf FILE CAPTURE --signals -o OUT.csv|OUT.jsonl
+    R"(usage: tarvek-cli export --ldf FILE CAPTURE --signals [--port N] -o OUT.csv|OUT.jsonl
 
 Writes every signal sample of a capture in long form, one row per signal of every frame
 received whole, the form data tools (pandas, DuckDB, Spark) read directly:
@@ -335,6 +346,9 @@ raw is the raw value, a number (empty for a byte array, whose bytes show in hex 
 value the physical value (empty when the signal has none); text what the log shows. With
 OUT.jsonl each row is a JSON object of the same fields (raw and value as numbers or null)
 and "bytes", a byte array's bytes in hex ("c4 09"), null for any other signal.
+
+The description file is of one bus: of a capture of several, the records of port N
+(--port N; default: the port of the first record) are exported, the others left out.
 
 Exit 0 when written, 1 when the capture broke off (the rows before it are written), 2 when a
 file cannot be read or written.

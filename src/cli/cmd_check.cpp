@@ -20,7 +20,7 @@ namespace tarvek::cli {
 
 extern const std::string_view check_help =
     R"(usage: tarvek-cli check --ldf FILE.ldf [--schedule NAME] [--tolerance-ms X]
-                        [--duration S] CAPTURE|DEVICE
+                        [--duration S] [--port N] CAPTURE|DEVICE
 
 Checks a capture (any format the capture readers know) or a live bus (a DEVICE, until
 Ctrl-C or --duration) against its description file and prints one JSON line per finding,
@@ -53,6 +53,8 @@ A check finer than the stamps is not made: not_measurable names it with the reas
   --schedule NAME    the table that runs
   --tolerance-ms X   allowed beyond the jitter for delays and P2_min (default 0.5)
   --duration S       a live bus: stop after S seconds
+  --port N           of a capture of several buses, check port N (default: the port of
+                     the first record); the other ports' records are left out
 
 Exit 0 without findings, 1 with findings, 2 when it cannot run (bad arguments, a file that
 cannot be read, a device that will not open, a capture that breaks off).
@@ -168,8 +170,9 @@ struct HeldEntry {
     }
 };
 
-int check_capture(const std::string& path, ConformanceCheck& check, FindingPrinter& printer,
-                  std::ostream& err) {
+// One bus of a capture is checked: `port`, else the port of the first record.
+int check_capture(const std::string& path, std::optional<std::uint8_t> port,
+                  ConformanceCheck& check, FindingPrinter& printer, std::ostream& err) {
     std::string error;
     auto reader = open_capture(path, CaptureFormat::unknown, error);
     if (!reader) {
@@ -179,9 +182,11 @@ int check_capture(const std::string& path, ConformanceCheck& check, FindingPrint
     CaptureEntries entries;
     CaptureRecord r;
     HeldEntry held{check, printer, std::nullopt};
+    PortChoice bus(port);
     while (reader->next(r))
-        held.add(entries(r));
+        if (bus.takes(r.record.port)) held.add(entries(r));
     held.end();
+    bus.tell("check", err);
     if (!reader->error().empty()) {
         err << "tarvek-cli check: " << path << ": " << reader->error()
             << " (the records before it are checked)\n";
@@ -246,11 +251,15 @@ int run_check(std::vector<std::string> raw, Io io) {
         options.tolerance_ms = parse_decimal(*v, "--tolerance-ms", 0, 10'000);
     double duration = 0;
     if (auto v = args.option("--duration")) duration = parse_decimal(*v, "--duration", 0.001, 1e7);
+    std::optional<std::uint8_t> port;
+    if (auto v = args.option("--port"))
+        port = static_cast<std::uint8_t>(parse_c_number_in(*v, "--port", 1, 255));
     const std::vector<std::string> rest = args.positional();
     if (rest.size() != 1) throw UsageError{"check: one CAPTURE or DEVICE"};
     if (!ldf_path) throw UsageError{"check: --ldf FILE.ldf is needed"};
     const bool capture = is_regular_file(rest[0]);
     if (capture && duration > 0) throw UsageError{"check: --duration is for a live DEVICE"};
+    if (!capture && port) throw UsageError{"check: --port is for a CAPTURE"};
 
     const std::unique_ptr<LoadedLdf> ldf = load_ldf_for_decoding(*ldf_path, io.err);
     if (!ldf) return exit_cannot_run;
@@ -278,7 +287,7 @@ int run_check(std::vector<std::string> raw, Io io) {
         return *check;
     };
     const int code =
-        capture ? check_capture(rest[0], make_check(1'000'000), printer, io.err)
+        capture ? check_capture(rest[0], port, make_check(1'000'000), printer, io.err)
                 : check_device(rest[0], duration, tables.baud_rate(), make_check, printer, io.err);
     if (!check) return code;
     check->finish();

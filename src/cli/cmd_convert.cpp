@@ -86,7 +86,7 @@ int run_convert(std::vector<std::string> raw, Io io) {
                 ? open_whole_file_writer(
                       out, why,
                       [](std::FILE* file) { return std::make_unique<JsonLinesWriter>(file); })
-                : open_capture_writer(out, out_format, start_us, why);
+                : open_capture_writer(out, out_format, start_us, why, reader->port_names());
         made = writer != nullptr;
         return writer;
     };

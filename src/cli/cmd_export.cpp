@@ -70,6 +70,9 @@ int run_export(std::vector<std::string> raw, Io io) {
     const std::optional<std::string> ldf_path = args.option("--ldf");
     const std::optional<std::string> out_path = args.option("-o");
     const bool signals = args.flag("--signals");
+    std::optional<std::uint8_t> port;
+    if (auto v = args.option("--port"))
+        port = static_cast<std::uint8_t>(parse_c_number_in(*v, "--port", 1, 255));
     const std::vector<std::string> rest = args.positional();
     if (rest.size() != 1) throw UsageError{"one CAPTURE"};
     if (!signals) throw UsageError{"--signals (one row per signal sample)"};
@@ -94,10 +97,12 @@ int run_export(std::vector<std::string> raw, Io io) {
 
     const FrameDecoder decoder(loaded->tables);
     DecodedFrame decoded;
+    // The description file is of one cluster: one bus of the capture is decoded by it.
+    PortChoice bus(port);
     const int read = for_each_capture_record(
         rest[0],
         [&](const LinFrameRecord& record, double t) {
-            if (!carries_values(record)) return;
+            if (!bus.takes(record.port) || !carries_values(record)) return;
             decoder.decode(record, decoded);
             const int layout = decoded.layout();
             if (layout < 0) return;
@@ -112,6 +117,7 @@ int run_export(std::vector<std::string> raw, Io io) {
         io.err, "export");
     // A capture that could not be opened gives no file; one that broke off keeps its rows.
     if (read == exit_cannot_run) return read;
+    bus.tell("export", io.err);
     if (!out.commit(error)) {
         io.err << "tarvek-cli export: " << error << '\n';
         return exit_cannot_run;

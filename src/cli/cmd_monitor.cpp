@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -30,8 +31,10 @@ std::uint8_t parse_parity(const std::string& text) {
     throw UsageError{"--parity must be none, odd, even, mark or space: " + text};
 }
 
-// The option decides the format, whatever the file is called.
+// The option decides the format, whatever the file is called. A pcapng file names the
+// interface of each port by its device text.
 std::unique_ptr<RecordWriter> open_writer(const std::string& path, bool pcapng,
+                                          const std::vector<std::string>& interface_names,
                                           std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
@@ -41,7 +44,35 @@ std::unique_ptr<RecordWriter> open_writer(const std::string& path, bool pcapng,
     if (!pcapng) return std::make_unique<CsvWriter>(file);
     using namespace std::chrono;
     return std::make_unique<PcapngWriter>(
-        file, duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
+        file, duration_cast<microseconds>(system_clock::now().time_since_epoch()).count(),
+        interface_names);
+}
+
+// The description file of each port: "--ldf FILE" for every port, "--ldf N=FILE" for port N
+// (before any file for every port). A text before '=' that is not a number is part of the
+// file's name.
+std::vector<std::string> ldf_paths(const std::vector<std::string>& values, std::size_t ports) {
+    std::vector<std::string> every;
+    std::vector<std::string> own(ports);
+    for (const std::string& value : values) {
+        const std::size_t eq = value.find('=');
+        const bool numbered =
+            eq != std::string::npos && eq > 0 && value.find_first_not_of("0123456789") == eq;
+        if (!numbered) {
+            if (!every.empty()) throw UsageError{"--ldf FILE without a port given twice"};
+            every.push_back(value);
+            continue;
+        }
+        const long port =
+            parse_c_number_in(value.substr(0, eq), "--ldf PORT", 1, static_cast<long>(ports));
+        std::string& slot = own[static_cast<std::size_t>(port - 1)];
+        if (!slot.empty()) throw UsageError{"--ldf given twice for port " + std::to_string(port)};
+        slot = value.substr(eq + 1);
+        if (slot.empty()) throw UsageError{"--ldf " + value + ": no file"};
+    }
+    for (std::string& slot : own)
+        if (slot.empty() && !every.empty()) slot = every[0];
+    return own;
 }
 
 } // namespace
@@ -60,27 +91,59 @@ int run_monitor(std::vector<std::string> raw, Io io) {
     if (auto v = args.option("--count")) count = parse_c_number_in(*v, "--count", 1, 1'000'000'000);
     const std::optional<std::string> csv = args.option("--csv");
     const std::optional<std::string> pcap = args.option("--pcap");
-    const std::optional<std::string> ldf_path = args.option("--ldf");
-    const std::vector<std::string> rest = args.positional();
-    if (rest.size() != 1) throw UsageError{"one DEVICE (a path, COM1..COM6 or virtual[:FILE])"};
+    const std::vector<std::string> ldf_values = args.options("--ldf");
+    const std::vector<std::string> devices = args.positional();
+    if (devices.empty())
+        throw UsageError{"one DEVICE or more (a path, COM1..COM6 or virtual[:FILE])"};
+    if (devices.size() > 255) throw UsageError{"at most 255 DEVICEs"};
+    const std::vector<std::string> ldf_of = ldf_paths(ldf_values, devices.size());
 
-    const PortSettings port = port_settings_for(rest[0]);
+    // One device keeps the port its text names; several are ports 1, 2, ... in their order.
+    std::vector<PortSettings> ports;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        const PortSettings named = port_settings_for(devices[i]);
+        PortSettings port = settings;
+        port.port_name = named.port_name;
+        port.port_number = named.port_number;
+        port.device = named.device;
+        if (devices.size() > 1) {
+            port.port_number = static_cast<std::uint8_t>(i + 1);
+            if (!named.device.empty()) port.port_name = "COM" + std::to_string(i + 1);
+        }
+        ports.push_back(port);
+    }
     std::vector<std::string> files;
     for (const auto& path : {csv, pcap})
         if (path) files.push_back(*path);
-    refuse_outputs_over_inputs(files, {ldf_path.value_or(""), device_file(rest[0])});
-    settings.port_name = port.port_name;
-    settings.port_number = port.port_number;
-    settings.device = port.device;
+    std::vector<std::string> inputs = ldf_of;
+    for (const std::string& device : devices)
+        inputs.push_back(device_file(device));
+    refuse_outputs_over_inputs(files, inputs);
 
-    std::unique_ptr<LdfFields> ldf;
-    if (ldf_path && !(ldf = LdfFields::open(*ldf_path, io.err))) return exit_cannot_run;
+    // A file given for several ports is read once; each port decodes with its own copy.
+    std::vector<std::unique_ptr<LdfFields>> ldf(devices.size());
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        if (ldf_of[i].empty()) continue;
+        const auto first =
+            std::find(ldf_of.begin(), ldf_of.begin() + static_cast<long>(i), ldf_of[i]);
+        if (first != ldf_of.begin() + static_cast<long>(i))
+            ldf[i] = std::make_unique<LdfFields>(ldf[first - ldf_of.begin()]->tables());
+        else if (!(ldf[i] = LdfFields::open(ldf_of[i], io.err)))
+            return exit_cannot_run;
+    }
 
+    // Interface N - 1 is port N's: one device on COM3 names the third.
+    std::vector<std::string> interface_names;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        const std::size_t at = ports[i].port_number > 0 ? ports[i].port_number - 1u : 0u;
+        if (interface_names.size() <= at) interface_names.resize(at + 1);
+        interface_names[at] = devices[i];
+    }
     std::vector<LiveOutput> outputs;
     for (const auto& [path, pcapng] : {std::pair{csv, false}, std::pair{pcap, true}}) {
         if (!path) continue;
         std::string error;
-        auto writer = open_writer(*path, pcapng, error);
+        auto writer = open_writer(*path, pcapng, interface_names, error);
         if (!writer) {
             io.err << "tarvek-cli monitor: " << error << '\n';
             return exit_cannot_run;
@@ -95,14 +158,21 @@ int run_monitor(std::vector<std::string> raw, Io io) {
     env.clock = &clock;
     env.sink = messages.sink();
     env.opener = standard_device_opener(clock);
-    CTransceiver_Lin transceiver(settings, env);
-    messages.print(io.err);
-    if (!transceiver.port_open()) return exit_cannot_run;
-    // With a description file each frame is read with the length the file gives it.
-    if (ldf) transceiver.set_frame_lengths(frame_lengths(ldf->tables()));
+    std::vector<std::unique_ptr<CTransceiver_Lin>> transceivers;
+    std::vector<CTransceiver_Lin*> open;
+    std::vector<LdfFields*> fields;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        transceivers.push_back(std::make_unique<CTransceiver_Lin>(ports[i], env));
+        messages.print(io.err);
+        if (!transceivers.back()->port_open()) return exit_cannot_run;
+        // With a description file each frame is read with the length the file gives it.
+        if (ldf[i]) transceivers.back()->set_frame_lengths(frame_lengths(ldf[i]->tables()));
+        open.push_back(transceivers.back().get());
+        fields.push_back(ldf[i].get());
+    }
 
-    return print_live_records("monitor", transceiver, clock, io, count, ldf.get(), outputs,
-                              messages, signals);
+    return print_live_records("monitor", open, clock, io, count, fields, outputs, messages,
+                              signals);
 }
 
 } // namespace tarvek::cli

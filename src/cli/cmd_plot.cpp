@@ -64,6 +64,9 @@ int run_plot(std::vector<std::string> raw, Io io) {
     if (auto v = args.option("--from")) from = seconds(*v, "--from");
     if (auto v = args.option("--to")) to = seconds(*v, "--to");
     if (auto v = args.option("--cursor")) cursor = seconds(*v, "--cursor");
+    std::optional<std::uint8_t> port;
+    if (auto v = args.option("--port"))
+        port = static_cast<std::uint8_t>(parse_c_number_in(*v, "--port", 1, 255));
     const std::vector<std::string> rest = args.positional();
     if (rest.size() != 1) throw UsageError{"one CAPTURE"};
     if (!out_path || !(ends_with(*out_path, ".png") || ends_with(*out_path, ".svg")))
@@ -94,14 +97,18 @@ int run_plot(std::vector<std::string> raw, Io io) {
     if (bus) collect.add_bus_figures();
 
     double last = 0;
+    // A series, the bus figures above all, is of one bus.
+    PortChoice one_bus(port);
     const int read = for_each_capture_record(
         rest[0],
         [&](const LinFrameRecord& r, double t) {
+            if (!one_bus.takes(r.port)) return;
             collect.take(r, t);
             last = t;
         },
         io.err, "plot");
     if (read == exit_cannot_run) return read;
+    one_bus.tell("plot", io.err);
     collect.finish();
 
     std::vector<const plot::Series*> shown;

@@ -8,6 +8,7 @@
 #include "capture/capture_reader.h"
 #include "capture/replay_plan.h"
 #include "cli/args.h"
+#include "cli/capture_signals.h"
 #include "cli/commands.h"
 #include "cli/device_args.h"
 #include "cli/live_output.h"
@@ -41,7 +42,7 @@ double parse_speed(const std::string& text) {
 
 extern const std::string_view replay_help =
     R"(usage: tarvek-cli replay [--speed X] [--only ID,...] [--with-responses] [--ldf FILE]
-                         [--baud N] [--from FORMAT] CAPTURE DEVICE
+                         [--baud N] [--from FORMAT] [--port N] CAPTURE DEVICE
 
 Sends the frames of a capture (any format convert reads) onto DEVICE as bus master, with
 their original timing, and prints what comes back, one JSON object a line as monitor does
@@ -57,6 +58,8 @@ had no answer, and broken headers, are sent as headers or left out.
   --ldf FILE         a description file: its master frames go whole, its speed is the baud rate
   --baud N           bus rate in bit/s (default 19200, or the file's)
   --from FORMAT      the capture's format, when its extension does not say
+  --port N           of a capture of several buses, send port N's frames (default: the
+                     port of the first record); the other ports' records are left out
 
 Exit 0 when done or interrupted, 1 when the capture has a fault (what came before it was
 sent) or the device went away, 2 when the capture or the port cannot be opened.
@@ -78,6 +81,8 @@ int run_replay(std::vector<std::string> raw, Io io) {
     std::optional<std::uint32_t> baud;
     if (auto v = args.option("--baud"))
         baud = static_cast<std::uint32_t>(parse_c_number_in(*v, "--baud", 50, 4'000'000));
+    if (auto v = args.option("--port"))
+        options.port = static_cast<std::uint8_t>(parse_c_number_in(*v, "--port", 1, 255));
     const std::vector<std::string> rest = args.positional();
     if (rest.size() != 2) throw UsageError{"needs CAPTURE and DEVICE"};
     CaptureFormat format = CaptureFormat::unknown;
@@ -154,6 +159,7 @@ int run_replay(std::vector<std::string> raw, Io io) {
     transceiver->close();
     drain();
     messages.print(io.err);
+    tell_other_ports("replay", queue.other_port_records(), io.err);
     if (!reader->error().empty()) {
         io.err << "tarvek-cli replay: " << rest[0] << ": " << reader->error() << " ("
                << queue.sent_count() << " frames before it were sent)\n";

@@ -7,23 +7,27 @@
 #include "cli/ldf_fields.h"
 #include "cli/stats_json.h"
 #include "monitor/bus_statistics.h"
+#include "monitor/port_statistics.h"
 
 namespace tarvek::cli {
 
 extern const std::string_view stats_help =
-    R"(usage: tarvek-cli stats [--ldf FILE.ldf] [--signals] [--baud N] CAPTURE
+    R"(usage: tarvek-cli stats [--ldf FILE.ldf] [--signals] [--baud N] [--port N] CAPTURE
 
 Reads a capture (pcapng or pcap of LINKTYPE_LIN, Tarvek's CSV, the JSON lines of monitor,
-ASC; found by its extension, else its first bytes) and prints the bus figures, one JSON
-object a line: first one line per identifier, in the order first seen,
+ASC; found by its extension, else its first bytes) and prints the bus figures of each port
+(bus) in the capture, one JSON object a line: first one line per identifier, in the order
+first seen,
 
-  {"id":48,"frame":"Rain_Status","count":20,"states":{"ok":19,"Checksum":1},
+  {"port":1,"id":48,"frame":"Rain_Status","count":20,"states":{"ok":19,"Checksum":1},
    "period_ms":{"last":50.000,"min":49.990,"mean":50.001,"max":50.012,"jitter":0.004},
    "first_s":0.030522,"last_s":0.980540}
 
-then the totals,
+then the port's totals,
 
-  {"total":80,"duration_s":0.980540,"bus_load_pct":31.27,"errors":1}
+  {"port":1,"total":80,"duration_s":0.980540,"bus_load_pct":31.27,"errors":1}
+
+and the same for the next port.
 
 frame is the description file's name for the identifier (null without --ldf, or when the
 file has none). states counts the records by state ("ok" for a frame without fault); the
@@ -40,6 +44,7 @@ bus sleeps are no frames and are left out.
                   where the signal had them, else raw (null for a byte array or a signal
                   not seen); last is the last value's text, null when not seen
   --baud N        the bus rate for the load (default: the file's speed, else 19200)
+  --port N        the figures of port N alone
 
 Exit 0 when read to the end, 1 when the capture breaks off (the figures of what came
 before it are printed, the fault is told), 2 when a file cannot be read or the arguments
@@ -55,6 +60,8 @@ int run_stats(std::vector<std::string> raw, Io io) {
     const bool with_signals = args.flag("--signals");
     std::optional<long> baud;
     if (auto v = args.option("--baud")) baud = parse_c_number_in(*v, "--baud", 50, 4'000'000);
+    std::optional<long> only_port;
+    if (auto v = args.option("--port")) only_port = parse_c_number_in(*v, "--port", 1, 255);
     const std::vector<std::string> rest = args.positional();
     if (rest.size() != 1) throw UsageError{"one CAPTURE"};
     if (with_signals && !ldf_path) throw UsageError{"--signals needs --ldf FILE.ldf"};
@@ -63,18 +70,27 @@ int run_stats(std::vector<std::string> raw, Io io) {
     if (ldf_path && !(ldf = LdfFields::open(*ldf_path, io.err))) return exit_cannot_run;
     const RuntimeTables no_tables;
     const RuntimeTables& tables = ldf ? ldf->tables() : no_tables;
-    BusStatistics stats(tables);
+    PortStatistics stats(tables);
     // The figures leave out what is no frame: bus sleeps and wake-up signals.
     const int code = for_each_capture_entry(
-        rest[0], [&](const TraceEntry& entry, double seconds) { stats.add(entry, seconds); },
+        rest[0],
+        [&](const TraceEntry& entry, double seconds) {
+            if (!only_port || entry.record.port == *only_port) stats.add(entry, seconds);
+        },
         io.err, "stats");
     if (code == exit_cannot_run) return code;
     const double rate = baud ? static_cast<double>(*baud) : ldf ? tables.baud_rate() : 19200.0;
-    for (const std::string& line : identifier_lines(stats, rate))
-        io.out << line << '\n';
-    if (with_signals)
-        for (const std::string& line : signal_lines(stats))
+    const auto print = [&](const BusStatistics& figures, std::optional<int> port) {
+        for (const std::string& line : identifier_lines(figures, rate, port))
             io.out << line << '\n';
+        if (with_signals)
+            for (const std::string& line : signal_lines(figures, port))
+                io.out << line << '\n';
+    };
+    // A capture without records has zero totals, of no bus unless --port named one.
+    if (stats.ports().empty()) print(BusStatistics(tables), only_port);
+    for (const std::uint8_t port : stats.ports())
+        print(*stats.port(port), port);
     return code;
 }
 

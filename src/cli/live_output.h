@@ -3,6 +3,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@ namespace tarvek::cli {
 // At the end of a live command: when the queue had to refuse records (its reader fell behind),
 // says how many on `err`; true when it did, and the command then exits 1.
 bool lost_records_told(std::string_view command, const RecordQueue& queue, std::ostream& err);
+bool lost_records_told(std::string_view command, std::uint64_t lost, std::ostream& err);
 
 class LdfFields;
 
@@ -38,6 +40,16 @@ struct LiveOutput {
 int print_live_records(std::string_view command, CTransceiver_Lin& transceiver, Clock& clock, Io io,
                        long count, LdfFields* ldf, std::vector<LiveOutput>& outputs,
                        PendingMessages& messages, const StopSignals& signals,
+                       const std::function<void(const TraceEntry&)>& on_printed = {});
+
+// The same for several ports at once: their records in one stream ordered by time (see
+// PortMerge), each with the description file of its port (`ldf[i]` for `transceivers[i]`,
+// null for none). Ctrl-C or a lost device on any port ends every port: the frames still open
+// are finished and everything queued is written.
+int print_live_records(std::string_view command, std::span<CTransceiver_Lin* const> transceivers,
+                       Clock& clock, Io io, long count, std::span<LdfFields* const> ldf,
+                       std::vector<LiveOutput>& outputs, PendingMessages& messages,
+                       const StopSignals& signals,
                        const std::function<void(const TraceEntry&)>& on_printed = {});
 
 } // namespace tarvek::cli

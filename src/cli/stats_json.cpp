@@ -41,15 +41,20 @@ std::string period_json(const PeriodFigures& p) {
            ",\"mean\":" + ms(p.mean_ms) + ",\"max\":" + ms(p.max_ms) +
            ",\"jitter\":" + ms(p.jitter_ms()) + "}";
 }
+
+std::string line_start(std::optional<int> port) {
+    return port ? "{\"port\":" + std::to_string(*port) + "," : std::string("{");
+}
 } // namespace
 
-std::vector<std::string> identifier_lines(const BusStatistics& stats, double baud) {
+std::vector<std::string> identifier_lines(const BusStatistics& stats, double baud,
+                                          std::optional<int> port) {
     const IdentifierStatistics& ids = stats.identifiers();
     const RuntimeTables& tables = stats.decoder().tables();
     std::vector<std::string> lines;
     for (const int id : ids.seen()) {
         const IdentifierFigures& f = *ids.find(id);
-        std::string line = "{\"id\":" + std::to_string(id);
+        std::string line = line_start(port) + "\"id\":" + std::to_string(id);
         line += ",\"frame\":" + frame_name(tables, stats.decoder().frame_of(id));
         line += ",\"count\":" + std::to_string(f.count);
         line += ",\"states\":" + states_json(f);
@@ -59,14 +64,14 @@ std::vector<std::string> identifier_lines(const BusStatistics& stats, double bau
         lines.push_back(std::move(line));
     }
     const double load = ids.bus_load_pct(baud);
-    lines.push_back("{\"total\":" + std::to_string(ids.total()) +
+    lines.push_back(line_start(port) + "\"total\":" + std::to_string(ids.total()) +
                     ",\"duration_s\":" + number(ids.duration_s(), 6) +
                     ",\"bus_load_pct\":" + (load < 0 ? std::string("null") : number(load, 2)) +
                     ",\"errors\":" + std::to_string(ids.errors()) + "}");
     return lines;
 }
 
-std::vector<std::string> signal_lines(const BusStatistics& stats) {
+std::vector<std::string> signal_lines(const BusStatistics& stats, std::optional<int> port) {
     const SignalStatistics& signals = stats.signals();
     const RuntimeTables& tables = stats.decoder().tables();
     std::vector<std::string> lines;
@@ -81,7 +86,7 @@ std::vector<std::string> signal_lines(const BusStatistics& stats) {
             min = std::to_string(f.raw_min);
             max = std::to_string(f.raw_max);
         }
-        std::string line = "{\"signal\":" + json_string(tables.signals[i].name);
+        std::string line = line_start(port) + "\"signal\":" + json_string(tables.signals[i].name);
         line += ",\"frame\":" + frame_name(tables, signals.home_frame(s));
         line += ",\"count\":" + std::to_string(f.count);
         line += ",\"min\":" + min + ",\"max\":" + max;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,14 @@ namespace tarvek::cli {
 //      "jitter"},"first_s","last_s"}
 //   (state 0 counts as "ok"; the period figures are null before a second record), then
 //     {"total","duration_s","bus_load_pct","errors"}   (bus load null when it cannot be told)
-std::vector<std::string> identifier_lines(const BusStatistics& stats, double baud);
+// With `port`, every line starts with "port": the figures of that bus alone.
+std::vector<std::string> identifier_lines(const BusStatistics& stats, double baud,
+                                          std::optional<int> port = std::nullopt);
 // With --signals, one line per signal of the file, in file order:
 //     {"signal","frame","count","min","max","changes","last"}
 //   min and max are the physical values where the signal had one, else the raw ones (null
 //   for a byte array or a signal never seen); last is the text of the last value, or null.
-std::vector<std::string> signal_lines(const BusStatistics& stats);
+std::vector<std::string> signal_lines(const BusStatistics& stats,
+                                      std::optional<int> port = std::nullopt);
 
 } // namespace tarvek::cli

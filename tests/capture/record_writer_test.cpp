@@ -283,3 +283,44 @@ TEST(PcapngWriter, TsharkReadsIdentifiersChecksumsAndTimes) {
 
 } // namespace
 } // namespace tarvek
+
+namespace tarvek {
+namespace {
+
+// Each port on its own interface, named by its device where the writer knows it; a port
+// without a name gets its interface before its first packet, and port 0 stays on the first.
+TEST(PcapngWriter, EachPortIsAnInterfaceAndReadsBackAsItsPort) {
+    test::ScratchDir dir;
+    const fs::path file = dir.path / "rig.pcapng";
+    std::FILE* stream = std::fopen(file.string().c_str(), "wb");
+    ASSERT_NE(stream, nullptr);
+    PcapngWriter writer(stream, 1'700'000'000'000'000, {"/dev/ttyUSB0", "virtual"});
+    const std::uint8_t ports[] = {2, 1, 4, 0};
+    for (std::size_t i = 0; i < std::size(ports); ++i) {
+        LinFrameRecord r = frame(0x01, {0x11}, false);
+        r.port = ports[i];
+        ASSERT_TRUE(writer.write(r, 0.1 * static_cast<double>(i)));
+    }
+    ASSERT_TRUE(writer.finish());
+
+    std::string error;
+    auto reader = open_capture(file.string(), CaptureFormat::unknown, error);
+    ASSERT_TRUE(reader) << error;
+    std::vector<int> back;
+    for (CaptureRecord record; reader->next(record);)
+        back.push_back(record.record.port);
+    EXPECT_EQ(reader->error(), "");
+    EXPECT_EQ(back, (std::vector<int>{2, 1, 4, 1}));
+    EXPECT_EQ(reader->port_names(), (std::vector<std::string>{"/dev/ttyUSB0", "virtual", "", ""}));
+
+    if (std::system("tshark --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "tshark is not installed";
+    std::string text;
+    ASSERT_TRUE(tshark_fields(file, "-e frame.interface_id -e lin.frame_id", ';', text)) << text;
+    EXPECT_EQ(text, "1;0x01\n0;0x01\n3;0x01\n0;0x01\n");
+    ASSERT_TRUE(tshark_fields(file, "-e frame.interface_name", ';', text)) << text;
+    EXPECT_EQ(text.substr(0, text.find('\n', 9) + 1), "virtual\n/dev/ttyUSB0\n") << text;
+}
+
+} // namespace
+} // namespace tarvek

@@ -118,5 +118,39 @@ TEST(ReplayQueue, NeverSendsBeforeTheBusIsFree) {
     EXPECT_EQ(queue.sent_count(), 3u);
 }
 
+// A capture of two buses replays one: the port asked for, else the first record's, with its
+// times counted from that port's first record.
+TEST(ReplayQueue, SendsOneBusOfACaptureOfSeveral) {
+    const std::string text = "0.000 L2 20 Rx 1 01 checksum = 00\n"
+                             "0.010 L1 21 Rx 1 02 checksum = 00\n"
+                             "0.020 L2 22 Rx 1 03 checksum = 00\n"
+                             "0.030 L1 23 Rx 1 04 checksum = 00\n";
+    const struct {
+        std::optional<std::uint8_t> port;
+        std::vector<int> ids;
+        std::vector<std::int64_t> due;
+    } cases[] = {
+        {std::nullopt, {0x20, 0x22}, {0, 20'000}},
+        {1, {0x21, 0x23}, {0, 20'000}},
+        {3, {}, {}},
+    };
+    for (const auto& c : cases) {
+        auto reader = make_capture_reader(CaptureInput::from_text(text), CaptureFormat::asc);
+        ReplayOptions options;
+        options.port = c.port;
+        ReplayQueue queue(*reader, options, 19200);
+        std::vector<int> ids;
+        std::vector<std::int64_t> due;
+        while (const ReplaySend* send = queue.peek()) {
+            ids.push_back(send->buffer[0]);
+            due.push_back(queue.due_us());
+            queue.sent(queue.due_us());
+        }
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(due, c.due);
+        EXPECT_EQ(queue.other_port_records(), 4u - c.ids.size());
+    }
+}
+
 } // namespace
 } // namespace tarvek

@@ -122,7 +122,8 @@ TEST_F(RoundTrip, PcapngThroughCsvAndBackSaysTheDateIsLost) {
                                             (dir.path / "b.pcapng").string())));
 }
 
-TEST_F(RoundTrip, WhatATargetCannotHoldIsSaidOnce) {
+// pcapng keeps a port as its interface, ASC as its channel: nothing is lost either way.
+TEST_F(RoundTrip, PcapngAndAscKeepThePorts) {
     const std::string path = (dir.path / "ports.csv").string();
     test::write_file(path, "No.,Time,Port,State,Checksum model,Header,Data,Checksum\n"
                            "0,0.0,COM 2,swBreak,enhanced,00 55 50,01 02,ac\n"
@@ -131,9 +132,13 @@ TEST_F(RoundTrip, WhatATargetCannotHoldIsSaidOnce) {
                            "3,4.2,COM 1,bus sleep,,,,\n");
     ConvertOutcome outcome;
     convert(path, (dir.path / "ports.pcapng").string(), &outcome);
-    EXPECT_EQ(outcome.losses,
-              (std::vector<std::string>{
-                  "the port of records on COM 2 and up (one interface is written)"}));
+    EXPECT_TRUE(outcome.losses.empty()) << outcome.losses.front();
+    const auto from_pcapng = read_path((dir.path / "ports.pcapng").string());
+    ASSERT_EQ(from_pcapng.size(), 4u);
+    EXPECT_EQ(from_pcapng[0].record.port, 2);
+    EXPECT_EQ(from_pcapng[1].record.port, 2);
+    EXPECT_EQ(from_pcapng[2].record.port, 1);
+    EXPECT_EQ(from_pcapng[3].record.port, 1);
     convert(path, (dir.path / "ports.asc").string(), &outcome);
     EXPECT_TRUE(outcome.losses.empty()); // ASC keeps the port as its channel and the state
     const auto back = read_path((dir.path / "ports.asc").string());

@@ -107,7 +107,7 @@ TEST(MonitorCommand, APortThatWillNotOpenSaysWhyAndExitsTwo) {
 TEST(MonitorCommand, BadArgumentsExitTwoWithOneLine) {
     const std::vector<std::vector<std::string>> cases = {
         {"monitor"},
-        {"monitor", "virtual", "virtual"},
+        {"monitor", "--ldf", "2=examples/demo.ldf", "virtual"},
         {"monitor", "--parity", "sideways", "virtual"},
         {"monitor", "--baud", "0", "virtual"},
         {"monitor", "--count", "0", "virtual"},

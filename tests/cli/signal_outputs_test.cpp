@@ -76,7 +76,7 @@ TEST(SignalOutputs, StatsExportAndPlotTakeTheSameFramesWithEitherModel) {
     for (const std::string& capture : {captures.known, captures.unknown}) {
         const CliResult stats = run({"stats", "--ldf", motor_ldf, "--signals", capture});
         ASSERT_EQ(stats.code, exit_ok) << stats.err;
-        EXPECT_NE(stats.out.find(R"({"signal":"Motor1Temp","frame":"Motor1State_Cycl",)"
+        EXPECT_NE(stats.out.find(R"({"port":1,"signal":"Motor1Temp","frame":"Motor1State_Cycl",)"
                                  R"("count":3,"min":-20,"max":-18,"changes":2,"last":"Invalid"})"),
                   std::string::npos)
             << capture << "\n"

@@ -42,16 +42,16 @@ TEST(StatsCommand, EachFramesPeriodAndTheSignalsOfACapture) {
         << out[0];
     EXPECT_EQ(field(out[1], "frame"), "\"DoorLeft_Status\"");
     EXPECT_NE(out[1].find(R"("states":{"ok":5})"), std::string::npos) << out[1];
-    EXPECT_NE(out[2].find(R"({"id":5,"frame":null,"count":1,"states":{"NoAnswer":1})"),
+    EXPECT_NE(out[2].find(R"({"port":1,"id":5,"frame":null,"count":1,"states":{"NoAnswer":1})"),
               std::string::npos)
         << out[2];
     EXPECT_EQ(field(out[3], "total"), "12");
     EXPECT_EQ(field(out[3], "errors"), "1");
-    EXPECT_NE(r.out.find(R"({"signal":"RainIntensity","frame":"Rain_Status","count":6,)"
+    EXPECT_NE(r.out.find(R"({"port":1,"signal":"RainIntensity","frame":"Rain_Status","count":6,)"
                          R"("min":10,"max":15,"changes":5,"last":"15 %"})"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find(R"({"signal":"WiperMode","frame":"BCM_Command","count":0,)"),
+    EXPECT_NE(r.out.find(R"({"port":1,"signal":"WiperMode","frame":"BCM_Command","count":0,)"),
               std::string::npos);
 
     // Without a description file the identifiers still count, unnamed.

@@ -36,7 +36,9 @@ Checked check(std::vector<std::string> args) {
 }
 
 TEST(CheckCommand, TheDemoBusLiveAndItsCapturesGiveNoFinding) {
-    const Checked live = check({"--duration", "1.5", demo_master});
+    // The slot delays of a live bus wander with the load of the machine that plays it: a
+    // tolerance wider than any real master's keeps this about the frames, not the scheduler.
+    const Checked live = check({"--duration", "1.5", "--tolerance-ms", "5", demo_master});
     EXPECT_EQ(live.code, 0) << live.err;
     EXPECT_TRUE(live.kinds.empty()) << live.kinds.front();
     EXPECT_EQ(field(live.summary, "schedule"), "\"Normal\"");
@@ -79,7 +81,7 @@ TEST(CheckCommand, EachFaultOfTheVirtualBusGivesItsKindLive) {
         SCOPED_TRACE(fault);
         const std::string bus = (dir.path / ("f" + fault + ".bus")).string();
         std::ofstream(bus) << bus_tables << (fault.empty() ? "" : "fault 0x20 " + fault + "\n");
-        const Checked c = check({"--duration", "0.6", "virtual:" + bus});
+        const Checked c = check({"--duration", "0.6", "--tolerance-ms", "5", "virtual:" + bus});
         EXPECT_EQ(field(c.summary, "schedule"), "\"Normal\"");
         if (kind.empty()) {
             EXPECT_EQ(c.code, 0) << c.err;

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
+#include <span>
 
 #include "capture/capture_reader.h"
 #include "capture/csv_writer.h"
@@ -10,15 +12,13 @@
 #include "cli/input_file.h"
 #include "cli/record_json.h"
 #include "cluster/frame_decoder.h"
+#include "cluster/signal_value.h"
+#include "lin/number_text.h"
 #include "monitor/monitor_decoding.h"
 
 namespace tarvek::cli {
 
 namespace {
-
-std::string number_text(double v) {
-    return format_value_number(v);
-}
 
 // One sample of one signal in long form: time_s,id,frame,signal,raw,value,unit,text.
 struct Sample {
@@ -29,39 +29,97 @@ struct Sample {
     const SignalReading* reading;
 };
 
-// The raw column holds numbers only, so that a typed reader keeps it numeric: a byte array
-// leaves it empty and shows its bytes as text.
-std::string raw_number(const SignalReading& r, const char* none) {
-    return r.is_array ? std::string(none) : std::to_string(r.raw);
-}
+// Appends the rows of the samples to one buffer. The raw column holds numbers only, so that
+// a typed reader keeps it numeric: a byte array leaves it empty and shows its bytes as text.
+class SampleRows {
+  public:
+    explicit SampleRows(bool json) : json_(json) {}
 
-std::string csv_row(const Sample& s) {
-    char time[32];
-    std::snprintf(time, sizeof time, "%.6f", s.time_s);
-    const SignalReading& r = *s.reading;
-    std::string row = time;
-    row += ',' + std::to_string(s.id) + ',' + csv_field(*s.frame) + ',' + csv_field(*s.signal);
-    row += ',' + raw_number(r, "");
-    row += ',' + (r.has_value ? number_text(r.value) : std::string());
-    row += ',' + csv_field(r.unit ? *r.unit : std::string());
-    row += ',' + csv_field(reading_text(r));
-    return row;
-}
+    void append(std::string& out, const Sample& s) {
+        if (json_)
+            append_json(out, s);
+        else
+            append_csv(out, s);
+        out.push_back('\n');
+    }
 
-std::string json_row(const Sample& s) {
-    char time[32];
-    std::snprintf(time, sizeof time, "%.6f", s.time_s);
-    const SignalReading& r = *s.reading;
-    std::string row = "{\"time_s\":";
-    row += time;
-    row += ",\"id\":" + std::to_string(s.id) + ",\"frame\":" + json_string(*s.frame);
-    row += ",\"signal\":" + json_string(*s.signal) + ",\"raw\":" + raw_number(r, "null");
-    row += ",\"bytes\":" + (r.is_array ? json_string(raw_text(r)) : std::string("null"));
-    row += ",\"value\":" + (r.has_value ? number_text(r.value) : std::string("null"));
-    row += ",\"unit\":" + json_string(r.unit ? *r.unit : std::string());
-    row += ",\"text\":" + json_string(reading_text(r)) + "}";
-    return row;
-}
+  private:
+    void append_csv(std::string& out, const Sample& s) {
+        const SignalReading& r = *s.reading;
+        append_fixed(out, s.time_s, 6);
+        out.push_back(',');
+        append_signed(out, s.id);
+        out.push_back(',');
+        append_csv_field(out, *s.frame);
+        out.push_back(',');
+        append_csv_field(out, *s.signal);
+        out.push_back(',');
+        if (!r.is_array) append_unsigned(out, r.raw);
+        out.push_back(',');
+        if (r.has_value) append_value_number(out, r.value);
+        out.push_back(',');
+        if (r.unit) append_csv_field(out, *r.unit);
+        out.push_back(',');
+        append_csv_field(out, text_of(r));
+    }
+
+    void append_json(std::string& out, const Sample& s) {
+        const SignalReading& r = *s.reading;
+        out += "{\"time_s\":";
+        append_fixed(out, s.time_s, 6);
+        out += ",\"id\":";
+        append_signed(out, s.id);
+        out += ",\"frame\":";
+        append_json_string(out, *s.frame);
+        out += ",\"signal\":";
+        append_json_string(out, *s.signal);
+        out += ",\"raw\":";
+        if (r.is_array)
+            out += "null";
+        else
+            append_unsigned(out, r.raw);
+        out += ",\"bytes\":";
+        if (r.is_array) {
+            // Hex pairs need no escape.
+            out.push_back('"');
+            append_array_bytes(out, r);
+            out.push_back('"');
+        } else {
+            out += "null";
+        }
+        out += ",\"value\":";
+        if (r.has_value)
+            append_value_number(out, r.value);
+        else
+            out += "null";
+        out += ",\"unit\":";
+        append_json_string(out, r.unit ? std::string_view(*r.unit) : std::string_view());
+        out += ",\"text\":";
+        append_json_string(out, text_of(r));
+        out.push_back('}');
+    }
+
+    // The value column's text, made in a buffer reused for every sample.
+    std::string_view text_of(const SignalReading& r) {
+        text_.clear();
+        append_reading_text(text_, r);
+        return text_;
+    }
+
+    static void append_array_bytes(std::string& out, const SignalReading& r) {
+        std::uint8_t bytes[8];
+        const unsigned count = std::min(r.byte_count(), 8u);
+        for (unsigned i = 0; i < count; ++i)
+            bytes[i] = r.byte(i);
+        append_hex_list(out, std::span(bytes, count));
+    }
+
+    bool json_;
+    std::string text_;
+};
+
+// Rows are handed to the file in blocks of about this size.
+constexpr std::size_t write_block = 1 << 16;
 
 } // namespace
 
@@ -89,8 +147,10 @@ int run_export(std::vector<std::string> raw, Io io) {
         io.err << "tarvek-cli export: " << error << '\n';
         return exit_cannot_run;
     }
-    const auto put = [&](const std::string& line) { out.write(line.data(), line.size()); };
-    if (!json) put("time_s,id,frame,signal,raw,value,unit,text\n");
+    std::string block;
+    block.reserve(write_block + 4096);
+    if (!json) block = "time_s,id,frame,signal,raw,value,unit,text\n";
+    SampleRows rows(json);
 
     const FrameDecoder decoder(loaded->tables);
     DecodedFrame decoded;
@@ -106,10 +166,15 @@ int run_export(std::vector<std::string> raw, Io io) {
                 if (d.missing) continue;
                 const RtSignal& s = loaded->tables.signals[static_cast<std::size_t>(d.signal)];
                 const Sample sample{t, decoded.id, &frame.name, &s.name, &d.reading};
-                put((json ? json_row(sample) : csv_row(sample)) + '\n');
+                rows.append(block, sample);
+            }
+            if (block.size() >= write_block) {
+                out.write(block.data(), block.size());
+                block.clear();
             }
         },
         io.err, "export");
+    out.write(block.data(), block.size());
     // A capture that could not be opened gives no file; one that broke off keeps its rows.
     if (read == exit_cannot_run) return read;
     if (!out.commit(error)) {

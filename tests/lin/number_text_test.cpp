@@ -54,7 +54,8 @@ std::vector<double> sample_values() {
         values.push_back(std::nextafter(t, 1e300));
         values.push_back(static_cast<double>(random() % 65536) * 0.3937 - 50);
         values.push_back(static_cast<double>(random() % 65536) * 1e-7);
-        values.push_back(std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 80)));
+        values.push_back(
+            std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 80)));
     }
     return values;
 }

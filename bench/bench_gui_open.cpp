@@ -1,7 +1,7 @@
 // File > Open capture in the main window, offscreen: the wall time from the click to the last
 // record in the log, for a capture as long as the window's log limit (5 M records) and for
-// one twice as long, of which the log keeps the newest records and drops the oldest in blocks. Opening
-// must stay linear in the length of the capture.
+// one twice as long, of which the log keeps the newest records and drops the oldest in blocks.
+// Opening must stay linear in the length of the capture.
 #include <QApplication>
 
 #include <chrono>
@@ -59,9 +59,9 @@ double open_seconds(CTarvekDlg& window, const std::string& path, std::uint64_t r
     std::printf("opened %llu records in %.2f s, the log holds %zu\n",
                 static_cast<unsigned long long>(records), seconds, held);
     // Past the limit the oldest records go in blocks: the log holds nearly the limit.
-    const bool whole = records <= default_log_limit ? held == records
-                                                    : held <= default_log_limit &&
-                                                          held >= default_log_limit * 99 / 100;
+    const bool whole = records <= default_log_limit
+                           ? held == records
+                           : held <= default_log_limit && held >= default_log_limit * 99 / 100;
     return whole ? seconds : bench::not_measured;
 }
 
@@ -99,7 +99,6 @@ int main(int argc, char** argv) {
     }
     std::filesystem::remove_all(*dir);
     bench::print_info("gui_open_capture_5M_records", limit_s, "s", 2);
-    bench::print_figure("gui_open_capture_10M_records", ten_s, "s", bench::Goal::at_most, 2.5,
-                        2);
+    bench::print_figure("gui_open_capture_10M_records", ten_s, "s", bench::Goal::at_most, 2.5, 2);
     return 0;
 }

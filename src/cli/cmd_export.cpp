@@ -20,40 +20,73 @@ namespace tarvek::cli {
 
 namespace {
 
-// One sample of one signal in long form: time_s,id,frame,signal,raw,value,unit,text.
-struct Sample {
-    double time_s;
-    int id;
-    const std::string* frame;
-    const std::string* signal;
-    const SignalReading* reading;
-};
-
-// Appends the rows of the samples to one buffer. The raw column holds numbers only, so that
-// a typed reader keeps it numeric: a byte array leaves it empty and shows its bytes as text.
+// Appends the rows of a frame's samples in long form (time_s,id,frame,signal,raw,value,unit,
+// text) to one buffer. The raw column holds numbers only, so that a typed reader keeps it
+// numeric: a byte array leaves it empty and shows its bytes as text. What repeats from frame
+// to frame (the time of all its samples, the names of each signal) is written once.
 class SampleRows {
   public:
-    explicit SampleRows(bool json) : json_(json) {}
+    SampleRows(bool json, const RuntimeTables& tables)
+        : json_(json), tables_(tables), names_(tables.frames.size()) {}
 
-    void append(std::string& out, const Sample& s) {
-        if (json_)
-            append_json(out, s);
-        else
-            append_csv(out, s);
-        out.push_back('\n');
+    void append_frame(std::string& out, double seconds, const DecodedFrame& decoded) {
+        const auto layout = static_cast<std::size_t>(decoded.layout());
+        time_.clear();
+        if (json_) time_ = "{\"time_s\":";
+        append_fixed(time_, seconds, 6);
+        for (std::size_t i = 0; i < decoded.signals.size(); ++i) {
+            const DecodedSignal& d = decoded.signals[i];
+            if (d.missing) continue;
+            out += time_;
+            out += names(layout, i, decoded.id, d.signal);
+            if (json_)
+                append_json(out, d.reading);
+            else
+                append_csv(out, d.reading);
+            out.push_back('\n');
+        }
     }
 
   private:
-    void append_csv(std::string& out, const Sample& s) {
-        const SignalReading& r = *s.reading;
-        append_fixed(out, s.time_s, 6);
-        out.push_back(',');
-        append_signed(out, s.id);
-        out.push_back(',');
-        append_csv_field(out, *s.frame);
-        out.push_back(',');
-        append_csv_field(out, *s.signal);
-        out.push_back(',');
+    // The id, frame and signal columns with the separators around them, made once for each
+    // place in each frame.
+    struct Names {
+        int id = -1;
+        int signal = -1;
+        std::string text;
+    };
+
+    const std::string& names(std::size_t layout, std::size_t place, int id, int signal) {
+        std::vector<Names>& places = names_[layout];
+        if (places.size() <= place) places.resize(place + 1);
+        Names& n = places[place];
+        if (n.id == id && n.signal == signal) return n.text;
+        n.id = id;
+        n.signal = signal;
+        n.text.clear();
+        const std::string& frame = tables_.frames[layout].name;
+        const std::string& name = tables_.signals[static_cast<std::size_t>(signal)].name;
+        if (json_) {
+            n.text += ",\"id\":";
+            append_signed(n.text, id);
+            n.text += ",\"frame\":";
+            append_json_string(n.text, frame);
+            n.text += ",\"signal\":";
+            append_json_string(n.text, name);
+            n.text += ",\"raw\":";
+        } else {
+            n.text.push_back(',');
+            append_signed(n.text, id);
+            n.text.push_back(',');
+            append_csv_field(n.text, frame);
+            n.text.push_back(',');
+            append_csv_field(n.text, name);
+            n.text.push_back(',');
+        }
+        return n.text;
+    }
+
+    void append_csv(std::string& out, const SignalReading& r) {
         if (!r.is_array) append_unsigned(out, r.raw);
         out.push_back(',');
         if (r.has_value) append_value_number(out, r.value);
@@ -63,31 +96,16 @@ class SampleRows {
         append_csv_field(out, text_of(r));
     }
 
-    void append_json(std::string& out, const Sample& s) {
-        const SignalReading& r = *s.reading;
-        out += "{\"time_s\":";
-        append_fixed(out, s.time_s, 6);
-        out += ",\"id\":";
-        append_signed(out, s.id);
-        out += ",\"frame\":";
-        append_json_string(out, *s.frame);
-        out += ",\"signal\":";
-        append_json_string(out, *s.signal);
-        out += ",\"raw\":";
-        if (r.is_array)
-            out += "null";
-        else
-            append_unsigned(out, r.raw);
-        out += ",\"bytes\":";
+    void append_json(std::string& out, const SignalReading& r) {
         if (r.is_array) {
             // Hex pairs need no escape.
-            out.push_back('"');
+            out += "null,\"bytes\":\"";
             append_array_bytes(out, r);
-            out.push_back('"');
+            out += "\",\"value\":";
         } else {
-            out += "null";
+            append_unsigned(out, r.raw);
+            out += ",\"bytes\":null,\"value\":";
         }
-        out += ",\"value\":";
         if (r.has_value)
             append_value_number(out, r.value);
         else
@@ -115,6 +133,9 @@ class SampleRows {
     }
 
     bool json_;
+    const RuntimeTables& tables_;
+    std::vector<std::vector<Names>> names_; // by frame, then by place of the signal
+    std::string time_;
     std::string text_;
 };
 
@@ -150,7 +171,7 @@ int run_export(std::vector<std::string> raw, Io io) {
     std::string block;
     block.reserve(write_block + 4096);
     if (!json) block = "time_s,id,frame,signal,raw,value,unit,text\n";
-    SampleRows rows(json);
+    SampleRows rows(json, loaded->tables);
 
     const FrameDecoder decoder(loaded->tables);
     DecodedFrame decoded;
@@ -159,15 +180,8 @@ int run_export(std::vector<std::string> raw, Io io) {
         [&](const LinFrameRecord& record, double t) {
             if (!carries_values(record)) return;
             decoder.decode(record, decoded);
-            const int layout = decoded.layout();
-            if (layout < 0) return;
-            const RtFrame& frame = loaded->tables.frames[static_cast<std::size_t>(layout)];
-            for (const DecodedSignal& d : decoded.signals) {
-                if (d.missing) continue;
-                const RtSignal& s = loaded->tables.signals[static_cast<std::size_t>(d.signal)];
-                const Sample sample{t, decoded.id, &frame.name, &s.name, &d.reading};
-                rows.append(block, sample);
-            }
+            if (decoded.layout() < 0) return;
+            rows.append_frame(block, t, decoded);
             if (block.size() >= write_block) {
                 out.write(block.data(), block.size());
                 block.clear();

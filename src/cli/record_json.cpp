@@ -16,6 +16,12 @@ constexpr char hex_digits[] = "0123456789abcdef";
 constexpr std::size_t fixed_room = 352;
 constexpr std::size_t number_room = 24;
 
+bool needs_no_escape(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20;
+    });
+}
+
 // Writes text straight into room made at the end of a string: one size check per record
 // instead of one per piece. The room asked for must hold all that is written.
 class Writer {
@@ -103,10 +109,7 @@ class Writer {
     void quoted(std::string_view text) {
         put('"');
         // Most texts (every state and model name) need no escape: copied whole.
-        const auto plain = [](char c) {
-            return c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20;
-        };
-        if (std::all_of(text.begin(), text.end(), plain)) {
+        if (needs_no_escape(text)) {
             put(text);
             put('"');
             return;
@@ -152,6 +155,13 @@ std::size_t quoted_room(std::string_view text) {
 } // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
+    // Most texts need no escape: copied without the writer's worst-case room.
+    if (needs_no_escape(text)) {
+        out.push_back('"');
+        out += text;
+        out.push_back('"');
+        return;
+    }
     Writer(out, quoted_room(text)).quoted(text);
 }
 

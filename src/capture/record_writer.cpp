@@ -60,8 +60,9 @@ std::unique_ptr<RecordWriter> make_record_writer(std::FILE* file, const std::str
 }
 
 namespace {
-// Enough that a conversion writes in large pieces.
-constexpr std::size_t pending_limit = 64 * 1024;
+// Enough that a conversion writes in large pieces: the system takes a file of megabytes
+// written a megabyte at a time with half the work of 64 KiB writes.
+constexpr std::size_t pending_limit = 1024 * 1024;
 constexpr std::size_t writeback_step = 16 * 1024 * 1024;
 } // namespace
 

@@ -140,7 +140,7 @@ class SampleRows {
 };
 
 // Rows are handed to the file in blocks of about this size.
-constexpr std::size_t write_block = 1 << 16;
+constexpr std::size_t write_block = 1 << 20;
 
 } // namespace
 

@@ -22,16 +22,19 @@ bool needs_no_escape(std::string_view text) {
     });
 }
 
-// Writes text straight into room made at the end of a string: one size check per record
-// instead of one per piece. The room asked for must hold all that is written.
+// Writes text into a buffer of its own and appends it to a string when done: one size check
+// per record instead of one per piece, and no filling of room that is not used. The room
+// asked for must hold all that is written.
 class Writer {
   public:
     Writer(std::string& out, std::size_t room) : out_(out) {
-        const std::size_t at = out.size();
-        out.resize(at + room);
-        p_ = out.data() + at;
+        if (room > sizeof local_) {
+            large_.resize(room);
+            begin_ = large_.data();
+        }
+        p_ = begin_;
     }
-    ~Writer() { out_.resize(static_cast<std::size_t>(p_ - out_.data())); }
+    ~Writer() { hand_on(); }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
@@ -48,11 +51,8 @@ class Writer {
         char text[fixed_room];
         const char* end =
             std::to_chars(text, text + fixed_room, value, std::chars_format::fixed, decimals).ptr;
-        const auto length = static_cast<std::size_t>(end - text);
-        const auto at = static_cast<std::size_t>(p_ - out_.data());
-        out_.resize(out_.size() + length);
-        p_ = out_.data() + at;
-        put(std::string_view(text, length));
+        hand_on();
+        out_.append(text, static_cast<std::size_t>(end - text));
     }
     // Seconds with six places. A time made as microseconds / 1e6 below 2^32 s lies within
     // half a microsecond of its count, so the count's digits are the rounded text.
@@ -145,7 +145,16 @@ class Writer {
     }
 
   private:
+    // What is written so far to the string, so the next piece starts at the buffer's start.
+    void hand_on() {
+        out_.append(begin_, static_cast<std::size_t>(p_ - begin_));
+        p_ = begin_;
+    }
+
     std::string& out_;
+    char local_[1024];
+    std::string large_; // for a room beyond the local buffer
+    char* begin_ = local_;
     char* p_;
 };
 
@@ -175,17 +184,21 @@ void append_hex_bytes(std::string& out, std::span<const std::uint8_t> bytes) {
     Writer(out, 3 * bytes.size()).hex(bytes);
 }
 
-void append_record_json(std::string& out, const LinFrameRecord& record, double seconds) {
+namespace {
+// The room a record's members take: keys, numbers and hex bytes under 256 bytes.
+std::size_t record_room(const LinFrameRecord& record) {
+    return 256 + number_room + quoted_room(state_text(record.state)) +
+           quoted_room(checksum_model_text(record.checksum_model));
+}
+
+// A record's members, from the opening brace to the last member.
+void put_record(Writer& w, const LinFrameRecord& record, double seconds) {
     const bool wakeup = record.is_wakeup();
     const std::size_t length = record.data_length <= 8 ? record.data_length : 0;
     // Records that never reached the data field carry no checksum byte.
     const bool has_checksum = record.state != frame_state::sync_break &&
                               record.state != frame_state::no_answer && record.data_length <= 8 &&
                               !wakeup;
-    const std::string_view state = state_text(record.state);
-    const std::string_view model = checksum_model_text(record.checksum_model);
-    // The keys, numbers and hex bytes take under 256 bytes.
-    Writer w(out, 256 + number_room + quoted_room(state) + quoted_room(model));
     w.put("{\"seq\":");
     w.number(record.sequence);
     w.put(",\"time\":");
@@ -195,11 +208,11 @@ void append_record_json(std::string& out, const LinFrameRecord& record, double s
     w.put(",\"state\":");
     w.number(record.state);
     w.put(",\"state_text\":");
-    w.quoted(state);
+    w.quoted(state_text(record.state));
     w.put(",\"model\":");
     w.number(record.checksum_model);
     w.put(",\"model_text\":");
-    w.quoted(model);
+    w.quoted(checksum_model_text(record.checksum_model));
     w.put(",\"header\":\"");
     if (!wakeup) w.hex(std::span(record.header, 3));
     w.put("\",\"data\":\"");
@@ -215,6 +228,12 @@ void append_record_json(std::string& out, const LinFrameRecord& record, double s
     w.put(",\"length\":");
     w.number(length);
     if (wakeup) w.put(",\"event\":\"wakeup\"");
+}
+} // namespace
+
+void append_record_json(std::string& out, const LinFrameRecord& record, double seconds) {
+    Writer w(out, record_room(record));
+    put_record(w, record, seconds);
     w.put('}');
 }
 
@@ -235,11 +254,10 @@ void append_entry_json(std::string& out, const TraceEntry& entry, double seconds
         w.put('}');
         return;
     }
-    append_record_json(out, entry.record, seconds);
-    out.pop_back(); // the closing brace
     const FrameTiming& t = entry.timing;
-    // Keys under 128 bytes, and three numbers.
-    Writer w(out, 128 + 3 * number_room);
+    // The record, then keys under 128 bytes and three numbers.
+    Writer w(out, record_room(entry.record) + 128 + 3 * number_room);
+    put_record(w, entry.record, seconds);
     w.put(",\"frame_bits\":");
     w.bits(t.measured, t.frame_bits);
     w.put(",\"response_bits\":");

@@ -2,7 +2,8 @@
 // frames converted to CSV and to JSON lines (records per second), and its signals exported
 // in long form through the demo's description file (samples per second). The capture is
 // written to a temporary folder first and read back from the page cache, so the figures are
-// the command's own speed, not the disk's. One thread throughout.
+// the command's own speed, not the disk's. Then the wall time of one export of 10 M frames
+// to CSV. One thread throughout.
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,25 +81,44 @@ double rate(const std::vector<std::string>& args, const fs::path& out, std::size
     return rates[rates.size() / 2];
 }
 
+bool write_capture(const std::string& path, std::uint64_t records) {
+    PcapngWriter writer(std::fopen(path.c_str(), "wb"), 1'798'621'200'000'000);
+    for (std::uint64_t n = 0; n < records; ++n)
+        if (!writer.write(demo_frame(n), static_cast<double>(n) * 0.0025)) return false;
+    return writer.finish();
+}
+
+// Wall seconds of one export of `frames` frames to CSV; not measured when it fails.
+double export_seconds(const fs::path& dir, const std::string& ldf, std::uint64_t frames) {
+    const std::string capture = (dir / "long.pcapng").string();
+    const fs::path csv = dir / "long.csv";
+    if (!write_capture(capture, frames)) return bench::not_measured;
+    std::istringstream in;
+    std::ostringstream text, err;
+    const auto start = std::chrono::steady_clock::now();
+    const int code = cli::run_cli(
+        {"export", "--signals", "--ldf", ldf, capture, "-o", csv.string()}, {in, text, err});
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    fs::remove(capture);
+    fs::remove(csv);
+    return code == 0 ? seconds : bench::not_measured;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    // An optional number of records, for a quick run.
+    // An optional number of records, for a quick run; then the frames of the long export.
     const std::uint64_t records = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 4'000'000;
+    const std::uint64_t long_frames = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 10'000'000;
     const fs::path dir =
         fs::temp_directory_path() / ("tarvek-bench-convert-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string capture = (dir / "demo.pcapng").string();
-    {
-        PcapngWriter writer(std::fopen(capture.c_str(), "wb"), 1'798'621'200'000'000);
-        for (std::uint64_t n = 0; n < records; ++n) {
-            if (!writer.write(demo_frame(n), static_cast<double>(n) * 0.0025)) {
-                std::fprintf(stderr, "cannot write %s\n", capture.c_str());
-                fs::remove_all(dir);
-                return 1;
-            }
-        }
-        writer.finish();
+    if (!write_capture(capture, records)) {
+        std::fprintf(stderr, "cannot write %s\n", capture.c_str());
+        fs::remove_all(dir);
+        return 1;
     }
     const std::string ldf = TARVEK_SOURCE_DIR "/examples/demo.ldf";
     const fs::path csv = dir / "out.csv";
@@ -109,6 +129,9 @@ int main(int argc, char** argv) {
         rate({"export", "--signals", "--ldf", ldf, capture, "-o", csv.string()}, csv, 1);
     const double export_jsonl =
         rate({"export", "--signals", "--ldf", ldf, capture, "-o", jsonl.string()}, jsonl, 0);
+    fs::remove(capture);
+    // The whole export of a long capture, on this one thread.
+    const double long_s = export_seconds(dir, ldf, long_frames);
     fs::remove_all(dir);
     std::printf("%llu records of the demo cluster; median of %d runs\n",
                 static_cast<unsigned long long>(records), runs);
@@ -121,5 +144,8 @@ int main(int argc, char** argv) {
                         Goal::at_least, 6, 2);
     bench::print_figure("export_signals_jsonl_throughput", export_jsonl / 1e6, "M samples/s",
                         Goal::at_least, 6, 2);
+    const std::string long_name =
+        "export_signals_" + std::to_string(long_frames / 1'000'000) + "M_frames_wall";
+    bench::print_figure(long_name.c_str(), long_s, "s", Goal::at_most, 5, 2);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "app/profile.h"
 #include "app/startup_settings.h"
 #include "bench_report.h"
+#include "bench_window.h"
 #include "capture/pcapng_writer.h"
 #include "device/open_device.h"
 #include "gui/capture_open.h"
@@ -68,37 +69,28 @@ double open_seconds(CTarvekDlg& window, const std::string& path, std::uint64_t r
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::use_offscreen_platform();
     QApplication app(argc, argv);
-    std::string error;
-    const auto dir = make_private_temp_dir(error);
-    if (!dir) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    const auto profile_path = write_demo_profile(*dir, "virtual", error);
-    if (!profile_path) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    const auto made = bench::make_window_profile();
+    if (!made) return 1;
     const std::uint64_t limit = default_log_limit;
-    const std::string at_limit = (*dir / "limit.pcapng").string();
-    const std::string ten_times = (*dir / "ten.pcapng").string();
+    const std::string at_limit = (made->dir / "limit.pcapng").string();
+    const std::string twice = (made->dir / "twice.pcapng").string();
     double limit_s = bench::not_measured;
-    double ten_s = bench::not_measured;
-    if (write_capture(at_limit, limit) && write_capture(ten_times, 2 * limit)) {
-        Profile profile(profile_path->string());
+    double twice_s = bench::not_measured;
+    if (write_capture(at_limit, limit) && write_capture(twice, 2 * limit)) {
+        Profile profile(made->profile.string());
         CTarvekDlg window(profile, standard_device_opener());
         window.resize(1120, 640);
         window.show();
         window.initialise();
         limit_s = open_seconds(window, at_limit, limit);
-        ten_s = open_seconds(window, ten_times, 2 * limit);
+        twice_s = open_seconds(window, twice, 2 * limit);
     } else {
-        std::fprintf(stderr, "cannot write the captures in %s\n", dir->c_str());
+        std::fprintf(stderr, "cannot write the captures in %s\n", made->dir.c_str());
     }
-    std::filesystem::remove_all(*dir);
+    std::filesystem::remove_all(made->dir);
     bench::print_info("gui_open_capture_5M_records", limit_s, "s", 2);
-    bench::print_figure("gui_open_capture_10M_records", ten_s, "s", bench::Goal::at_most, 2.5, 2);
+    bench::print_figure("gui_open_capture_10M_records", twice_s, "s", bench::Goal::at_most, 2.5, 2);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "app/demo_profile.h"
 #include "app/profile.h"
 #include "bench_report.h"
+#include "bench_window.h"
 #include "device/open_device.h"
 #include "gui/monitor_list_box.h"
 #include "gui/tarvek_dlg.h"
@@ -85,27 +86,17 @@ double window_cpu_pct(CTarvekDlg& window) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::use_offscreen_platform();
     QApplication app(argc, argv);
-    std::string error;
-    const auto dir = make_private_temp_dir(error);
-    if (!dir) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    // An empty virtual bus: the records come from the feeder, not from its nodes.
-    const auto path = write_demo_profile(*dir, "virtual", error);
-    if (!path) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    const auto made = bench::make_window_profile();
+    if (!made) return 1;
     double following = bench::not_measured;
     double scrolled = bench::not_measured;
     double table = bench::not_measured;
     double decoded_log = bench::not_measured;
     double signal_view = bench::not_measured;
     {
-        Profile profile(path->string());
+        Profile profile(made->profile.string());
         CTarvekDlg window(profile, standard_device_opener());
         window.resize(1120, 640);
         window.show();
@@ -128,7 +119,7 @@ int main(int argc, char** argv) {
         }
         std::printf("records held: %zu\n", window.monitor().log().size());
     }
-    std::filesystem::remove_all(*dir);
+    std::filesystem::remove_all(made->dir);
     bench::print_figure("gui_cpu_log_following", following, "% of a core", bench::Goal::at_most,
                         10.0);
     bench::print_figure("gui_cpu_log_scrolled_up", scrolled, "% of a core", bench::Goal::at_most,

@@ -41,8 +41,8 @@ std::unique_ptr<RecordWriter> make_capture_writer(std::FILE* file, CaptureFormat
     }
 }
 
-std::string conversion_loss(const CaptureRecord& capture, CaptureFormat target,
-                            bool source_has_date) {
+std::string_view conversion_loss(const CaptureRecord& capture, CaptureFormat target,
+                                 bool source_has_date) {
     const LinFrameRecord& r = capture.record;
     const std::size_t n = r.data_length <= 8 ? r.data_length : 0;
     // pcapng keeps the mark in a packet comment, ASC in a comment line, JSON lines as "cut".
@@ -78,7 +78,7 @@ std::string conversion_loss(const CaptureRecord& capture, CaptureFormat target,
     return {};
 }
 
-std::string timing_loss(const CaptureRecord& capture, CaptureFormat target) {
+std::string_view timing_loss(const CaptureRecord& capture, CaptureFormat target) {
     const FrameTiming& t = capture.timing;
     if (!t.measured) return {};
     switch (target) {
@@ -110,7 +110,13 @@ ConvertOutcome convert_capture(CaptureReader& reader, CaptureFormat target,
                                const WriterFactory& make_writer,
                                const std::function<bool(std::uint64_t)>& keep_going) {
     ConvertOutcome outcome;
-    std::set<std::string> seen;
+    // The losses told so far: a few fixed texts, looked up for every record.
+    std::vector<std::string_view> seen;
+    const auto tell = [&](std::string_view loss) {
+        if (loss.empty() || std::find(seen.begin(), seen.end(), loss) != seen.end()) return;
+        seen.push_back(loss);
+        outcome.losses.emplace_back(loss);
+    };
     std::unique_ptr<RecordWriter> writer;
     std::int64_t first_us = 0;
     const bool has_date = reader.origin_unix_us().has_value();
@@ -123,12 +129,12 @@ ConvertOutcome convert_capture(CaptureReader& reader, CaptureFormat target,
             const std::int64_t start_us = reader.origin_unix_us().value_or(0) + first_us;
             writer = make_writer(start_us, outcome.write_error);
             if (!writer) return outcome;
+            // Told once, before the records' losses.
             const std::string loss = start_loss(start_us, target, has_date);
-            if (!loss.empty() && seen.insert(loss).second) outcome.losses.push_back(loss);
+            if (!loss.empty()) outcome.losses.push_back(loss);
         }
-        for (const std::string& loss :
-             {conversion_loss(capture, target, has_date), timing_loss(capture, target)})
-            if (!loss.empty() && seen.insert(loss).second) outcome.losses.push_back(loss);
+        tell(conversion_loss(capture, target, has_date));
+        tell(timing_loss(capture, target));
         const double seconds = static_cast<double>(capture.time_us - first_us) / 1e6;
         if (!writer->write_entry(to_entry(capture), seconds)) {
             written = false;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "capture/capture_reader.h"
@@ -27,13 +28,13 @@ std::unique_ptr<RecordWriter> make_capture_writer(std::FILE* file, CaptureFormat
                                                   const std::vector<std::string>& port_names = {});
 
 // What a record loses when written in `target`, as a phrase ("the bytes of broken headers
-// ..."); empty when the target keeps all of it.
-std::string conversion_loss(const CaptureRecord& record, CaptureFormat target,
-                            bool source_has_date);
+// ..."), one of a few fixed texts; empty when the target keeps all of it.
+std::string_view conversion_loss(const CaptureRecord& record, CaptureFormat target,
+                                 bool source_has_date);
 
 // What a record's measured frame timing loses in `target`; empty when the target keeps it
 // or the record has none.
-std::string timing_loss(const CaptureRecord& record, CaptureFormat target);
+std::string_view timing_loss(const CaptureRecord& record, CaptureFormat target);
 
 // What the wall-clock time of the first record loses in `target` (ASC's date line holds
 // milliseconds); empty when nothing is lost or the source has no wall-clock time.

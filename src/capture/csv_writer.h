@@ -12,6 +12,8 @@ namespace tarvek {
 // Quotes a field as RFC 4180 asks: in double quotes, with inner quotes doubled, when it holds
 // a comma, a quote or a line break; otherwise as it stands.
 std::string csv_field(std::string_view text);
+// The same appended to `out`.
+void append_csv_field(std::string& out, std::string_view text);
 
 // The State texts of the rows that stand for a bus event rather than a frame.
 inline constexpr std::string_view csv_bus_sleep_state = "bus sleep";
@@ -32,8 +34,9 @@ class CsvWriter final : public FileRecordWriter {
   private:
     bool put_line(std::string_view text) { return put(text.data(), text.size()); }
     bool put_row(const LinFrameRecord& record, double seconds, std::string_view state_text,
-                 bool frame_columns);
+                 bool frame_columns, bool cut = false);
 
+    std::string line_; // reused for every row
     std::size_t rows_ = 0;
     // Microseconds, where the log rounds to milliseconds: the jitter of a schedule lies well
     // below one.

@@ -1,5 +1,7 @@
 #include "capture/record_writer.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -58,8 +60,10 @@ std::unique_ptr<RecordWriter> make_record_writer(std::FILE* file, const std::str
 }
 
 namespace {
-// Enough that a conversion writes in large pieces.
-constexpr std::size_t pending_limit = 64 * 1024;
+// Enough that a conversion writes in large pieces: the system takes a file of megabytes
+// written a megabyte at a time with half the work of 64 KiB writes.
+constexpr std::size_t pending_limit = 1024 * 1024;
+constexpr std::size_t writeback_step = 16 * 1024 * 1024;
 } // namespace
 
 FileRecordWriter::FileRecordWriter(std::FILE* file) : file_(file) {
@@ -86,8 +90,16 @@ bool FileRecordWriter::flush() {
     if (ok_ && !pending_.empty() &&
         std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size())
         failed();
+    unsynced_ += pending_.size();
     pending_.clear();
+    start_writeback(file_, unsynced_);
     return ok_;
+}
+
+void start_writeback(std::FILE* file, std::size_t& unsynced) {
+    if (unsynced < writeback_step) return;
+    ::sync_file_range(::fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+    unsynced = 0;
 }
 
 void FileRecordWriter::failed() {

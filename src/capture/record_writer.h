@@ -55,9 +55,15 @@ class FileRecordWriter : public RecordWriter {
 
     std::FILE* file_;
     std::vector<unsigned char> pending_;
+    std::size_t unsynced_ = 0; // bytes written since the disk was last asked to take them
     bool ok_ = true;
     int errno_ = 0;
 };
+
+// Asks the system to start putting a long file on the disk every few MB as it is written
+// (`unsynced` counts the bytes written since the last time), so that the sync at its close
+// has little left to wait for. A hint only: a pipe has nothing to start.
+void start_writeback(std::FILE* file, std::size_t& unsynced);
 
 // Opens `path` for writing: pcapng for ".pcapng" and ".pcap", CSV for anything else. On
 // failure returns null with the reason in `error`.

@@ -189,6 +189,8 @@ std::FILE* WholeFile::release() {
 bool WholeFile::write(const void* data, std::size_t size) {
     if (!stream_ || !owns_stream_ || errno_ != 0) return false;
     if (std::fwrite(data, 1, size, stream_) != size) errno_ = errno != 0 ? errno : EIO;
+    unsynced_ += size;
+    start_writeback(stream_, unsynced_);
     return errno_ == 0;
 }
 

@@ -49,7 +49,8 @@ class WholeFile {
     bool owns_stream_ = false;
     int sync_fd_ = -1; // a second descriptor of the file, to sync it after a writer closed it
     int errno_ = 0;
-    int slot_ = -1; // where the signal handler finds the temporary's name
+    std::size_t unsynced_ = 0; // bytes written since the disk was last asked to take them
+    int slot_ = -1;            // where the signal handler finds the temporary's name
 };
 
 // Writes `size` bytes as one whole file; false with the reason in `error`.

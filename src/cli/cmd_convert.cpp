@@ -17,9 +17,14 @@ class JsonLinesWriter final : public FileRecordWriter {
   public:
     explicit JsonLinesWriter(std::FILE* file) : FileRecordWriter(file) {}
     bool write_entry(const TraceEntry& entry, double seconds) override {
-        const std::string line = entry_json(entry, seconds) + "\n";
-        return put(line.data(), line.size());
+        line_.clear();
+        append_entry_json(line_, entry, seconds);
+        line_.push_back('\n');
+        return put(line_.data(), line_.size());
     }
+
+  private:
+    std::string line_; // reused for every line
 };
 
 CaptureFormat format_option(const std::optional<std::string>& name, const std::string& path,

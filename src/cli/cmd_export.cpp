@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
+#include <span>
 
 #include "capture/capture_reader.h"
 #include "capture/csv_writer.h"
@@ -10,58 +12,135 @@
 #include "cli/input_file.h"
 #include "cli/record_json.h"
 #include "cluster/frame_decoder.h"
+#include "cluster/signal_value.h"
+#include "lin/number_text.h"
 #include "monitor/monitor_decoding.h"
 
 namespace tarvek::cli {
 
 namespace {
 
-std::string number_text(double v) {
-    return format_value_number(v);
-}
+// Appends the rows of a frame's samples in long form (time_s,id,frame,signal,raw,value,unit,
+// text) to one buffer. The raw column holds numbers only, so that a typed reader keeps it
+// numeric: a byte array leaves it empty and shows its bytes as text. What repeats from frame
+// to frame (the time of all its samples, the names of each signal) is written once.
+class SampleRows {
+  public:
+    SampleRows(bool json, const RuntimeTables& tables)
+        : json_(json), tables_(tables), names_(tables.frames.size()) {}
 
-// One sample of one signal in long form: time_s,id,frame,signal,raw,value,unit,text.
-struct Sample {
-    double time_s;
-    int id;
-    const std::string* frame;
-    const std::string* signal;
-    const SignalReading* reading;
+    void append_frame(std::string& out, double seconds, const DecodedFrame& decoded) {
+        const auto layout = static_cast<std::size_t>(decoded.layout());
+        time_.clear();
+        if (json_) time_ = "{\"time_s\":";
+        append_fixed(time_, seconds, 6);
+        for (std::size_t i = 0; i < decoded.signals.size(); ++i) {
+            const DecodedSignal& d = decoded.signals[i];
+            if (d.missing) continue;
+            out += time_;
+            out += names(layout, i, decoded.id, d.signal);
+            if (json_)
+                append_json(out, d.reading);
+            else
+                append_csv(out, d.reading);
+            out.push_back('\n');
+        }
+    }
+
+  private:
+    // The id, frame and signal columns with the separators around them, made once for each
+    // place in each frame.
+    struct Names {
+        int id = -1;
+        int signal = -1;
+        std::string text;
+    };
+
+    const std::string& names(std::size_t layout, std::size_t place, int id, int signal) {
+        std::vector<Names>& places = names_[layout];
+        if (places.size() <= place) places.resize(place + 1);
+        Names& n = places[place];
+        if (n.id == id && n.signal == signal) return n.text;
+        n.id = id;
+        n.signal = signal;
+        n.text.clear();
+        const std::string& frame = tables_.frames[layout].name;
+        const std::string& name = tables_.signals[static_cast<std::size_t>(signal)].name;
+        if (json_) {
+            n.text += ",\"id\":";
+            append_signed(n.text, id);
+            n.text += ",\"frame\":";
+            append_json_string(n.text, frame);
+            n.text += ",\"signal\":";
+            append_json_string(n.text, name);
+            n.text += ",\"raw\":";
+        } else {
+            n.text.push_back(',');
+            append_signed(n.text, id);
+            n.text.push_back(',');
+            append_csv_field(n.text, frame);
+            n.text.push_back(',');
+            append_csv_field(n.text, name);
+            n.text.push_back(',');
+        }
+        return n.text;
+    }
+
+    void append_csv(std::string& out, const SignalReading& r) {
+        if (!r.is_array) append_unsigned(out, r.raw);
+        out.push_back(',');
+        if (r.has_value) append_value_number(out, r.value);
+        out.push_back(',');
+        if (r.unit) append_csv_field(out, *r.unit);
+        out.push_back(',');
+        append_csv_field(out, text_of(r));
+    }
+
+    void append_json(std::string& out, const SignalReading& r) {
+        if (r.is_array) {
+            // Hex pairs need no escape.
+            out += "null,\"bytes\":\"";
+            append_array_bytes(out, r);
+            out += "\",\"value\":";
+        } else {
+            append_unsigned(out, r.raw);
+            out += ",\"bytes\":null,\"value\":";
+        }
+        if (r.has_value)
+            append_value_number(out, r.value);
+        else
+            out += "null";
+        out += ",\"unit\":";
+        append_json_string(out, r.unit ? std::string_view(*r.unit) : std::string_view());
+        out += ",\"text\":";
+        append_json_string(out, text_of(r));
+        out.push_back('}');
+    }
+
+    // The value column's text, made in a buffer reused for every sample.
+    std::string_view text_of(const SignalReading& r) {
+        text_.clear();
+        append_reading_text(text_, r);
+        return text_;
+    }
+
+    static void append_array_bytes(std::string& out, const SignalReading& r) {
+        std::uint8_t bytes[8];
+        const unsigned count = std::min(r.byte_count(), 8u);
+        for (unsigned i = 0; i < count; ++i)
+            bytes[i] = r.byte(i);
+        append_hex_list(out, std::span(bytes, count));
+    }
+
+    bool json_;
+    const RuntimeTables& tables_;
+    std::vector<std::vector<Names>> names_; // by frame, then by place of the signal
+    std::string time_;
+    std::string text_;
 };
 
-// The raw column holds numbers only, so that a typed reader keeps it numeric: a byte array
-// leaves it empty and shows its bytes as text.
-std::string raw_number(const SignalReading& r, const char* none) {
-    return r.is_array ? std::string(none) : std::to_string(r.raw);
-}
-
-std::string csv_row(const Sample& s) {
-    char time[32];
-    std::snprintf(time, sizeof time, "%.6f", s.time_s);
-    const SignalReading& r = *s.reading;
-    std::string row = time;
-    row += ',' + std::to_string(s.id) + ',' + csv_field(*s.frame) + ',' + csv_field(*s.signal);
-    row += ',' + raw_number(r, "");
-    row += ',' + (r.has_value ? number_text(r.value) : std::string());
-    row += ',' + csv_field(r.unit ? *r.unit : std::string());
-    row += ',' + csv_field(reading_text(r));
-    return row;
-}
-
-std::string json_row(const Sample& s) {
-    char time[32];
-    std::snprintf(time, sizeof time, "%.6f", s.time_s);
-    const SignalReading& r = *s.reading;
-    std::string row = "{\"time_s\":";
-    row += time;
-    row += ",\"id\":" + std::to_string(s.id) + ",\"frame\":" + json_string(*s.frame);
-    row += ",\"signal\":" + json_string(*s.signal) + ",\"raw\":" + raw_number(r, "null");
-    row += ",\"bytes\":" + (r.is_array ? json_string(raw_text(r)) : std::string("null"));
-    row += ",\"value\":" + (r.has_value ? number_text(r.value) : std::string("null"));
-    row += ",\"unit\":" + json_string(r.unit ? *r.unit : std::string());
-    row += ",\"text\":" + json_string(reading_text(r)) + "}";
-    return row;
-}
+// Rows are handed to the file in blocks of about this size.
+constexpr std::size_t write_block = 1 << 20;
 
 } // namespace
 
@@ -92,8 +171,10 @@ int run_export(std::vector<std::string> raw, Io io) {
         io.err << "tarvek-cli export: " << error << '\n';
         return exit_cannot_run;
     }
-    const auto put = [&](const std::string& line) { out.write(line.data(), line.size()); };
-    if (!json) put("time_s,id,frame,signal,raw,value,unit,text\n");
+    std::string block;
+    block.reserve(write_block + 4096);
+    if (!json) block = "time_s,id,frame,signal,raw,value,unit,text\n";
+    SampleRows rows(json, loaded->tables);
 
     const FrameDecoder decoder(loaded->tables);
     DecodedFrame decoded;
@@ -104,17 +185,15 @@ int run_export(std::vector<std::string> raw, Io io) {
         [&](const LinFrameRecord& record, double t) {
             if (!bus.takes(record.port) || !carries_values(record)) return;
             decoder.decode(record, decoded);
-            const int layout = decoded.layout();
-            if (layout < 0) return;
-            const RtFrame& frame = loaded->tables.frames[static_cast<std::size_t>(layout)];
-            for (const DecodedSignal& d : decoded.signals) {
-                if (d.missing) continue;
-                const RtSignal& s = loaded->tables.signals[static_cast<std::size_t>(d.signal)];
-                const Sample sample{t, decoded.id, &frame.name, &s.name, &d.reading};
-                put((json ? json_row(sample) : csv_row(sample)) + '\n');
+            if (decoded.layout() < 0) return;
+            rows.append_frame(block, t, decoded);
+            if (block.size() >= write_block) {
+                out.write(block.data(), block.size());
+                block.clear();
             }
         },
         io.err, "export");
+    out.write(block.data(), block.size());
     // A capture that could not be opened gives no file; one that broke off keeps its rows.
     if (read == exit_cannot_run) return read;
     bus.tell("export", io.err);

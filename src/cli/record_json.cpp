@@ -16,16 +16,25 @@ constexpr char hex_digits[] = "0123456789abcdef";
 constexpr std::size_t fixed_room = 352;
 constexpr std::size_t number_room = 24;
 
-// Writes text straight into room made at the end of a string: one size check per record
-// instead of one per piece. The room asked for must hold all that is written.
+bool needs_no_escape(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20;
+    });
+}
+
+// Writes text into a buffer of its own and appends it to a string when done: one size check
+// per record instead of one per piece, and no filling of room that is not used. The room
+// asked for must hold all that is written.
 class Writer {
   public:
     Writer(std::string& out, std::size_t room) : out_(out) {
-        const std::size_t at = out.size();
-        out.resize(at + room);
-        p_ = out.data() + at;
+        if (room > sizeof local_) {
+            large_.resize(room);
+            begin_ = large_.data();
+        }
+        p_ = begin_;
     }
-    ~Writer() { out_.resize(static_cast<std::size_t>(p_ - out_.data())); }
+    ~Writer() { hand_on(); }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
@@ -42,11 +51,8 @@ class Writer {
         char text[fixed_room];
         const char* end =
             std::to_chars(text, text + fixed_room, value, std::chars_format::fixed, decimals).ptr;
-        const auto length = static_cast<std::size_t>(end - text);
-        const auto at = static_cast<std::size_t>(p_ - out_.data());
-        out_.resize(out_.size() + length);
-        p_ = out_.data() + at;
-        put(std::string_view(text, length));
+        hand_on();
+        out_.append(text, static_cast<std::size_t>(end - text));
     }
     // Seconds with six places. A time made as microseconds / 1e6 below 2^32 s lies within
     // half a microsecond of its count, so the count's digits are the rounded text.
@@ -103,10 +109,7 @@ class Writer {
     void quoted(std::string_view text) {
         put('"');
         // Most texts (every state and model name) need no escape: copied whole.
-        const auto plain = [](char c) {
-            return c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20;
-        };
-        if (std::all_of(text.begin(), text.end(), plain)) {
+        if (needs_no_escape(text)) {
             put(text);
             put('"');
             return;
@@ -142,7 +145,16 @@ class Writer {
     }
 
   private:
+    // What is written so far to the string, so the next piece starts at the buffer's start.
+    void hand_on() {
+        out_.append(begin_, static_cast<std::size_t>(p_ - begin_));
+        p_ = begin_;
+    }
+
     std::string& out_;
+    char local_[1024];
+    std::string large_; // for a room beyond the local buffer
+    char* begin_ = local_;
     char* p_;
 };
 
@@ -152,6 +164,13 @@ std::size_t quoted_room(std::string_view text) {
 } // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
+    // Most texts need no escape: copied without the writer's worst-case room.
+    if (needs_no_escape(text)) {
+        out.push_back('"');
+        out += text;
+        out.push_back('"');
+        return;
+    }
     Writer(out, quoted_room(text)).quoted(text);
 }
 
@@ -166,19 +185,22 @@ void append_hex_bytes(std::string& out, std::span<const std::uint8_t> bytes) {
 }
 
 namespace {
-// A record cut by the end of the input shows the header bytes that came and no checksum.
-void append_record(std::string& out, const LinFrameRecord& record, double seconds,
-                   std::size_t header_bytes, bool cut) {
+// The room a record's members take: keys, numbers and hex bytes under 256 bytes.
+std::size_t record_room(const LinFrameRecord& record) {
+    return 256 + number_room + quoted_room(state_text(record.state)) +
+           quoted_room(checksum_model_text(record.checksum_model));
+}
+
+// A record's members, from the opening brace to the last member. A record cut by the end of
+// the input shows the header bytes that came and no checksum.
+void put_record(Writer& w, const LinFrameRecord& record, double seconds,
+                std::size_t header_bytes = 3, bool cut = false) {
     const bool wakeup = record.is_wakeup();
     const std::size_t length = record.data_length <= 8 ? record.data_length : 0;
     // Records that never reached the data field carry no checksum byte.
     const bool has_checksum = !cut && record.state != frame_state::sync_break &&
                               record.state != frame_state::no_answer && record.data_length <= 8 &&
                               !wakeup;
-    const std::string_view state = state_text(record.state);
-    const std::string_view model = checksum_model_text(record.checksum_model);
-    // The keys, numbers and hex bytes take under 256 bytes.
-    Writer w(out, 256 + number_room + quoted_room(state) + quoted_room(model));
     w.put("{\"seq\":");
     w.number(record.sequence);
     w.put(",\"time\":");
@@ -188,11 +210,11 @@ void append_record(std::string& out, const LinFrameRecord& record, double second
     w.put(",\"state\":");
     w.number(record.state);
     w.put(",\"state_text\":");
-    w.quoted(state);
+    w.quoted(state_text(record.state));
     w.put(",\"model\":");
     w.number(record.checksum_model);
     w.put(",\"model_text\":");
-    w.quoted(model);
+    w.quoted(checksum_model_text(record.checksum_model));
     w.put(",\"header\":\"");
     if (!wakeup) w.hex(std::span(record.header, std::min<std::size_t>(header_bytes, 3)));
     w.put("\",\"data\":\"");
@@ -209,12 +231,17 @@ void append_record(std::string& out, const LinFrameRecord& record, double second
     w.number(length);
     if (wakeup) w.put(",\"event\":\"wakeup\"");
     if (cut) w.put(",\"cut\":true");
-    w.put('}');
+}
+
+std::size_t header_bytes_of(const TraceEntry& entry) {
+    return entry.cut ? entry.header_count : 3;
 }
 } // namespace
 
 void append_record_json(std::string& out, const LinFrameRecord& record, double seconds) {
-    append_record(out, record, seconds, 3, false);
+    Writer w(out, record_room(record));
+    put_record(w, record, seconds);
+    w.put('}');
 }
 
 std::string record_json(const LinFrameRecord& record, double seconds) {
@@ -225,7 +252,9 @@ std::string record_json(const LinFrameRecord& record, double seconds) {
 
 std::string record_json(const TraceEntry& entry, double seconds) {
     std::string out;
-    append_record(out, entry.record, seconds, entry.cut ? entry.header_count : 3, entry.cut);
+    Writer w(out, record_room(entry.record));
+    put_record(w, entry.record, seconds, header_bytes_of(entry), entry.cut);
+    w.put('}');
     return out;
 }
 
@@ -240,11 +269,10 @@ void append_entry_json(std::string& out, const TraceEntry& entry, double seconds
         w.put('}');
         return;
     }
-    append_record(out, entry.record, seconds, entry.cut ? entry.header_count : 3, entry.cut);
-    out.pop_back(); // the closing brace
     const FrameTiming& t = entry.timing;
-    // Keys under 128 bytes, and three numbers.
-    Writer w(out, 128 + 3 * number_room);
+    // The record, then keys under 128 bytes and three numbers.
+    Writer w(out, record_room(entry.record) + 128 + 3 * number_room);
+    put_record(w, entry.record, seconds, header_bytes_of(entry), entry.cut);
     w.put(",\"frame_bits\":");
     w.bits(t.measured, t.frame_bits);
     w.put(",\"response_bits\":");

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <span>
+
+#include "lin/number_text.h"
 
 namespace tarvek {
 
@@ -126,54 +128,63 @@ const RtEncoding* encoding_of(const RuntimeTables& tables, const RtSignal& signa
     return &tables.encodings[static_cast<std::size_t>(signal.encoding)];
 }
 
-std::string format_value_number(double value) {
+void append_value_number(std::string& out, double value) {
     if (value == 0.0) value = 0.0; // -0 shows as 0
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.10g", value);
-    return buf;
+    append_general(out, value, 10);
 }
 
-std::string reading_text(const SignalReading& r) {
-    char buf[8];
+std::string format_value_number(double value) {
+    std::string text;
+    append_value_number(text, value);
+    return text;
+}
+
+void append_reading_text(std::string& out, const SignalReading& r) {
     switch (r.kind) {
     case ValueKind::logical:
-        return r.logical ? *r.logical : std::string();
-    case ValueKind::physical: {
-        std::string text = format_value_number(r.value);
-        append_logical_note(text, r);
-        return text;
-    }
+        if (r.logical) out += *r.logical;
+        return;
+    case ValueKind::physical:
+        append_value_number(out, r.value);
+        append_logical_note(out, r);
+        return;
     case ValueKind::raw:
-        return std::to_string(r.raw) + (r.uncovered ? " (raw)" : "");
+        append_unsigned(out, r.raw);
+        if (r.uncovered) out += " (raw)";
+        return;
     case ValueKind::bytes: {
-        std::string text;
-        for (unsigned i = 0; i < r.byte_count(); ++i) {
-            std::snprintf(buf, sizeof buf, i ? " %02x" : "%02x", r.byte(i));
-            text += buf;
-        }
-        return text;
+        std::uint8_t bytes[8];
+        const unsigned count = std::min(r.byte_count(), 8u);
+        for (unsigned i = 0; i < count; ++i)
+            bytes[i] = r.byte(i);
+        append_hex_list(out, std::span(bytes, count));
+        return;
     }
     case ValueKind::ascii: {
-        std::string text;
+        static constexpr char hex_digits[] = "0123456789abcdef";
         for (unsigned i = 0; i < r.byte_count(); ++i) {
             const std::uint8_t c = r.byte(i);
             if (c >= 0x20 && c < 0x7F && c != '\\') {
-                text += static_cast<char>(c);
+                out += static_cast<char>(c);
             } else {
-                std::snprintf(buf, sizeof buf, "\\x%02x", c);
-                text += buf;
+                out += "\\x";
+                out += hex_digits[c >> 4];
+                out += hex_digits[c & 0x0F];
             }
         }
-        return text;
+        return;
     }
-    case ValueKind::bcd: {
-        std::string text;
+    case ValueKind::bcd:
         for (unsigned i = 0; i < nibble_count(r); ++i)
-            text += static_cast<char>('0' + nibble(r, i));
-        return text;
+            out += static_cast<char>('0' + nibble(r, i));
+        return;
     }
-    }
-    return {};
+}
+
+std::string reading_text(const SignalReading& r) {
+    std::string text;
+    append_reading_text(text, r);
+    return text;
 }
 
 std::string display_text(const SignalReading& reading) {

@@ -49,10 +49,13 @@ const RtEncoding* encoding_of(const RuntimeTables& tables, const RtSignal& signa
 // A number as the value column shows it: ten significant digits at most, so that the
 // rounding of a scale such as 0.2 never shows, and no "-0".
 std::string format_value_number(double value);
+void append_value_number(std::string& out, double value);
 
 // The value column's text, without the unit: "Not available", "-0.6", "-20 (Initial)",
 // "77 (raw)", "0a ff", "AB", "1234". Characters outside printable ASCII show as \xNN.
 std::string reading_text(const SignalReading& reading);
+// The same appended to `out`, for writers that fill one buffer.
+void append_reading_text(std::string& out, const SignalReading& reading);
 
 // The value with its unit as one text, as a run prints its signals: "12 %", "Not available",
 // "-20 Degree (Initial)".

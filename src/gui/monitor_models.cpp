@@ -99,13 +99,19 @@ MonitorLogModel::Change MonitorLogModel::sync() {
     const std::uint64_t end = views_.shown_end();
     if (first > first_) {
         const std::uint64_t gone = std::min(first, end_) - first_;
-        if (gone > 0) {
+        // A removal costs the view's header a pass over every row it has, so rows the core
+        // dropped a chunk at a time go in one removal once they are a share of the rows
+        // (until then they read empty, as rows dropped during a pause do): a log at its
+        // limit that keeps taking records then costs each record a constant time.
+        const std::uint64_t held = end_ - first_;
+        const bool due = gone == held || gone * removal_share >= held;
+        if (gone > 0 && due) {
             beginRemoveRows({}, 0, static_cast<int>(gone - 1));
             first_ += gone;
             endRemoveRows();
             change.removed = static_cast<int>(gone);
         }
-        if (first_ < first) first_ = end_ = first; // everything shown went while paused
+        if (due && first_ < first) first_ = end_ = first; // everything shown went while paused
     }
     if (end > end_) {
         beginInsertRows({}, rowCount(), rowCount() + static_cast<int>(end - end_) - 1);

@@ -26,8 +26,10 @@ class MonitorLogModel final : public QAbstractTableModel {
         int removed = 0;  // rows dropped from the front
         int inserted = 0; // rows appended
     };
-    // Tells the views what the core added and dropped since the last sync.
+    // Tells the views what the core added and dropped since the last sync. Rows dropped
+    // from the front are announced once they are a `removal_share`th of the rows (or all).
     Change sync();
+    static constexpr std::uint64_t removal_share = 16;
     // After the filter changed or the log was cleared: every row anew.
     void reset();
 

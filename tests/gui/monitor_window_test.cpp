@@ -291,6 +291,51 @@ TEST(MonitorLogModelSync, RowsDroppedWhileNotSyncedAreRemovedThenTheNewAdded) {
               std::to_string(views.log().dropped()));
 }
 
+// A log at its limit drops a chunk now and then; each removal makes the view's header pass
+// over all its rows, so the dropped chunks are removed together once they are a share of
+// the rows, and until then read empty at the top.
+TEST(MonitorLogModelSync, ChunksDroppedFromALongLogGoInFewRemovals) {
+    app();
+    constexpr std::size_t chunk = tarvek::LogStore::chunk_records;
+    constexpr std::size_t capacity = 64 * chunk;
+    tarvek::MonitorViews views(1000, capacity);
+    MonitorLogModel model(views);
+    int removals = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&] { ++removals; });
+    std::int64_t stamp = 0;
+    const auto feed = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i, ++stamp)
+            views.show(frame(0x10, {1}, stamp));
+    };
+    feed(capacity);
+    model.sync();
+    feed(chunk); // the first chunk goes
+    const MonitorLogModel::Change one = model.sync();
+    EXPECT_EQ(one.removed, 0);
+    EXPECT_EQ(one.inserted, static_cast<int>(chunk));
+    EXPECT_FALSE(model.index(0, 0).data().isValid()); // dropped: reads empty
+    const int first_held = static_cast<int>(views.log().dropped());
+    EXPECT_EQ(model.index(first_held, 0).data().toString().toStdString(),
+              std::to_string(views.log().dropped()));
+    EXPECT_EQ(model.rowCount() - first_held, static_cast<int>(views.log().size()));
+
+    // Ten times the capacity more, synced every thousand records as the window does.
+    for (int batch = 0; batch < 10 * static_cast<int>(capacity) / 1000; ++batch) {
+        feed(1000);
+        const int before = model.rowCount();
+        const MonitorLogModel::Change change = model.sync();
+        EXPECT_EQ(model.rowCount(), before - change.removed + change.inserted);
+        ASSERT_LE(model.rowCount(), static_cast<int>(capacity + capacity / 16 + 1000));
+    }
+    // A removal per sixteenth of the rows dropped, not one per chunk (640 chunks went).
+    EXPECT_LE(removals, 10 * 16 + 2);
+    EXPECT_GE(removals, 10 * 16 / 2);
+    // The rows still shown are the held ones, in order, after the empty ones.
+    const auto shown = model.log_row(model.rowCount() - 1);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(*shown, views.log().size() - 1);
+}
+
 TEST_F(MonitorWindowTest, RecordsTheFullQueueRefusedAreCountedAsLost) {
     CTarvekDlg& w = start(quiet);
     tarvek::RecordQueue& queue = w.transceiver()->queue();

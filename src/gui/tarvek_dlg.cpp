@@ -16,7 +16,6 @@
 
 #include <filesystem>
 
-#include "app/ldf_run_flag.h"
 #include "app/recent_files.h"
 #include "capture/log_export.h"
 #include "cluster/ldf_convert.h"
@@ -299,7 +298,7 @@ void CTarvekDlg::set_transceiver(std::unique_ptr<tarvek::CTransceiver_Lin> trans
     if (transceiver_) {
         // Its thread ends and its port closes first; what it still queued is shown, not lost.
         transceiver_->close();
-        if (!tarvek::ldf_run_flag()) drain_queue();
+        drain_queue();
         lost_before_ += transceiver_->queue().lost();
         transceiver_.reset();
     }
@@ -354,7 +353,7 @@ void CTarvekDlg::open_about() {
 }
 
 void CTarvekDlg::drain_queue() {
-    if (tarvek::ldf_run_flag() || !transceiver_) return;
+    if (!transceiver_) return;
     tarvek::drain_queue(transceiver_->queue(), views_, batch_, tap_);
 }
 
@@ -477,7 +476,7 @@ bool CTarvekDlg::start_recording(const QString& path) {
 void CTarvekDlg::stop_recording() {
     if (recorder_->active()) {
         // Everything received until now goes into the file before it is closed.
-        if (transceiver_ && !tarvek::ldf_run_flag()) drain_queue();
+        drain_queue();
         if (!recorder_->stop()) message_sink()("Recording incomplete: " + recorder_->error());
     }
     record_action_->setEnabled(true);
@@ -495,16 +494,9 @@ bool CTarvekDlg::save_log(const QString& path) {
 
 void CTarvekDlg::show_trace_records() {
     if (trace_records_.empty()) return;
-    tarvek::stamp_port(trace_records_, settings_.port.port_number);
+    // Each traced slot came through the log live, from the wire: it is counted, not doubled.
     const std::size_t count = trace_records_.size();
-    std::vector<tarvek::TraceEntry> entries;
-    entries.reserve(count);
-    for (const tarvek::LinFrameRecord& record : trace_records_)
-        entries.push_back(tarvek::TraceEntry{record});
-    take(entries);
     trace_records_.clear();
-    sync_views();
-    update_status();
     statusBar()->showMessage(QStringLiteral("%1 trace records of the schedule run").arg(count),
                              10000);
 }

@@ -18,7 +18,6 @@
 #include <memory>
 #include <sstream>
 
-#include "app/ldf_run_flag.h"
 #include "gui/monitor_models.h"
 #include "gui/tarvek_dlg.h"
 #include "lin/lin_rules.h"
@@ -100,14 +99,12 @@ class MainWindowTest : public ::testing::Test {
         fs::create_directories(dir);
         old_cwd = fs::current_path();
         fs::current_path(dir); // each test in a folder of its own
-        tarvek::ldf_run_flag() = false;
     }
     void TearDown() override {
         window.reset();
         profile.reset();
         fs::current_path(old_cwd);
         fs::remove_all(dir);
-        tarvek::ldf_run_flag() = false;
     }
 
     // Starts the window on a profile with `ini` as its text; the About dialog and message

@@ -7,9 +7,8 @@
 #include <ostream>
 #include <thread>
 
-#include "capture/csv_writer.h"
-#include "capture/pcapng_writer.h"
 #include "cli/args.h"
+#include "cli/bus_recording.h"
 #include "cli/commands.h"
 #include "cli/device_args.h"
 #include "cli/input_file.h"
@@ -28,20 +27,6 @@ std::uint8_t parse_parity(const std::string& text) {
     for (std::uint8_t i = 0; i < 5; ++i)
         if (text == names[i]) return i;
     throw UsageError{"--parity must be none, odd, even, mark or space: " + text};
-}
-
-// The option decides the format, whatever the file is called.
-std::unique_ptr<RecordWriter> open_writer(const std::string& path, bool pcapng,
-                                          std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = "cannot write '" + path + "': " + std::strerror(errno);
-        return nullptr;
-    }
-    if (!pcapng) return std::make_unique<CsvWriter>(file);
-    using namespace std::chrono;
-    return std::make_unique<PcapngWriter>(
-        file, duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
 }
 
 } // namespace
@@ -80,7 +65,7 @@ int run_monitor(std::vector<std::string> raw, Io io) {
     for (const auto& [path, pcapng] : {std::pair{csv, false}, std::pair{pcap, true}}) {
         if (!path) continue;
         std::string error;
-        auto writer = open_writer(*path, pcapng, error);
+        auto writer = open_live_writer(*path, pcapng, error);
         if (!writer) {
             io.err << "tarvek-cli monitor: " << error << '\n';
             return exit_cannot_run;

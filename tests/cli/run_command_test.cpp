@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
+#include "bus_capture.h"
 #include "cli_harness.h"
 #include "scratch_dir.h"
 #include "serial/pty_pair.h"
@@ -31,6 +34,54 @@ TEST(RunCommand, TurnsRunTheTableInOrderAndTheSlavesAnswer) {
     EXPECT_EQ(field(out[1], "data"), "\"00 fd 00\"");
     EXPECT_EQ(field(out[5], "data"), "\"00 fd 01\"");
     EXPECT_NE(out[1].find("\"DoorLockLeft\":\"Locked\""), std::string::npos) << out[1];
+}
+
+// The run's lines beside what `monitor` records of the same bus (the run's --pcap and --csv,
+// written from the transceiver's own trace): one record per slot, the same frame, bytes and state.
+TEST(RunCommand, EachLineIsTheMonitorsRecordOfItsSlot) {
+    const struct {
+        const char* what;
+        std::string device;
+        std::vector<std::string> options;
+        std::size_t slots;
+    } cases[] = {
+        {"slaves answer", demo_bus, {"--turns", "2"}, 8},
+        {"no slaves: their headers go unanswered", "virtual", {"--turns", "1"}, 4},
+        {"node configuration", demo_bus, {"--schedule", "Configuration", "--turns", "1"}, 4},
+    };
+    const std::map<std::string, std::uint8_t> states = {{"ok", frame_state::ok},
+                                                        {"No_Answer", frame_state::no_answer},
+                                                        {"Checksum", frame_state::checksum}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScratchDir dir;
+        const auto pcap = dir.path / "bus.pcapng";
+        const auto csv = dir.path / "bus.csv";
+        std::vector<std::string> args = {"run", "--pcap", pcap.string(), "--csv", csv.string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {demo_ldf, c.device});
+        const CliResult r = run(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const auto out = lines(r.out);
+        ASSERT_EQ(out.size(), c.slots) << r.out;
+        const std::vector<CaptureRecord> bus = read_bus(pcap);
+        ASSERT_EQ(bus.size(), out.size());
+        EXPECT_EQ(read_bus(csv).size(), bus.size());
+        std::set<std::string> seen;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            SCOPED_TRACE(out[i]);
+            EXPECT_EQ(std::to_string(frame_id(bus[i])), field(out[i], "id"));
+            EXPECT_EQ("\"" + data_of(bus[i]) + "\"", field(out[i], "data"));
+            const std::string state = field(out[i], "state");
+            seen.insert(state);
+            ASSERT_TRUE(states.count(state.substr(1, state.size() - 2)));
+            EXPECT_EQ(bus[i].record.state, states.at(state.substr(1, state.size() - 2)));
+        }
+        // The comparison covers answers that came and answers that did not.
+        if (c.device == "virtual") {
+            EXPECT_TRUE(seen.count("\"No_Answer\""));
+        }
+    }
 }
 
 TEST(RunCommand, AnotherScheduleTableByName) {

@@ -60,8 +60,7 @@ void BusRecording::take(RecordQueue& queue, const Clock& clock) {
         }
         const double seconds = clock.seconds(entry.record.time_stamp - first_);
         for (LiveOutput& o : outputs_)
-            if (!o.writer->write_entry(entry, seconds) && error_.empty())
-                error_ = write_failure(o);
+            if (!o.writer->write_entry(entry, seconds) && error_.empty()) error_ = write_failure(o);
     }
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bus_capture.h"
+#include "capture_file.h"
 #include "cli_harness.h"
 #include "scratch_dir.h"
 
@@ -74,14 +74,14 @@ TEST(DiagCommand, TheAnswerIsWhatTheMonitorSawFrameByFrame) {
         std::size_t length = 0;
         int requests = 0;
         int polls = 0;
-        for (const CaptureRecord& f : read_bus(pcap)) {
-            if (frame_id(f) == 0x3C) {
+        for (const CaptureRecord& f : test::read_capture_file(pcap)) {
+            if (test::frame_id(f) == 0x3C) {
                 ++requests;
-                EXPECT_EQ(data_of(f), c.request);
+                EXPECT_EQ(test::data_of(f), c.request);
                 EXPECT_EQ(f.record.state, frame_state::ok);
                 continue;
             }
-            ASSERT_EQ(frame_id(f), 0x3D) << data_of(f);
+            ASSERT_EQ(test::frame_id(f), 0x3D) << test::data_of(f);
             ++polls;
             if (f.record.state != frame_state::ok) continue;
             const std::uint8_t* d = f.record.data;
@@ -128,6 +128,9 @@ TEST(DiagCommand, CannotRunWithBadArgumentsOrDevice) {
          "/nonexistent.ldf"},
         {{"diag", "--nad", "0x20", "/dev/tarvek-no-such-tty", "read-id", "0"},
          "Could not open communication port 'COM1'"},
+        {{"diag", "--csv", "/nonexistent/bus.csv", "--nad", "0x20", bus, "read-id", "0"},
+         "tarvek-cli diag: cannot write '/nonexistent/bus.csv'"},
+        {{"diag", "--pcap", demo, "--nad", "0x20", bus, "read-id", "0"}, demo},
     };
     for (const auto& [args, err] : cases) {
         const CliResult r = run(args);

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <thread>
 
-#include "bus_capture.h"
+#include "capture_file.h"
 #include "cli_harness.h"
 #include "scratch_dir.h"
 #include "serial/pty_pair.h"
@@ -64,14 +64,14 @@ TEST(RunCommand, EachLineIsTheMonitorsRecordOfItsSlot) {
         ASSERT_EQ(r.code, 0) << r.err;
         const auto out = lines(r.out);
         ASSERT_EQ(out.size(), c.slots) << r.out;
-        const std::vector<CaptureRecord> bus = read_bus(pcap);
+        const std::vector<CaptureRecord> bus = test::read_capture_file(pcap);
         ASSERT_EQ(bus.size(), out.size());
-        EXPECT_EQ(read_bus(csv).size(), bus.size());
+        EXPECT_EQ(test::read_capture_file(csv).size(), bus.size());
         std::set<std::string> seen;
         for (std::size_t i = 0; i < out.size(); ++i) {
             SCOPED_TRACE(out[i]);
-            EXPECT_EQ(std::to_string(frame_id(bus[i])), field(out[i], "id"));
-            EXPECT_EQ("\"" + data_of(bus[i]) + "\"", field(out[i], "data"));
+            EXPECT_EQ(std::to_string(test::frame_id(bus[i])), field(out[i], "id"));
+            EXPECT_EQ("\"" + test::data_of(bus[i]) + "\"", field(out[i], "data"));
             const std::string state = field(out[i], "state");
             seen.insert(state);
             ASSERT_TRUE(states.count(state.substr(1, state.size() - 2)));
@@ -119,6 +119,11 @@ TEST(RunCommand, BadArgumentsAndFilesThatCannotRun) {
          1,
          "schedule table 'Normal' has no entries to run"},
         {{"run", demo_ldf, "/dev/tarvek-no-such-adapter"}, 2, "Could not open communication port"},
+        {{"run", "--pcap", "/nonexistent/bus.pcapng", demo_ldf, "virtual"},
+         2,
+         "tarvek-cli run: cannot write '/nonexistent/bus.pcapng'"},
+        // A recording over the file it runs would destroy it.
+        {{"run", "--csv", demo_ldf, demo_ldf, "virtual"}, 2, demo_ldf.c_str()},
     };
     for (const auto& c : cases) {
         const CliResult r = run(c.args);

@@ -3,6 +3,8 @@
 
 #include "main_window_fixture.h"
 
+#include "capture_file.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
@@ -12,7 +14,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "capture/capture_reader.h"
 #include "device/open_device.h"
 #include "gui/lin_file_dlg.h"
 #include "gui/monitor_models.h"
@@ -23,19 +24,6 @@ namespace {
 
 constexpr const char* quiet = "[Port parameters]\nShow welcome dialog on start up=1\n";
 const std::string demo_ldf = std::string(TARVEK_SOURCE_DIR) + "/examples/demo.ldf";
-
-std::vector<CaptureRecord> read_capture(const fs::path& path) {
-    std::vector<CaptureRecord> records;
-    std::string error;
-    auto reader = open_capture(path.string(), CaptureFormat::unknown, error);
-    EXPECT_TRUE(reader) << error;
-    if (!reader) return records;
-    CaptureRecord r;
-    while (reader->next(r))
-        records.push_back(r);
-    EXPECT_EQ(reader->error(), "");
-    return records;
-}
 
 class ToolsKeepCapture : public MainWindowTest {
   protected:
@@ -55,7 +43,7 @@ class ToolsKeepCapture : public MainWindowTest {
     }
     // What the window's recording holds against its log: the same records, in order.
     void expect_recording_is_the_log(const fs::path& path) {
-        const std::vector<CaptureRecord> recorded = read_capture(path);
+        const std::vector<CaptureRecord> recorded = read_capture_file(path);
         const LogStore& log = window->monitor().log();
         ASSERT_EQ(recorded.size(), log.size());
         for (std::size_t i = 0; i < log.size(); ++i) {

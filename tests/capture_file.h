@@ -1,6 +1,7 @@
 #pragma once
 
-// The records a command wrote into its --pcap or --csv file, read back as `monitor` files are.
+// The records a recording holds (a command's --pcap or --csv, the window's File > Record),
+// read back as any capture is.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,9 @@
 #include "capture/capture_reader.h"
 #include "lin/lin_rules.h"
 
-namespace tarvek::cli {
+namespace tarvek::test {
 
-inline std::vector<CaptureRecord> read_bus(const std::filesystem::path& path) {
+inline std::vector<CaptureRecord> read_capture_file(const std::filesystem::path& path) {
     std::vector<CaptureRecord> records;
     std::string error;
     auto reader = open_capture(path.string(), CaptureFormat::unknown, error);
@@ -34,4 +35,4 @@ inline std::string data_of(const CaptureRecord& r) {
     return hex_bytes(std::span(r.record.data, r.record.data_length));
 }
 
-} // namespace tarvek::cli
+} // namespace tarvek::test

@@ -74,6 +74,7 @@ TEST_F(ToolsKeepCapture, AScheduleRunIsInTheLogAndTheRecording) {
         LinFileDlg dialog(w, w.trace_records(), hooks, &w);
         ASSERT_TRUE(dialog.begin());
         EXPECT_EQ(w.transceiver(), bus) << "the run took the port away";
+        EXPECT_FALSE(dialog.reopened_port()); // the port runs at the file's speed already
         dialog.show();
         dialog.findChild<QCheckBox*>("one_turn")->setChecked(true);
         QTest::mouseClick(dialog.findChild<QPushButton*>("start_stop"), Qt::LeftButton);

@@ -14,7 +14,7 @@ class TransceiverHost {
   public:
     virtual ~TransceiverHost() = default;
 
-    // Null while another dialog has taken the bus.
+    // Null only while the port is being replaced, or when none could be built.
     virtual CTransceiver_Lin* transceiver() = 0;
     // Destroys the current transceiver (its thread ended, its port closed) before taking
     // the new one, which may be null.

@@ -239,7 +239,8 @@ examples:
   tarvek-cli ldf diff --json car-v1.ldf car-v2.ldf   lines such as
       {"section":"Signals","change":"changed","name":"Speed","field":"width","old":"8","new":"16"})";
 constexpr std::string_view run_help =
-    R"(usage: tarvek-cli run [--schedule NAME] [--turns N] FILE.ldf DEVICE
+    R"(usage: tarvek-cli run [--schedule NAME] [--turns N] [--csv FILE] [--pcap FILE]
+                      FILE.ldf DEVICE
 
 Reads a LIN description file, converts it into runtime tables and runs one of its schedule
 tables as bus master on DEVICE (a tty path, COM1..COM6, "virtual", or a virtual bus built
@@ -264,6 +265,9 @@ read, a port that will not open or an output that cannot be written, exit 2.
 
   --schedule NAME   the schedule table to run (default: the first)
   --turns N         run the table N times, then stop
+  --csv FILE        also write every record of the bus as CSV, as tarvek-cli monitor
+                    --csv writes it: the run's frames and whatever else came
+  --pcap FILE       the same as pcapng (LINKTYPE_LIN)
 
 example:
   tarvek-cli run --turns 2 examples/demo.ldf virtual:examples/demo.ldf)";

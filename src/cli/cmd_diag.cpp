@@ -1,9 +1,11 @@
 #include <ostream>
 
 #include "cli/args.h"
+#include "cli/bus_recording.h"
 #include "cli/commands.h"
 #include "cli/device_args.h"
 #include "cli/diag_json.h"
+#include "cli/input_file.h"
 #include "cli/record_json.h"
 #include "diag/diag_client.h"
 #include "diag/ldf_nodes.h"
@@ -36,7 +38,8 @@ std::string diag_exchange_json(const diag::DiagExchange& x) {
 
 const std::string& diag_help() {
     static const std::string help =
-        "usage: tarvek-cli diag [--ldf FILE] [--baud N] --nad N DEVICE SERVICE [ARGS...]\n\n"
+        "usage: tarvek-cli diag [--ldf FILE] [--baud N] [--csv FILE] [--pcap FILE] --nad N\n"
+        "                       DEVICE SERVICE [ARGS...]\n\n"
         "Sends one diagnostic request to the node at NAD N through the master request frame\n"
         "(0x3C) and polls slave response frames (0x3D) until its answer is whole, as the\n"
         "transport layer says: single, first and consecutive frames, unused bytes 0xff,\n"
@@ -53,7 +56,10 @@ const std::string& diag_help() {
         "               FILE's LIN_speed the baud rate; without it the LIN defaults hold\n"
         "               and node configuration uses the wildcards 0x7fff and 0xffff\n"
         "  --baud N     the baud rate without --ldf (default 19200)\n"
-        "  --nad N      the node's address\n\n"
+        "  --nad N      the node's address\n"
+        "  --csv FILE   also write every record of the bus as CSV, as tarvek-cli monitor\n"
+        "               --csv writes it: the exchange's frames and whatever else came\n"
+        "  --pcap FILE  the same as pcapng (LINKTYPE_LIN)\n\n"
         "services (numbers as C reads them, byte lists in hex):\n" +
         services_list() +
         "\nexamples:\n"
@@ -71,6 +77,8 @@ int run_diag(std::vector<std::string> raw, Io io) {
     const std::optional<std::string> nad_text = args.option("--nad");
     std::optional<long> baud;
     if (auto v = args.option("--baud")) baud = parse_c_number_in(*v, "--baud", 50, 4'000'000);
+    const std::optional<std::string> csv = args.option("--csv");
+    const std::optional<std::string> pcap = args.option("--pcap");
     std::vector<std::string> rest = args.positional();
     if (!nad_text) throw UsageError{"missing --nad N"};
     const auto nad = static_cast<std::uint8_t>(parse_c_number_in(*nad_text, "--nad", 1, 0x7F));
@@ -78,6 +86,10 @@ int run_diag(std::vector<std::string> raw, Io io) {
     const std::string device = rest[0];
     const std::string service = rest[1];
     rest.erase(rest.begin(), rest.begin() + 2);
+    std::vector<std::string> files;
+    for (const auto& path : {csv, pcap})
+        if (path) files.push_back(*path);
+    refuse_outputs_over_inputs(files, {ldf_path.value_or(""), device_file(device)});
 
     diag::DiagTimings timings;
     diag::NodeIdentity identity;
@@ -108,6 +120,8 @@ int run_diag(std::vector<std::string> raw, Io io) {
     const std::unique_ptr<CTransceiver_Lin> transceiver = open_transceiver(settings, messages);
     messages.print(io.err);
     if (!transceiver) return exit_cannot_run;
+    BusRecording recording;
+    if (!recording.open("diag", csv, pcap, io.err)) return exit_cannot_run;
 
     diag::DiagExchange x;
     {
@@ -116,7 +130,10 @@ int run_diag(std::vector<std::string> raw, Io io) {
         x = client.transact(nad, request.message);
     }
     transceiver->close();
+    transceiver->finish_open_frame();
+    recording.take(transceiver->queue(), SteadyClock::instance());
     messages.print(io.err);
+    if (!recording.finish("diag", io.err)) return exit_cannot_run;
     io.out << diag_exchange_json(x) << '\n';
     if (!x.error.empty()) io.err << "tarvek-cli diag: " << x.error << '\n';
     return x.positive() ? exit_ok : exit_input_errors;

@@ -8,9 +8,8 @@
 #include <ostream>
 #include <thread>
 
-#include "capture/csv_writer.h"
-#include "capture/pcapng_writer.h"
 #include "cli/args.h"
+#include "cli/bus_recording.h"
 #include "cli/commands.h"
 #include "cli/device_args.h"
 #include "cli/input_file.h"
@@ -29,23 +28,6 @@ std::uint8_t parse_parity(const std::string& text) {
     for (std::uint8_t i = 0; i < 5; ++i)
         if (text == names[i]) return i;
     throw UsageError{"--parity must be none, odd, even, mark or space: " + text};
-}
-
-// The option decides the format, whatever the file is called. A pcapng file names the
-// interface of each port by its device text.
-std::unique_ptr<RecordWriter> open_writer(const std::string& path, bool pcapng,
-                                          const std::vector<std::string>& interface_names,
-                                          std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = "cannot write '" + path + "': " + std::strerror(errno);
-        return nullptr;
-    }
-    if (!pcapng) return std::make_unique<CsvWriter>(file);
-    using namespace std::chrono;
-    return std::make_unique<PcapngWriter>(
-        file, duration_cast<microseconds>(system_clock::now().time_since_epoch()).count(),
-        interface_names);
 }
 
 // The description file of each port: "--ldf FILE" for every port, "--ldf N=FILE" for port N
@@ -143,7 +125,7 @@ int run_monitor(std::vector<std::string> raw, Io io) {
     for (const auto& [path, pcapng] : {std::pair{csv, false}, std::pair{pcap, true}}) {
         if (!path) continue;
         std::string error;
-        auto writer = open_writer(*path, pcapng, interface_names, error);
+        auto writer = open_live_writer(*path, pcapng, error, interface_names);
         if (!writer) {
             io.err << "tarvek-cli monitor: " << error << '\n';
             return exit_cannot_run;

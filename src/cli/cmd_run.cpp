@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "cli/args.h"
+#include "cli/bus_recording.h"
 #include "cli/commands.h"
 #include "cli/device_args.h"
 #include "cli/input_file.h"
@@ -74,8 +75,14 @@ int run_run(std::vector<std::string> raw, Io io) {
     const std::optional<std::string> schedule_name = args.option("--schedule");
     long turns = 0;
     if (auto v = args.option("--turns")) turns = parse_c_number_in(*v, "--turns", 1, 1'000'000);
+    const std::optional<std::string> csv = args.option("--csv");
+    const std::optional<std::string> pcap = args.option("--pcap");
     const std::vector<std::string> rest = args.positional();
     if (rest.size() != 2) throw UsageError{"needs FILE.ldf and DEVICE"};
+    std::vector<std::string> files;
+    for (const auto& path : {csv, pcap})
+        if (path) files.push_back(*path);
+    refuse_outputs_over_inputs(files, {rest[0], device_file(rest[1])});
 
     const ldf::LDF file(rest[0], false);
     if (!file.file_read) {
@@ -120,8 +127,12 @@ int run_run(std::vector<std::string> raw, Io io) {
         return exit_cannot_run;
     }
 
+    BusRecording recording;
+    if (!recording.open("run", csv, pcap, io.err)) return exit_cannot_run;
+
     StopSignals signals;
-    ScheduleRun run(tables, *transceiver, SteadyClock::instance());
+    Clock& clock = SteadyClock::instance();
+    ScheduleRun run(tables, *transceiver, clock);
     run.select_schedule(schedule);
     // Each slot's line is flushed as it comes, so that a pipe sees the run live.
     auto drain = [&] {
@@ -129,12 +140,12 @@ int run_run(std::vector<std::string> raw, Io io) {
             io.out << outcome_json(tables, run, o) << '\n';
         io.out.flush();
         messages.print(io.err);
-        // The run reads its own copy of the trace; the records nobody reads must not pile up.
-        transceiver->queue().clear();
+        // The run reads its own copy of the trace; the bus's own goes into the files.
+        recording.take(transceiver->queue(), clock);
     };
     // Until Ctrl-C, the turns are done, the device is gone, or the output fails.
     const auto go_on = [&] {
-        return !signals.requested() && !transceiver->device_lost() && io.out;
+        return !signals.requested() && !transceiver->device_lost() && io.out && !recording.failed();
     };
     // One slot thread for every turn: a new start per turn would make each turn's first slot
     // late by the thread's start-up.
@@ -147,6 +158,10 @@ int run_run(std::vector<std::string> raw, Io io) {
     run.stop();
     transceiver->close(); // a lost device has told its message once the thread is joined
     drain();
+    // The files end as `monitor` ends them: with the frame still open.
+    transceiver->finish_open_frame();
+    recording.take(transceiver->queue(), clock);
+    if (!recording.finish("run", io.err)) return exit_cannot_run;
     if (transceiver->device_lost()) return exit_input_errors;
     return lost_records_told("run", transceiver->queue(), io.err) ? exit_input_errors : exit_ok;
 }

@@ -161,7 +161,7 @@ bool LinFileDlg::begin() {
     if (begun_) return run_ != nullptr;
     begun_ = true;
     tables_->error_bits = tarvek::rt_error::not_converted;
-    if (host_.transceiver()) host_.set_transceiver(nullptr);
+    main_settings_ = host_.main_settings();
     trace_.clear();
 
     const QString path = hooks_.choose_file(parentWidget());
@@ -175,16 +175,24 @@ bool LinFileDlg::begin() {
         return false;
     }
 
-    tarvek::PortSettings settings =
-        tarvek::run_port_settings(host_.main_settings(), tables_->baud_rate());
-    transceiver_ = host_.make_transceiver(settings);
-    if (!transceiver_ || !transceiver_->port_open()) {
-        transceiver_.reset();
-        refuse(no_port_text);
-        return false;
+    const tarvek::PortSettings settings =
+        tarvek::run_port_settings(main_settings_, tables_->baud_rate());
+    tarvek::CTransceiver_Lin* bus = host_.transceiver();
+    if (!bus || !bus->port_open() || bus->settings().baud_rate != settings.baud_rate ||
+        bus->settings().device != settings.device) {
+        // The main window keeps the port, at the file's speed: its log and recording go on.
+        // The old transceiver lets go first: the port opens exclusively.
+        host_.set_transceiver(nullptr);
+        host_.set_transceiver(host_.make_transceiver(settings));
+        reopened_ = true;
+        bus = host_.transceiver();
+        if (!bus || !bus->port_open()) {
+            refuse(no_port_text);
+            return false;
+        }
     }
-    run_ = std::make_unique<tarvek::ScheduleRun>(*tables_, *transceiver_,
-                                                 tarvek::SteadyClock::instance());
+    bus_ = bus;
+    run_ = std::make_unique<tarvek::ScheduleRun>(*tables_, *bus_, tarvek::SteadyClock::instance());
     run_->select_schedule(0);
     run_->set_one_turn(one_turn_->isChecked());
     {
@@ -210,14 +218,18 @@ void LinFileDlg::done(int result) {
 }
 
 void LinFileDlg::refuse(const char* text) {
-    hooks_.show_error(parentWidget(), QString::fromUtf8(text));
     finished_ = true;
+    // The main port is back before the user reads why.
     restore_main();
+    hooks_.show_error(parentWidget(), QString::fromUtf8(text));
     QDialog::done(QDialog::Rejected);
 }
 
 void LinFileDlg::restore_main() {
-    host_.set_transceiver(host_.make_transceiver(host_.main_settings()));
+    if (!reopened_) return;
+    reopened_ = false;
+    host_.set_transceiver(nullptr);
+    host_.set_transceiver(host_.make_transceiver(main_settings_));
 }
 
 void LinFileDlg::finish() {
@@ -230,8 +242,8 @@ void LinFileDlg::finish() {
     }
     model_->set_view(nullptr);
     view_.reset();
-    run_.reset();
-    transceiver_.reset();
+    run_.reset(); // lets go of the bus before the main window's port may change
+    bus_ = nullptr;
     restore_main();
 }
 

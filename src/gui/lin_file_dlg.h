@@ -29,9 +29,10 @@ class LDF;
 } // namespace tarvek
 
 // The LDF monitor: reads a description file, shows its errors, and runs one of its schedule
-// tables as bus master on a transceiver of its own at the file's speed. While it is open the
-// main window has no transceiver and its monitor is paused; every way out gives the main
-// window a transceiver from its saved settings again.
+// tables as bus master on the main window's own transceiver, so the window's log, table and
+// recording go on showing the bus, the run's frames among them. When the port does not run at
+// the file's speed (or is a virtual bus with a master of its own), the main window's port is
+// reopened for the run at the file's speed, and every way out gives it its saved settings back.
 class LinFileDlg : public QDialog {
     Q_OBJECT
   public:
@@ -52,8 +53,8 @@ class LinFileDlg : public QDialog {
                Hooks hooks = standard_hooks(), QWidget* parent = nullptr);
     ~LinFileDlg() override;
 
-    // Takes the bus, asks for the file and prepares the run. False when the run was refused:
-    // the user was told, the main transceiver is back and the dialog is closed.
+    // Asks for the file and prepares the run on the main window's bus. False when the run was
+    // refused: the user was told, the main port is as it was and the dialog is closed.
     bool begin();
     // Runs begin() first when it has not run; a refused file ends at once.
     int exec() override;
@@ -61,8 +62,10 @@ class LinFileDlg : public QDialog {
 
     bool runs() const { return run_ != nullptr; }
     const tarvek::ScheduleRun* schedule_run() const { return run_.get(); }
-    // The run's own transceiver; null when refused or closed.
-    tarvek::CTransceiver_Lin* run_transceiver() const { return transceiver_.get(); }
+    // The transceiver the run sends on (the main window's); null when refused or closed.
+    tarvek::CTransceiver_Lin* run_transceiver() const { return bus_; }
+    // True while the main window's port runs at the file's settings instead of its own.
+    bool reopened_port() const { return reopened_; }
 
     // How often the window takes the evaluated slots for display.
     static constexpr int display_interval_ms = 5;
@@ -85,7 +88,9 @@ class LinFileDlg : public QDialog {
     bool finished_ = false;
 
     std::unique_ptr<tarvek::RuntimeTables> tables_;
-    std::unique_ptr<tarvek::CTransceiver_Lin> transceiver_;
+    tarvek::PortSettings main_settings_; // the main window's own, given back on the way out
+    bool reopened_ = false;
+    tarvek::CTransceiver_Lin* bus_ = nullptr;
     std::unique_ptr<tarvek::ScheduleRun> run_;
     std::unique_ptr<tarvek::RunView> view_;
     QTimer display_timer_;

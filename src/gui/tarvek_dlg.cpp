@@ -391,7 +391,6 @@ void CTarvekDlg::open_about() {
 }
 
 void CTarvekDlg::drain_queue() {
-    // While a schedule run owns the bus the window holds no transceiver: nothing to drain.
     if (!transceiver_) return;
     tarvek::drain_queue(transceiver_->queue(), views_, batch_, tap_);
 }
@@ -540,16 +539,9 @@ bool CTarvekDlg::save_log(const QString& path) {
 
 void CTarvekDlg::show_trace_records() {
     if (trace_records_.empty()) return;
-    tarvek::stamp_port(trace_records_, settings_.port.port_number);
+    // Each traced slot came through the log live, from the wire: it is counted, not doubled.
     const std::size_t count = trace_records_.size();
-    std::vector<tarvek::TraceEntry> entries;
-    entries.reserve(count);
-    for (const tarvek::LinFrameRecord& record : trace_records_)
-        entries.push_back(tarvek::TraceEntry{record});
-    take(entries);
     trace_records_.clear();
-    sync_views();
-    update_status();
     statusBar()->showMessage(QStringLiteral("%1 trace records of the schedule run").arg(count),
                              10000);
 }

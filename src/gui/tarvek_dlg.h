@@ -56,10 +56,10 @@ class LDF;
 // is held and what comes; the status bar then names the identifiers and counts the frames
 // held back, so a quiet view is never mistaken for a quiet bus.
 //
-// Trace records: the schedule run fills trace_records() and, when it closes, calls
-// show_trace_records(), which stamps them with the port, appends them to the log and the
-// table like received frames (time relative to the log's first row; the run's transceiver
-// stamps with the same clock) and empties the list; the status bar says how many came.
+// The tools (the schedule run, the test dialog, diagnostics, simulation, replay) work on this
+// window's transceiver, so what they put on the bus is in the log and a recording like any
+// other traffic. The schedule run's "Trace" fills trace_records() with its evaluated slots;
+// when it closes, show_trace_records() says in the status bar how many and empties the list.
 class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     Q_OBJECT
   public:

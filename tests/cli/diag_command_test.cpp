@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "capture_file.h"
 #include "cli_harness.h"
+#include "scratch_dir.h"
 
 namespace tarvek::cli {
 namespace {
@@ -47,6 +49,65 @@ TEST(DiagCommand, AnswersAsOneJsonObjectWithTheExitOfItsOutcome) {
     }
 }
 
+// The answer diag prints beside what `monitor` records of the same bus (diag's --pcap): the
+// request is the master request frame on the wire, and the answer is the slave response
+// frames' bytes, put together by their PCI.
+TEST(DiagCommand, TheAnswerIsWhatTheMonitorSawFrameByFrame) {
+    const struct {
+        std::vector<std::string> args;
+        const char* request; // the master request frame's data
+        bool answered;
+    } cases[] = {
+        {{"--nad", "0x11", bus, "uds", "22", "f1", "90"}, "11 03 22 f1 90 ff ff ff", true},
+        {{"--nad", "0x20", bus, "read-id", "0"}, "20 06 b2 00 ff 7f ff ff", true},
+        {{"--nad", "0x30", bus, "read-id", "0"}, "30 06 b2 00 ff 7f ff ff", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        test::ScratchDir dir;
+        const auto pcap = dir.path / "bus.pcapng";
+        std::vector<std::string> args = {"diag", "--pcap", pcap.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliResult r = run(args);
+        ASSERT_EQ(r.code, c.answered ? 0 : 1) << r.err;
+        std::vector<std::uint8_t> message;
+        std::size_t length = 0;
+        int requests = 0;
+        int polls = 0;
+        for (const CaptureRecord& f : test::read_capture_file(pcap)) {
+            if (test::frame_id(f) == 0x3C) {
+                ++requests;
+                EXPECT_EQ(test::data_of(f), c.request);
+                EXPECT_EQ(f.record.state, frame_state::ok);
+                continue;
+            }
+            ASSERT_EQ(test::frame_id(f), 0x3D) << test::data_of(f);
+            ++polls;
+            if (f.record.state != frame_state::ok) continue;
+            const std::uint8_t* d = f.record.data;
+            ASSERT_EQ(f.record.data_length, 8);
+            const int kind = d[1] >> 4;
+            if (kind == 0) { // a single frame
+                length = d[1] & 0x0F;
+                message.assign(d + 2, d + 2 + length);
+            } else if (kind == 1) { // a first frame, then consecutive frames
+                length = static_cast<std::size_t>((d[1] & 0x0F) << 8 | d[2]);
+                message.assign(d + 3, d + 8);
+            } else {
+                message.insert(message.end(), d + 2, d + 8);
+            }
+        }
+        message.resize(std::min(message.size(), length));
+        EXPECT_EQ(requests, 1);
+        EXPECT_GE(polls, 1);
+        const std::string printed = field(r.out, "data");
+        EXPECT_EQ(printed, "\"" + (c.answered ? hex_bytes(message) : std::string()) + "\"");
+        if (c.answered) {
+            EXPECT_FALSE(message.empty());
+        }
+    }
+}
+
 TEST(DiagCommand, TimeOutGivesItsReason) {
     const CliResult r = run({"diag", "--nad", "0x30", bus, "read-id", "0"});
     EXPECT_EQ(r.code, 1);
@@ -67,6 +128,9 @@ TEST(DiagCommand, CannotRunWithBadArgumentsOrDevice) {
          "/nonexistent.ldf"},
         {{"diag", "--nad", "0x20", "/dev/tarvek-no-such-tty", "read-id", "0"},
          "Could not open communication port 'COM1'"},
+        {{"diag", "--csv", "/nonexistent/bus.csv", "--nad", "0x20", bus, "read-id", "0"},
+         "tarvek-cli diag: cannot write '/nonexistent/bus.csv'"},
+        {{"diag", "--pcap", demo, "--nad", "0x20", bus, "read-id", "0"}, demo},
     };
     for (const auto& [args, err] : cases) {
         const CliResult r = run(args);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
+#include "capture_file.h"
 #include "cli_harness.h"
 #include "lin/lin_rules.h"
 #include "scratch_dir.h"
@@ -32,6 +35,54 @@ TEST(RunCommand, TurnsRunTheTableInOrderAndTheSlavesAnswer) {
     EXPECT_EQ(field(out[1], "data"), "\"00 fd 00\"");
     EXPECT_EQ(field(out[5], "data"), "\"00 fd 01\"");
     EXPECT_NE(out[1].find("\"DoorLockLeft\":\"Locked\""), std::string::npos) << out[1];
+}
+
+// The run's lines beside what `monitor` records of the same bus (the run's --pcap and --csv,
+// written from the transceiver's own trace): one record per slot, the same frame, bytes and state.
+TEST(RunCommand, EachLineIsTheMonitorsRecordOfItsSlot) {
+    const struct {
+        const char* what;
+        std::string device;
+        std::vector<std::string> options;
+        std::size_t slots;
+    } cases[] = {
+        {"slaves answer", demo_bus, {"--turns", "2"}, 8},
+        {"no slaves: their headers go unanswered", "virtual", {"--turns", "1"}, 4},
+        {"node configuration", demo_bus, {"--schedule", "Configuration", "--turns", "1"}, 4},
+    };
+    const std::map<std::string, std::uint8_t> states = {{"ok", frame_state::ok},
+                                                        {"No_Answer", frame_state::no_answer},
+                                                        {"Checksum", frame_state::checksum}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScratchDir dir;
+        const auto pcap = dir.path / "bus.pcapng";
+        const auto csv = dir.path / "bus.csv";
+        std::vector<std::string> args = {"run", "--pcap", pcap.string(), "--csv", csv.string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {demo_ldf, c.device});
+        const CliResult r = run(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const auto out = lines(r.out);
+        ASSERT_EQ(out.size(), c.slots) << r.out;
+        const std::vector<CaptureRecord> bus = test::read_capture_file(pcap);
+        ASSERT_EQ(bus.size(), out.size());
+        EXPECT_EQ(test::read_capture_file(csv).size(), bus.size());
+        std::set<std::string> seen;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            SCOPED_TRACE(out[i]);
+            EXPECT_EQ(std::to_string(test::frame_id(bus[i])), field(out[i], "id"));
+            EXPECT_EQ("\"" + test::data_of(bus[i]) + "\"", field(out[i], "data"));
+            const std::string state = field(out[i], "state");
+            seen.insert(state);
+            ASSERT_TRUE(states.count(state.substr(1, state.size() - 2)));
+            EXPECT_EQ(bus[i].record.state, states.at(state.substr(1, state.size() - 2)));
+        }
+        // The comparison covers answers that came and answers that did not.
+        if (c.device == "virtual") {
+            EXPECT_TRUE(seen.count("\"No_Answer\""));
+        }
+    }
 }
 
 TEST(RunCommand, AnotherScheduleTableByName) {
@@ -69,6 +120,11 @@ TEST(RunCommand, BadArgumentsAndFilesThatCannotRun) {
          1,
          "schedule table 'Normal' has no entries to run"},
         {{"run", demo_ldf, "/dev/tarvek-no-such-adapter"}, 2, "Could not open communication port"},
+        {{"run", "--pcap", "/nonexistent/bus.pcapng", demo_ldf, "virtual"},
+         2,
+         "tarvek-cli run: cannot write '/nonexistent/bus.pcapng'"},
+        // A recording over the file it runs would destroy it.
+        {{"run", "--csv", demo_ldf, demo_ldf, "virtual"}, 2, demo_ldf.c_str()},
     };
     for (const auto& c : cases) {
         const CliResult r = run(c.args);

@@ -93,9 +93,10 @@ class BusHost : public TransceiverHost {
     }
 
     const fs::path& dir() const { return dir_; }
-    // The main window's port on `device` from now on.
-    void use_device(const std::string& device) {
+    // The main window's port on `device` from now on (at `baud`, when given).
+    void use_device(const std::string& device, std::uint32_t baud = 0) {
         main_.device = device;
+        if (baud) main_.baud_rate = baud;
         set_transceiver(make_transceiver(main_));
     }
 
@@ -151,7 +152,11 @@ class RunDialogs : public ::testing::Test {
             ++file_dialogs;
             return QString::fromStdString(path);
         };
-        h.show_error = [this](QWidget*, const QString& text) { errors.push_back(text); };
+        h.show_error = [this](QWidget*, const QString& text) {
+            errors.push_back(text);
+            // The main port is back before the user reads the box.
+            monitor_during_error = watched && watched->main_monitor_works();
+        };
         h.show_file = [this](QWidget*, const RuntimeTables& tables, const ldf::LDF& file) {
             shown_files.push_back(file.file_name());
             shown_schedule_errors = tables.schedule_errors;
@@ -193,6 +198,8 @@ class RunDialogs : public ::testing::Test {
 
     int file_dialogs = 0;
     std::vector<QString> errors;
+    BusHost* watched = nullptr; // the host whose monitor the error box checks
+    bool monitor_during_error = false;
     std::vector<std::string> shown_files;
     std::vector<std::string> shown_schedule_errors;
     std::vector<LinFrameRecord> trace;
@@ -226,35 +233,44 @@ TEST_F(RunDialogs, RefusedOpeningsTellTheUserAndGiveTheMainMonitorBack) {
         const std::string path = c.cancel         ? ""
                                  : c.text.empty() ? (host.dir() / "missing.ldf").string()
                                                   : write_file(host, "cluster.ldf", c.text);
+        watched = &host;
         LinFileDlg dialog(host, trace, hooks(path));
         EXPECT_FALSE(dialog.begin());
         EXPECT_EQ(dialog.exec(), QDialog::Rejected); // no modal loop after a refusal
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].toStdString(), c.message);
+        EXPECT_TRUE(monitor_during_error);
         EXPECT_EQ(shown_files.size(), c.errors_dialog ? 1u : 0u);
         EXPECT_TRUE(trace.empty());
         EXPECT_FALSE(dialog.runs());
         EXPECT_EQ(dialog.run_transceiver(), nullptr);
         EXPECT_TRUE(host.main_monitor_works());
+        watched = nullptr;
     }
 }
 
-TEST_F(RunDialogs, OpeningTakesTheBusAndRunsThePortAtTheFilesSpeed) {
+// A port at another speed than the file's: the main window's own transceiver is reopened at
+// the file's speed for the run, and at its own again on the way out.
+TEST_F(RunDialogs, OpeningRunsTheMainPortAtTheFilesSpeed) {
     const std::pair<const char*, std::uint32_t> speeds[] = {
         {"19.2", 19200}, {"10.4", 10400}, {"9.6", 9600}};
     for (const auto& [speed, baud] : speeds) {
         SCOPED_TRACE(speed);
         BusHost host;
+        const std::size_t made_before = host.made.size();
         trace.assign(2, LinFrameRecord{});
         const std::string path = write_file(host, "cluster.ldf", small_ldf(speed, 10));
         {
             LinFileDlg dialog(host, trace, hooks(path));
             ASSERT_TRUE(dialog.begin());
-            EXPECT_EQ(host.transceiver(), nullptr);
+            ASSERT_NE(host.transceiver(), nullptr);
+            EXPECT_EQ(dialog.run_transceiver(), host.transceiver());
+            // The host's port runs at 9600 already: only the other speeds reopen it.
+            EXPECT_EQ(dialog.reopened_port(), baud != 9600);
+            EXPECT_EQ(host.made.size() == made_before, baud == 9600);
             EXPECT_TRUE(trace.empty());
-            ASSERT_NE(dialog.run_transceiver(), nullptr);
-            EXPECT_EQ(dialog.run_transceiver()->settings().baud_rate, baud);
-            EXPECT_EQ(dialog.run_transceiver()->device()->line_settings().baud_rate, baud);
+            EXPECT_EQ(host.transceiver()->settings().baud_rate, baud);
+            EXPECT_EQ(host.transceiver()->device()->line_settings().baud_rate, baud);
             EXPECT_EQ(shown_files.back(), "cluster.ldf");
             EXPECT_EQ(child<QComboBox>(dialog, "schedule")->count(), 1);
             EXPECT_EQ(child<QComboBox>(dialog, "schedule")->currentText(), "Fast");
@@ -262,9 +278,34 @@ TEST_F(RunDialogs, OpeningTakesTheBusAndRunsThePortAtTheFilesSpeed) {
             dialog.show();
             dialog.close(); // the window's close box
             EXPECT_EQ(dialog.run_transceiver(), nullptr);
+            EXPECT_FALSE(dialog.reopened_port());
         }
         EXPECT_TRUE(host.main_monitor_works());
     }
+}
+
+// The run's frames are the main monitor's: every slot's record comes through the main
+// window's queue, the one its log and recording read.
+TEST_F(RunDialogs, TheRunsFramesReachTheMainQueue) {
+    BusHost host;
+    host.use_device("virtual:" + demo_ldf, 19200); // the file's own speed
+    CTransceiver_Lin* main = host.transceiver();
+    LinFileDlg dialog(host, trace, hooks(demo_ldf));
+    ASSERT_TRUE(dialog.begin());
+    ASSERT_EQ(host.transceiver(), main);
+    main->queue().clear();
+    child<QCheckBox>(dialog, "one_turn")->setChecked(true);
+    QTest::mouseClick(child<QPushButton>(dialog, "start_stop"), Qt::LeftButton);
+    ASSERT_TRUE(wait_stopped(dialog));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->queue().size() >= 4; }, 3000));
+    std::vector<TraceEntry> heard;
+    main->queue().pop_batch(heard, 100);
+    std::vector<int> ids;
+    for (const TraceEntry& e : heard)
+        if (e.is_record()) ids.push_back(e.record.protected_id() & 0x3F);
+    EXPECT_EQ(ids, (std::vector<int>{0x10, 0x20, 0x21, 0x30}));
+    dialog.close();
+    EXPECT_EQ(host.transceiver(), main) << "the main port was reopened";
 }
 
 TEST_F(RunDialogs, ControlsOfTheMonitor) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -107,10 +108,10 @@ TEST_F(MainWindowTest, FirstRecordShowsZeroEvenAfterWaitingInTheQueue) {
     EXPECT_EQ(log_text(1, "Time"), "   0.250000");
 }
 
-TEST_F(MainWindowTest, TickDoesNothingWhileTheScheduleRunOwnsTheBus) {
+TEST_F(MainWindowTest, ABusLetGoShowsWhatItQueuedAndTheNextOneIsDrained) {
     CTarvekDlg& w = start("[Port parameters]\nShow welcome dialog on start up=1\n");
-    // The run takes the bus: the window lets its transceiver go, and what that had queued is
-    // shown, not lost.
+    // The window lets its transceiver go (disconnected, or Setup Port): what that had queued
+    // is shown, not lost.
     w.transceiver()->queue().push(frame(0x10, {1}, 0));
     w.set_transceiver(nullptr);
     pump();
@@ -212,15 +213,19 @@ TEST_F(MainWindowTest, IdentifierFilterLimitsTheViewsAndSaysWhatItHides) {
                  QStringLiteral("ID-Filter: 10 3c, 1 frame hidden"));
 }
 
-TEST_F(MainWindowTest, TraceRecordsOfTheScheduleRunGoIntoTheLogWithThePort) {
+// The run's slots reach the log from the wire as they happen; its trace must not add them again.
+TEST_F(MainWindowTest, TraceRecordsOfTheScheduleRunAreCountedNotDoubled) {
     CTarvekDlg& w = start("[Port parameters]\nPort=COM4\nShow welcome dialog on start up=1\n");
+    w.transceiver()->queue().push(frame(0x20, {1, 2, 3, 4}, 10));
+    w.transceiver()->queue().push(frame(0x20, {1, 2, 3, 5}, 20));
+    pump();
     w.trace_records().push_back(frame(0x20, {1, 2, 3, 4}, 10));
     w.trace_records().push_back(frame(0x20, {1, 2, 3, 5}, 20));
     w.show_trace_records();
     EXPECT_TRUE(w.trace_records().empty());
-    ASSERT_EQ(w.log_model()->rowCount(), 2);
-    EXPECT_EQ(w.table_model()->rowCount(), 1);
-    EXPECT_EQ(log_text(1, "Port"), "COM 4");
+    EXPECT_EQ(w.log_model()->rowCount(), 2);
+    EXPECT_EQ(w.monitor().log().size(), 2u);
+    EXPECT_EQ(w.statusBar()->currentMessage(), "2 trace records of the schedule run");
 }
 
 TEST_F(MainWindowTest, MenuCommandsCarryTheirTexts) {

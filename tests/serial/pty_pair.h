@@ -35,6 +35,12 @@ class PtyPair {
         std::size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                // The line is full: wait until the device has read some of it.
+                pollfd pfd{master_, POLLOUT, 0};
+                if (::poll(&pfd, 1, 5000) <= 0) return;
+                continue;
+            }
             if (n <= 0) return;
             done += static_cast<std::size_t>(n);
         }

@@ -9,6 +9,7 @@
 
 #include "../ldf/ldf_test_util.h"
 #include "cli_harness.h"
+#include "ldf_corpus.h"
 
 namespace tarvek::cli {
 namespace {
@@ -53,9 +54,10 @@ std::string model_dump(const std::string& path) {
 }
 
 TEST(LdfFormatCommand, EveryCorpusFileAndTheDemoDumpTheSameOnceFormatted) {
+    TARVEK_REQUIRE_CORPUS();
     std::vector<fs::path> files = {fs::path(TARVEK_SOURCE_DIR) / "examples" / "demo.ldf"};
-    for (const auto& entry : fs::directory_iterator(ldf::test::corpus_dir()))
-        files.push_back(entry.path());
+    for (const fs::path& path : tarvek::test::corpus_files())
+        files.push_back(path);
     Scratch scratch;
     std::size_t formatted = 0;
     for (const fs::path& file : files) {

@@ -6,6 +6,7 @@
 
 #include "ldf/ldf_diff.h"
 #include "ldf/ldf_writer.h"
+#include "ldf_corpus.h"
 #include "ldf_test_util.h"
 #include "model_facts.h"
 
@@ -41,11 +42,11 @@ std::string expect_round_trip(const std::string& text, const std::string& name) 
 }
 
 TEST(LdfWriter, EveryCorpusFileAndTheDemoComeBackTheSame) {
+    TARVEK_REQUIRE_CORPUS();
     std::vector<fs::path> files = {fs::path(TARVEK_SOURCE_DIR) / "examples" / "demo.ldf"};
-    for (const auto& entry : fs::directory_iterator(test::corpus_dir()))
-        if (entry.path().extension() == ".ldf") files.push_back(entry.path());
-    std::sort(files.begin() + 1, files.end());
-    ASSERT_GT(files.size(), 20u) << "corpus not found at " << test::corpus_dir();
+    for (const fs::path& path : tarvek::test::corpus_files())
+        files.push_back(path);
+    ASSERT_GT(files.size(), 20u) << tarvek::test::no_corpus_text();
     std::size_t checked = 0;
     for (const fs::path& path : files) {
         const std::string text = file_text(path);

@@ -29,6 +29,9 @@ class LDF : public Parser {
     // The text a file written by Tarvek starts with, behind "/* ". A header comment that
     // carries it is kept in `comment`.
     static constexpr std::string_view creator_signature = "Tarvek LDF";
+    // The comment the header comment of `source` carries, as `comment` keeps it; empty for
+    // none.
+    static std::string header_comment(std::string_view source);
 
     // The standard model, without a file.
     LDF();
@@ -110,7 +113,6 @@ class LDF : public Parser {
     // Keeps `data` as the text (NUL bytes reported and made blanks); false when it is empty.
     bool take_text(std::string data);
     void parse();
-    void read_header_comment();
     void walk_top_level();
     void handle_keyword(std::size_t& pos, std::string_view keyword);
     void detect_grammar();

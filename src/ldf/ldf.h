@@ -104,6 +104,9 @@ class LDF : public Parser {
     const NodeAtt* find_node_attributes(std::string_view name) const;
     // The line of the Master statement, 0 when the file has none.
     std::int32_t master_line() const { return master_line_; }
+    // Where the reader found the '}' that closes each top-level section, in file order. A
+    // name may hold a '{' ("Signals { {x : 8, 0, M ; }"), so counting braces cannot tell.
+    const std::vector<std::size_t>& section_ends() const { return section_ends_; }
 
   private:
     struct FromText {};
@@ -220,6 +223,7 @@ class LDF : public Parser {
     PlainList plain_list_;
     // Lines of the header assignments, 0 while not read.
     std::int32_t protocol_line_ = 0, language_line_ = 0, speed_line_ = 0, master_line_ = 0;
+    std::vector<std::size_t> section_ends_;
 };
 
 } // namespace tarvek::ldf

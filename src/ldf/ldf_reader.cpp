@@ -154,6 +154,7 @@ void LDF::walk_top_level() {
         if (hit == nullptr) continue;
         word.clear();
         handle_keyword(pos, *hit);
+        if (pos < text.size() && text[pos] == '}') section_ends_.push_back(pos);
     }
     if (!word.empty()) add_note(Msg::garbage_at_end, utf8_prefix(word, 20));
 }

@@ -274,6 +274,22 @@ TEST(LdfWriter, ACommentOfTheSkippedSectionCountsOnlyInsideIt) {
     EXPECT_EQ(once.find("open"), std::string::npos) << once;
 }
 
+// A name may hold a '{', which the reader takes as part of it: the section still ends at
+// the '}' where the reader ended it, and what follows is read as the reader reads it.
+TEST(LdfWriter, ABraceInANameLeavesTheSectionWhereTheReaderEndsIt) {
+    const std::string text =
+        test::header + "Signals { {s : 8, 0, M ; t : 8, 0, M ; }\n"
+                       "Diagnostic_signals { /* open }\n"
+                       "// the frames\n"
+                       "Frames { {F : 1, M, 1 { {s, 0 ; } // second\n G : 2, M, 1 { t, 0 ; } }\n";
+    const std::string once = expect_round_trip(text, "brace.ldf");
+    EXPECT_EQ(once.find("open"), std::string::npos) << once;
+    EXPECT_NE(once.find("\n// the frames\nFrames {\n  {F: 0x01, M, 1 {\n    {s, 0;\n  }\n"
+                        "  // second\n  G: 0x02, M, 1 {\n"),
+              std::string::npos)
+        << once;
+}
+
 TEST(LdfWriter, SaveWritesTheFileWholeAndLeavesNothingBehindOnFailure) {
     test::TempFile scratch("old text");
     const std::string& path = scratch.path();

@@ -29,6 +29,9 @@ class LDF : public Parser {
     // The text a file written by Tarvek starts with, behind "/* ". A header comment that
     // carries it is kept in `comment`.
     static constexpr std::string_view creator_signature = "Tarvek LDF";
+    // The comment the header comment of `source` carries, as `comment` keeps it; empty for
+    // none.
+    static std::string header_comment(std::string_view source);
 
     // The standard model, without a file.
     LDF();
@@ -101,6 +104,9 @@ class LDF : public Parser {
     const NodeAtt* find_node_attributes(std::string_view name) const;
     // The line of the Master statement, 0 when the file has none.
     std::int32_t master_line() const { return master_line_; }
+    // Where the reader found the '}' that closes each top-level section, in file order. A
+    // name may hold a '{' ("Signals { {x : 8, 0, M ; }"), so counting braces cannot tell.
+    const std::vector<std::size_t>& section_ends() const { return section_ends_; }
 
   private:
     struct FromText {};
@@ -110,7 +116,6 @@ class LDF : public Parser {
     // Keeps `data` as the text (NUL bytes reported and made blanks); false when it is empty.
     bool take_text(std::string data);
     void parse();
-    void read_header_comment();
     void walk_top_level();
     void handle_keyword(std::size_t& pos, std::string_view keyword);
     void detect_grammar();
@@ -218,6 +223,7 @@ class LDF : public Parser {
     PlainList plain_list_;
     // Lines of the header assignments, 0 while not read.
     std::int32_t protocol_line_ = 0, language_line_ = 0, speed_line_ = 0, master_line_ = 0;
+    std::vector<std::size_t> section_ends_;
 };
 
 } // namespace tarvek::ldf

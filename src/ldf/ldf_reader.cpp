@@ -116,26 +116,27 @@ LDF::~LDF() {
 }
 
 void LDF::parse() {
-    read_header_comment();
+    comment = header_comment(text);
     detect_grammar();
     walk_top_level();
     run_checks();
     keep_utf8();
 }
 
-void LDF::read_header_comment() {
+std::string LDF::header_comment(std::string_view source) {
     const std::string prefix = "/* " + std::string(creator_signature);
-    if (text.size() <= 3 || text.compare(0, prefix.size(), prefix) != 0) return;
-    const std::size_t eol = text.find_first_of("\r\n", prefix.size());
-    if (eol == std::string::npos) return;
-    std::size_t close = text.find("*/", eol);
-    if (close == std::string::npos) close = text.size();
-    std::string collected = text.substr(eol, close - eol);
+    if (source.size() <= 3 || !source.starts_with(prefix)) return {};
+    const std::size_t eol = source.find_first_of("\r\n", prefix.size());
+    if (eol == std::string::npos) return {};
+    std::size_t close = source.find("*/", eol);
+    if (close == std::string::npos) close = source.size();
+    std::string collected(source.substr(eol, close - eol));
     if (collected.starts_with("\r\n"))
         collected.erase(0, 2);
     else if (!collected.empty() && is_line_break(collected.front()))
         collected.erase(0, 1);
-    if (collected.size() >= 2) comment = std::move(collected);
+    if (collected.size() < 2) return {};
+    return collected;
 }
 
 void LDF::walk_top_level() {
@@ -153,6 +154,7 @@ void LDF::walk_top_level() {
         if (hit == nullptr) continue;
         word.clear();
         handle_keyword(pos, *hit);
+        if (pos < text.size() && text[pos] == '}') section_ends_.push_back(pos);
     }
     if (!word.empty()) add_note(Msg::garbage_at_end, utf8_prefix(word, 20));
 }

@@ -139,6 +139,9 @@ class Writer {
         for (const Section s : section_order(f_.grammar))
             section(s);
         comments_.write_rest(out_);
+        // A signed comment that gave the model no comment (it stood behind a blank or had no
+        // line break behind it) now starts the text: a blank line keeps it from being read so.
+        if (!creator && !LDF::header_comment(out_).empty()) out_.insert(0, "\n");
         return std::move(out_);
     }
 

@@ -1,5 +1,6 @@
 #include "ldf/source_comments.h"
 
+#include "ldf/ldf.h"
 #include "ldf/parser.h"
 
 namespace tarvek::ldf {
@@ -36,7 +37,7 @@ std::string_view section_keyword(std::string_view word) {
     return word;
 }
 
-SourceComments::SourceComments(const Parser& source) {
+SourceComments::SourceComments(const LDF& source) {
     const std::string& text = source.text;
     const std::size_t n = text.size();
     int depth = 0;
@@ -44,6 +45,14 @@ SourceComments::SourceComments(const Parser& source) {
     std::string statement;    // the first word of the top-level statement under way
     std::string open_section; // the section the braces at depth 1 and deeper belong to
     bool any_statement = false;
+    // A section closes where the reader closed it; until then a '}' never leaves it.
+    const std::vector<std::size_t>& section_ends = source.section_ends();
+    std::size_t next_end = 0;
+    const auto closes_section = [&](std::size_t pos) {
+        while (next_end < section_ends.size() && section_ends[next_end] < pos)
+            ++next_end;
+        return next_end < section_ends.size() && section_ends[next_end] == pos;
+    };
     // Comments wait here for the first character behind them.
     std::vector<Comment> waiting;
     const auto settle = [&](std::size_t pos) {
@@ -126,7 +135,10 @@ SourceComments::SourceComments(const Parser& source) {
             if (depth == 0) open_section = std::string(section_keyword(top_word));
             ++depth;
         } else if (c == '}') {
-            if (depth > 0) --depth;
+            if (closes_section(i))
+                depth = 0;
+            else if (depth > 1)
+                --depth;
             if (depth == 0) statement.clear();
         } else if (depth == 0 && c == ';') {
             statement.clear();

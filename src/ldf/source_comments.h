@@ -9,14 +9,14 @@
 
 namespace tarvek::ldf {
 
-class Parser;
+class LDF;
 
 // The comments of a description file's text, placed again where a writer puts the
 // statements. The model keeps no comments; each comment belongs to the statement after it,
 // found by the line on which that statement starts, which every object of the model keeps.
 class SourceComments {
   public:
-    explicit SourceComments(const Parser& source);
+    explicit SourceComments(const LDF& source);
 
     // The comments in front of the first statement of the file, which stay on top, and
     // those in front of `first_keyword`, the first statement written. False when none.

@@ -211,6 +211,54 @@ TEST(LdfWriter, TheOpeningCommentStaysOnTopAndTheCreatorCommentIsKept) {
                     .starts_with("// top\n// marker\n\nLIN_description_file;\nLIN_speed"));
 }
 
+struct OpeningCase {
+    std::string text;
+    std::string starts; // how the formatted text starts
+};
+
+// An opening comment that carries the creator's signature but gave the model no comment,
+// because no line break follows it or it does not start the text, must not become the
+// creator's comment once written on top.
+TEST(LdfWriter, AnOddOpeningCommentReadsBackAsItWasRead) {
+    const std::string nodes = "Nodes { Master : M, 5 ms, 0.1 ms ; Slaves : A ; }";
+    const std::vector<OpeningCase> cases = {
+        // Latin-1 bytes, read as such, and a stray '/' behind, all on one line.
+        {"/* Tarvek LDF\xa9\xa9\xa9\xa9\xa9\xa9\xa9\xa9\xa9\xff\xff\xff *//",
+         "\n/* Tarvek LDF\u00a9\u00a9\u00a9\u00a9\u00a9\u00a9\u00a9\u00a9\u00a9\u00ff\u00ff\u00ff "
+         "*/\n\n"},
+        {"/* Tarvek LDF x */", "\n/* Tarvek LDF x */\n\nLIN_description_file;\n"},
+        {"/* Tarvek LDF \u00b0C */ /", "\n/* Tarvek LDF \u00b0C */\n\nLIN_description_file;\n"},
+        {"/* Tarvek LDF **/", "\n/* Tarvek LDF **/\n"},
+        {"/* Tarvek LDF x */ /* y */ LIN_description_file; " + nodes,
+         "\n/* Tarvek LDF x */\n/* y */\n\nLIN_description_file;\n"},
+        // A blank in front: the text does not start with the signature.
+        {" /* Tarvek LDF x\nDoor */\nLIN_description_file;\n" + nodes + "\n",
+         "\n/* Tarvek LDF x\nDoor */\n\nLIN_description_file;\n"},
+        // In front of the file marker, which is written first.
+        {"LIN_speed = 19.2 kbps;\n/* Tarvek LDF x\nDoor */\nLIN_description_file;\n" + nodes,
+         "\n/* Tarvek LDF x\nDoor */\n\nLIN_description_file;\n"},
+        // Fewer than 2 characters behind the first line: no comment, and none once written.
+        {"/* Tarvek LDF x\n*/\nLIN_description_file;\n" + nodes + "\n",
+         "/* Tarvek LDF x\n*/\n\nLIN_description_file;\n"},
+        {"/* Tarvek LDF */\n/*/ */\nLIN_description_file;\n" + nodes + "\n",
+         "/* Tarvek LDF */\n/*/ */\n\nLIN_description_file;\n"},
+        // The creator's comment ends at the "*/" of a line comment behind the first line.
+        {"/* Tarvek LDF */ // a\n// b */ c\nLIN_description_file;\n" + nodes + "\n",
+         "/* Tarvek LDF\n// b */\n// b */ c\n\nLIN_description_file;\n"},
+        // Latin-1 in the creator's comment: read as such, written as UTF-8.
+        {"/* Tarvek LDF \xa9\n\xe9t\xe9 */\nLIN_description_file;\n" + nodes + "\n",
+         "/* Tarvek LDF \u00a9\n\u00e9t\u00e9 */\n\nLIN_description_file;\n"},
+        // No blank behind "/*": no signature.
+        {"/*Tarvek LDF x */ LIN_description_file; " + nodes,
+         "/*Tarvek LDF x */\n\nLIN_description_file;\n"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string once =
+            expect_round_trip(cases[i].text, "opening" + std::to_string(i) + ".ldf");
+        EXPECT_TRUE(once.starts_with(cases[i].starts)) << cases[i].text << "\n---\n" << once;
+    }
+}
+
 // The reader skips the body of Diagnostic_signals by counting braces: what looks like a
 // comment there and closes only behind its brace is no comment, and must not swallow the rest.
 TEST(LdfWriter, ACommentOfTheSkippedSectionCountsOnlyInsideIt) {
@@ -224,6 +272,22 @@ TEST(LdfWriter, ACommentOfTheSkippedSectionCountsOnlyInsideIt) {
               std::string::npos)
         << once;
     EXPECT_EQ(once.find("open"), std::string::npos) << once;
+}
+
+// A name may hold a '{', which the reader takes as part of it: the section still ends at
+// the '}' where the reader ended it, and what follows is read as the reader reads it.
+TEST(LdfWriter, ABraceInANameLeavesTheSectionWhereTheReaderEndsIt) {
+    const std::string text =
+        test::header + "Signals { {s : 8, 0, M ; t : 8, 0, M ; }\n"
+                       "Diagnostic_signals { /* open }\n"
+                       "// the frames\n"
+                       "Frames { {F : 1, M, 1 { {s, 0 ; } // second\n G : 2, M, 1 { t, 0 ; } }\n";
+    const std::string once = expect_round_trip(text, "brace.ldf");
+    EXPECT_EQ(once.find("open"), std::string::npos) << once;
+    EXPECT_NE(once.find("\n// the frames\nFrames {\n  {F: 0x01, M, 1 {\n    {s, 0;\n  }\n"
+                        "  // second\n  G: 0x02, M, 1 {\n"),
+              std::string::npos)
+        << once;
 }
 
 TEST(LdfWriter, SaveWritesTheFileWholeAndLeavesNothingBehindOnFailure) {

@@ -102,7 +102,8 @@ TEST(CheckCommand, AFindingLineNamesItsFrameWithWhatWasExpectedAndSeen) {
     const std::string pcap = (dir.path / "silent.pcapng").string();
     ASSERT_EQ(run({"monitor", "--count", "40", "--pcap", pcap, "virtual:" + bus}).code, 0);
 
-    const CliResult r = run({"check", "--ldf", demo, pcap});
+    // The recording comes from a thread of a loaded machine: its slot delays may wander.
+    const CliResult r = run({"check", "--ldf", demo, "--tolerance-ms", "5", pcap});
     EXPECT_EQ(r.code, 1) << r.err;
     const std::vector<std::string> out = lines(r.out);
     ASSERT_EQ(out.size(), 11u); // ten turns of the table, the left door silent in each

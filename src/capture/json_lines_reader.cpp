@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "capture/capture_text.h"
+#include "capture/json_string.h"
 #include "lin/frame_timing.h"
 #include "lin/lin_rules.h"
 
@@ -69,64 +70,7 @@ class LineParser {
         }
         return false;
     }
-    bool string(std::string& out) {
-        if (!eat('"')) return false;
-        while (i_ < s_.size()) {
-            const char c = s_[i_++];
-            if (c == '"') return true;
-            if (static_cast<unsigned char>(c) < 0x20) return false;
-            if (c != '\\') {
-                out.push_back(c);
-                continue;
-            }
-            if (i_ >= s_.size()) return false;
-            const char e = s_[i_++];
-            switch (e) {
-            case '"':
-            case '\\':
-            case '/':
-                out.push_back(e);
-                break;
-            case 'n':
-                out.push_back('\n');
-                break;
-            case 't':
-                out.push_back('\t');
-                break;
-            case 'r':
-                out.push_back('\r');
-                break;
-            case 'b':
-                out.push_back('\b');
-                break;
-            case 'f':
-                out.push_back('\f');
-                break;
-            case 'u': {
-                if (i_ + 4 > s_.size()) return false;
-                unsigned code = 0;
-                for (int k = 0; k < 4; ++k) {
-                    const char h = s_[i_++];
-                    code <<= 4;
-                    if (h >= '0' && h <= '9')
-                        code |= static_cast<unsigned>(h - '0');
-                    else if (h >= 'a' && h <= 'f')
-                        code |= static_cast<unsigned>(h - 'a' + 10);
-                    else if (h >= 'A' && h <= 'F')
-                        code |= static_cast<unsigned>(h - 'A' + 10);
-                    else
-                        return false;
-                }
-                // Only the texts of a record matter here, and they are ASCII.
-                out.push_back(code < 0x80 ? static_cast<char>(code) : '?');
-                break;
-            }
-            default:
-                return false;
-            }
-        }
-        return false;
-    }
+    bool string(std::string& out) { return read_json_string(s_, i_, out) == nullptr; }
     bool word(std::string_view w) {
         if (s_.substr(i_, w.size()) != w) return false;
         i_ += w.size();

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "capture/json_string.h"
+
 namespace tarvek::cli {
 
 namespace {
@@ -121,100 +123,9 @@ class Reader {
         }
     }
 
-    static void put_utf8(std::string& out, unsigned cp) {
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-
-    bool hex4(unsigned& out) {
-        if (i_ + 4 > s_.size()) return bad("short \\u escape");
-        out = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char h = s_[i_++];
-            out <<= 4;
-            if (h >= '0' && h <= '9')
-                out |= static_cast<unsigned>(h - '0');
-            else if (h >= 'a' && h <= 'f')
-                out |= static_cast<unsigned>(h - 'a' + 10);
-            else if (h >= 'A' && h <= 'F')
-                out |= static_cast<unsigned>(h - 'A' + 10);
-            else
-                return bad("bad \\u escape");
-        }
-        return true;
-    }
-
     bool string(std::string& out) {
-        ++i_;
-        while (i_ < s_.size()) {
-            const char c = s_[i_++];
-            if (c == '"') return true;
-            if (static_cast<unsigned char>(c) < 0x20) return bad("control character in a string");
-            if (c != '\\') {
-                out.push_back(c);
-                continue;
-            }
-            if (i_ >= s_.size()) break;
-            const char e = s_[i_++];
-            switch (e) {
-            case '"':
-                out.push_back('"');
-                break;
-            case '\\':
-                out.push_back('\\');
-                break;
-            case '/':
-                out.push_back('/');
-                break;
-            case 'b':
-                out.push_back('\b');
-                break;
-            case 'f':
-                out.push_back('\f');
-                break;
-            case 'n':
-                out.push_back('\n');
-                break;
-            case 'r':
-                out.push_back('\r');
-                break;
-            case 't':
-                out.push_back('\t');
-                break;
-            case 'u': {
-                unsigned cp = 0;
-                if (!hex4(cp)) return false;
-                // A surrogate pair makes one character beyond the basic plane.
-                if (cp >= 0xD800 && cp < 0xDC00 && s_.substr(i_, 2) == "\\u") {
-                    i_ += 2;
-                    unsigned low = 0;
-                    if (!hex4(low)) return false;
-                    if (low < 0xDC00 || low >= 0xE000) return bad("bad surrogate pair");
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                } else if (cp >= 0xD800 && cp < 0xE000) {
-                    return bad("lone surrogate");
-                }
-                put_utf8(out, cp);
-                break;
-            }
-            default:
-                return bad("bad escape in a string");
-            }
-        }
-        return bad("unterminated string");
+        if (const char* why = read_json_string(s_, i_, out)) return bad(why);
+        return true;
     }
 
     bool number(double& out) {

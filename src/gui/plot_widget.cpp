@@ -66,13 +66,16 @@ void PlotWidget::set_view(double t0, double t1) {
     update();
 }
 
+// A cursor marks a moment to look at: following would scroll it out of view.
 void PlotWidget::set_cursor(double t) {
+    stop_following();
     view_.cursor = true;
     view_.cursor_t = t;
     update();
 }
 
 void PlotWidget::set_second_cursor(double t) {
+    stop_following();
     view_.second = true;
     view_.second_t = t;
     update();

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTest>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <chrono>
@@ -80,6 +81,40 @@ TEST_F(PlotWindowTest, APlottedSignalShowsItsValueAtTheCursorFromTheHeldRecords)
     window.resize(800, 500);
     const QImage picture = window.chart()->picture();
     EXPECT_FALSE(picture.isNull());
+}
+
+TEST_F(PlotWindowTest, ACursorPlacedWhileFollowingStaysInView) {
+    const auto records = demo_traffic(40);
+    ASSERT_GE(records.size(), 40u);
+    PlotWindow window;
+    window.set_tables(&tables);
+    window.resize(800, 500);
+    ASSERT_TRUE(window.plot("WindowPosRight"));
+    // The bus goes on for a minute while the window follows it.
+    auto feed = [&](std::size_t from, std::size_t to, double start) {
+        for (std::size_t i = from; i < to; ++i)
+            window.add(records[i], start + 0.5 * static_cast<double>(i - from));
+        window.refresh();
+    };
+    feed(0, 20, 50);
+    PlotWidget* chart = window.chart();
+    auto* follow = window.findChild<QPushButton*>("button_follow");
+    ASSERT_NE(follow, nullptr);
+    ASSERT_TRUE(chart->following());
+    // A click inside the plot puts the cursor down.
+    const QPoint at(chart->width() / 2, chart->height() / 3);
+    QTest::mouseClick(chart, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(chart->view().cursor);
+    const double cursor = chart->view().cursor_t;
+    EXPECT_FALSE(chart->following());
+    EXPECT_FALSE(follow->isChecked());
+    feed(20, 40, 100);
+    EXPECT_GE(cursor, chart->view().t0);
+    EXPECT_LE(cursor, chart->view().t1);
+    // Follow again by choice: the view goes to the newest samples.
+    follow->click();
+    EXPECT_TRUE(chart->following());
+    EXPECT_GT(chart->view().t1, 100);
 }
 
 TEST_F(PlotWindowTest, WithoutAFileDataBytesOfTheIdentifiersSeenArePlotted) {

@@ -222,7 +222,8 @@ std::vector<std::string> Chart::readouts(const std::vector<const Series*>& serie
                 if (s.step)
                     text += "  ->  " + s.value_text(*w);
                 else
-                    text += "   d = " + number(*w - *v) + (s.unit.empty() ? "" : " " + s.unit);
+                    text +=
+                        "   d = " + s.number_text(*w - *v) + (s.unit.empty() ? "" : " " + s.unit);
             }
         }
         out.push_back(std::move(text));

@@ -120,9 +120,15 @@ void Chart::draw_lane(Canvas& canvas, const Series& s, const ChartView& view, co
     // Value axis: the logical texts of a step lane, else evenly spaced numbers.
     const int tick_count = std::max(2, static_cast<int>(inner_h / (canvas.text_height() * 2.2)));
     std::vector<std::pair<double, std::string>> labels;
-    if (s.step && !s.texts.empty() && s.texts.size() <= static_cast<std::size_t>(tick_count)) {
-        for (const auto& [value, text] : s.texts)
-            labels.emplace_back(static_cast<double>(value), text);
+    if (s.step && !s.texts.empty()) {
+        // Names, never their numbers: in a low lane an evenly spaced choice of them, the
+        // first and the last always.
+        const std::vector<std::pair<long long, std::string>> names(s.texts.begin(), s.texts.end());
+        const std::size_t shown = std::min(names.size(), static_cast<std::size_t>(tick_count));
+        for (std::size_t k = 0; k < shown; ++k) {
+            const std::size_t i = shown == 1 ? 0 : k * (names.size() - 1) / (shown - 1);
+            labels.emplace_back(static_cast<double>(names[i].first), names[i].second);
+        }
     } else {
         for (double v : nice_ticks(lo, hi, tick_count))
             labels.emplace_back(v, number(v));

@@ -66,6 +66,29 @@ TEST(Chart, TheCursorShowsEachSignalsValueAndTheSecondOneTheDifference) {
     EXPECT_TRUE(both.has("Off"));
 }
 
+TEST(Chart, ALogicalLaneNamesItsValuesHoweverLowItIs) {
+    Series wiper;
+    wiper.name = "WiperMode";
+    wiper.step = true;
+    wiper.texts = {{0, "Off"}, {1, "Interval"}, {2, "Slow"}, {3, "Fast"}, {4, "Auto"}};
+    for (int i = 0; i <= 40; ++i)
+        wiper.add(i * 0.25, i % 5);
+    ChartView view;
+    // From a lane with room for every name down to one with room for two.
+    for (const int height : {600, 200, 120, 90}) {
+        TextCanvas canvas;
+        Chart().draw(canvas, {&wiper}, view, 800, height);
+        EXPECT_TRUE(canvas.has("Off")) << height;
+        EXPECT_TRUE(canvas.has("Auto")) << height;
+        for (const char* number : {"0", "1", "2", "3", "4"})
+            EXPECT_FALSE(canvas.has(number)) << height << ": " << number;
+    }
+    TextCanvas tall;
+    Chart().draw(tall, {&wiper}, view, 800, 600);
+    for (const auto& [value, name] : wiper.texts)
+        EXPECT_TRUE(tall.has(name)) << name;
+}
+
 TEST(Chart, AnEmptyOrDegenerateViewDrawsWithoutFault) {
     Series empty;
     empty.name = "Nothing yet";

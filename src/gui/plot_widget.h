@@ -39,6 +39,8 @@ class PlotWidget : public QWidget {
 
   Q_SIGNALS:
     void following_changed(bool on);
+    // A zoom or a pan set the span in view.
+    void window_changed(double seconds);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -38,8 +39,9 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     chart_ = new PlotWidget(this);
     window_ = new QDoubleSpinBox(this);
     window_->setObjectName("spin_window");
-    window_->setRange(0.1, 86400);
-    window_->setDecimals(1);
+    // A zoom may show a few milliseconds.
+    window_->setRange(0.001, 86400);
+    window_->setDecimals(3);
     window_->setValue(10);
     window_->setSuffix(QStringLiteral(" s"));
     follow_ = new QPushButton(QStringLiteral("&Follow"), this);
@@ -74,6 +76,10 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(window_, &QDoubleSpinBox::valueChanged, chart_, &PlotWidget::set_window_seconds);
     connect(follow_, &QPushButton::toggled, chart_, &PlotWidget::set_following);
     connect(chart_, &PlotWidget::following_changed, follow_, &QPushButton::setChecked);
+    connect(chart_, &PlotWidget::window_changed, this, [this](double seconds) {
+        const QSignalBlocker quiet(window_);
+        window_->setValue(seconds);
+    });
     auto save = [this](const QString& filter, bool (PlotWindow::*write)(const QString&) const) {
         const QString path =
             QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), QString(), filter);

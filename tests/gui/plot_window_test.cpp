@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
-#include <QTest>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <chrono>
 #include <filesystem>
@@ -115,6 +117,37 @@ TEST_F(PlotWindowTest, ACursorPlacedWhileFollowingStaysInView) {
     follow->click();
     EXPECT_TRUE(chart->following());
     EXPECT_GT(chart->view().t1, 100);
+}
+
+TEST_F(PlotWindowTest, TheWindowFieldShowsTheSpanInViewAfterAZoom) {
+    const auto records = demo_traffic(40);
+    PlotWindow window;
+    window.set_tables(&tables);
+    window.resize(800, 500);
+    ASSERT_TRUE(window.plot("WindowPosRight"));
+    for (std::size_t i = 0; i < records.size(); ++i)
+        window.add(records[i], 0.5 * static_cast<double>(i));
+    window.refresh();
+    auto* field = window.findChild<QDoubleSpinBox*>("spin_window");
+    ASSERT_NE(field, nullptr);
+    PlotWidget* chart = window.chart();
+    EXPECT_DOUBLE_EQ(field->value(), 10.0);
+    // One notch of the wheel zooms in by a fifth.
+    const QPointF at(chart->width() / 2.0, chart->height() / 3.0);
+    QWheelEvent wheel(at, chart->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart, &wheel);
+    EXPECT_NEAR(chart->view().t1 - chart->view().t0, 8.0, 1e-9);
+    EXPECT_NEAR(field->value(), 8.0, 1e-3);
+    chart->set_view(3.0, 5.5);
+    EXPECT_NEAR(field->value(), 2.5, 1e-3);
+    // A span typed in applies to the view held still, and to following again.
+    field->setValue(4.0);
+    EXPECT_NEAR(chart->view().t1 - chart->view().t0, 4.0, 1e-9);
+    EXPECT_NEAR(chart->view().t1, 5.5, 1e-9);
+    chart->set_following(true);
+    EXPECT_NEAR(chart->view().t1 - chart->view().t0, 4.0, 1e-9);
+    EXPECT_NEAR(field->value(), 4.0, 1e-3);
 }
 
 TEST_F(PlotWindowTest, WithoutAFileDataBytesOfTheIdentifiersSeenArePlotted) {

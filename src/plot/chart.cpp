@@ -114,7 +114,9 @@ void Chart::draw_lane(Canvas& canvas, const Series& s, const ChartView& view, co
     const std::vector<Column> cols = decimate(s, view.t0, view.t1, columns);
     double lo = 0, hi = 1;
     lane_range(s, view, cols, lo, hi);
-    const double inner_top = top + 4, inner_h = std::max(4.0, height - 8);
+    // The lane's title (and the cursor's readout) has a line of its own above the trace.
+    const double band = canvas.text_height() + 4;
+    const double inner_top = top + band + 2, inner_h = std::max(4.0, height - band - 6);
     auto y_of = [&](double v) { return inner_top + (hi - v) / (hi - lo) * inner_h; };
 
     // Value axis: the logical texts of a step lane, else evenly spaced numbers.

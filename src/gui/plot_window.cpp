@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -14,7 +15,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "capture/whole_file.h"
 #include "gui/plot_widget.h"
@@ -90,8 +93,21 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
             [=] { save(QStringLiteral("PNG (*.png)"), &PlotWindow::export_png); });
     connect(svg, &QPushButton::clicked, this,
             [=] { save(QStringLiteral("SVG (*.svg)"), &PlotWindow::export_svg); });
-    connect(csv, &QPushButton::clicked, this,
-            [=] { save(QStringLiteral("CSV (*.csv)"), &PlotWindow::export_csv); });
+    connect(csv, &QPushButton::clicked, this, [this] {
+        // The range is asked first: everything held, what is in view or between the cursors.
+        QStringList ranges = {QStringLiteral("All samples"), QStringLiteral("Samples in view")};
+        const ChartView& view = chart_->view();
+        if (view.cursor && view.second) ranges << QStringLiteral("Between the cursors");
+        bool ok = false;
+        const QString choice = QInputDialog::getItem(
+            this, QStringLiteral("Export CSV"), QStringLiteral("Samples:"), ranges, 0, false, &ok);
+        if (!ok) return;
+        const auto range = static_cast<CsvRange>(ranges.indexOf(choice));
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"),
+                                                          QString(), QStringLiteral("CSV (*.csv)"));
+        if (!path.isEmpty() && !export_csv(path, range))
+            status_->setText(QStringLiteral("Could not write %1").arg(path));
+    });
     fill_tree();
     rebuild();
     resize(1000, 600);
@@ -250,14 +266,26 @@ bool PlotWindow::export_svg(const QString& path) const {
                                     error);
 }
 
-bool PlotWindow::export_csv(const QString& path) const {
+bool PlotWindow::export_csv(const QString& path, CsvRange range) const {
     std::vector<const Series*> plotted;
     for (const Series& s : collector_->series()) {
         QTreeWidgetItem* item = find_item(QString::fromStdString(s.name));
         if (item && item->checkState(0) == Qt::Checked) plotted.push_back(&s);
     }
     const ChartView& view = chart_->view();
-    const std::string text = series_csv(plotted, view.t0, view.t1);
+    double t0 = -std::numeric_limits<double>::infinity();
+    double t1 = std::numeric_limits<double>::infinity();
+    if (range == CsvRange::in_view) {
+        t0 = view.t0;
+        t1 = view.t1;
+    } else if (range == CsvRange::between_cursors) {
+        if (!view.cursor || !view.second) return false;
+        t0 = std::min(view.cursor_t, view.second_t);
+        // The later cursor's own sample is in the range.
+        t1 = std::nextafter(std::max(view.cursor_t, view.second_t),
+                            std::numeric_limits<double>::infinity());
+    }
+    const std::string text = series_csv(plotted, t0, t1);
     std::string error;
     return tarvek::write_whole_file(QFile::encodeName(path).toStdString(), text.data(), text.size(),
                                     error);

@@ -31,6 +31,15 @@ std::string Series::value_text(double value) const {
     return out;
 }
 
+std::string Series::text_of(double value) const {
+    if (step) {
+        if (const auto it = texts.find(std::llround(value)); it != texts.end()) return it->second;
+        return {};
+    }
+    const auto it = notes.find(value);
+    return it != notes.end() ? it->second : std::string();
+}
+
 // Rounded to the resolution, then written as the value column writes numbers (no trailing
 // zeros), so a readout and the log's value agree.
 std::string Series::number_text(double value) const {

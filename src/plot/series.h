@@ -33,6 +33,9 @@ struct Series {
     // The text a value shows as: its logical text, else the number with the unit (and the
     // logical text beside it, if it has one).
     std::string value_text(double value) const;
+    // The logical text of a value (a step lane's name, or the note beside a physical value),
+    // empty when it has none.
+    std::string text_of(double value) const;
     // The number alone, rounded to the series' resolution ("32.9", not "32.91666667").
     std::string number_text(double value) const;
 };

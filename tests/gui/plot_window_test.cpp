@@ -186,18 +186,51 @@ TEST_F(PlotWindowTest, ExportsThePlotAsPngSvgAndItsSamplesAsCsv) {
     QFile svg(base + "/p.svg");
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
     EXPECT_TRUE(svg.readAll().contains("AmbientLight [%]"));
-    QFile csv(base + "/p.csv");
-    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = csv.readAll().split('\n');
-    EXPECT_EQ(lines[0], "time_s,signal,value,unit");
+    auto rows = [&](const QString& name) {
+        QFile csv(base + "/" + name);
+        EXPECT_TRUE(csv.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = csv.readAll().split('\n');
+        if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+        return lines;
+    };
+    const QList<QByteArray> lines = rows("p.csv");
     ASSERT_GE(lines.size(), 3);
-    // time_s,AmbientLight,VALUE,%: the initial raw 128 is 50.39 % through its encoding.
+    EXPECT_EQ(lines[0], "time_s,signal,value,unit,text");
+    // time_s,AmbientLight,VALUE,%,: the initial raw 128 is 50.39 % through its encoding.
     const QList<QByteArray> fields = lines[1].split(',');
-    ASSERT_EQ(fields.size(), 4) << lines[1].toStdString();
+    ASSERT_EQ(fields.size(), 5) << lines[1].toStdString();
     EXPECT_EQ(fields[1], "AmbientLight");
     EXPECT_NEAR(fields[2].toDouble(), 50.39, 0.01);
     EXPECT_EQ(fields[3], "%");
+    EXPECT_EQ(fields[4], "");
     EXPECT_FALSE(window.export_csv("/nonexistent-dir/p.csv"));
+
+    // The range asked: every sample held by default, else those in view or between cursors;
+    // a logical signal's rows carry its text.
+    ASSERT_TRUE(window.plot("DoorLockRight"));
+    window.chart()->set_view(0.05, 0.12);
+    ASSERT_TRUE(window.export_csv(base + "/all.csv"));
+    ASSERT_TRUE(window.export_csv(base + "/view.csv", PlotWindow::CsvRange::in_view));
+    EXPECT_FALSE(window.export_csv(base + "/none.csv", PlotWindow::CsvRange::between_cursors));
+    window.chart()->set_cursor(0.0);
+    window.chart()->set_second_cursor(0.1);
+    ASSERT_TRUE(window.export_csv(base + "/cursors.csv", PlotWindow::CsvRange::between_cursors));
+    const auto all = rows("all.csv"), view = rows("view.csv"), cursors = rows("cursors.csv");
+    std::size_t expected_all = 0, expected_view = 0, expected_cursors = 0;
+    for (const plot::Series& s : *window.series())
+        for (double t : s.t) {
+            ++expected_all;
+            expected_view += t >= 0.05 && t < 0.12;
+            expected_cursors += t >= 0.0 && t <= 0.1;
+        }
+    EXPECT_EQ(static_cast<std::size_t>(all.size()) - 1, expected_all);
+    EXPECT_EQ(static_cast<std::size_t>(view.size()) - 1, expected_view);
+    EXPECT_EQ(static_cast<std::size_t>(cursors.size()) - 1, expected_cursors);
+    EXPECT_LT(expected_view, expected_all);
+    bool locked = false;
+    for (const QByteArray& line : all)
+        if (line.contains(",DoorLockRight,")) locked = locked || line.endsWith(",Locked");
+    EXPECT_TRUE(locked);
     std::filesystem::remove_all(dir);
 }
 

@@ -176,10 +176,28 @@ TEST(SeriesCsv, TheSamplesInViewInLongFormWithTextsQuoted) {
     for (int i = 0; i < 5; ++i)
         a.add(i * 0.5, 20 + i);
     const std::string csv = series_csv({&a}, 0.5, 2.0); // samples at 0.5, 1.0 and 1.5
-    EXPECT_EQ(csv, "time_s,signal,value,unit\n"
-                   "0.500000,\"Temp, left\",21,degC\n"
-                   "1.000000,\"Temp, left\",22,degC\n"
-                   "1.500000,\"Temp, left\",23,degC\n");
+    EXPECT_EQ(csv, "time_s,signal,value,unit,text\n"
+                   "0.500000,\"Temp, left\",21,degC,\n"
+                   "1.000000,\"Temp, left\",22,degC,\n"
+                   "1.500000,\"Temp, left\",23,degC,\n");
+    // A logical value's text, and the one beside a physical value, go in the text column.
+    Series mode;
+    mode.name = "Mode";
+    mode.step = true;
+    mode.texts = {{0, "Off"}, {1, "On, fast"}};
+    mode.add(0, 0);
+    mode.add(1, 1);
+    mode.add(2, 7);
+    Series temp;
+    temp.name = "T";
+    temp.unit = "degC";
+    temp.notes = {{-20, "Initial"}};
+    temp.add(0, -20);
+    EXPECT_EQ(series_csv({&mode, &temp}, 0, 10), "time_s,signal,value,unit,text\n"
+                                                 "0.000000,Mode,0,,Off\n"
+                                                 "1.000000,Mode,1,,\"On, fast\"\n"
+                                                 "2.000000,Mode,7,,\n"
+                                                 "0.000000,T,-20,degC,Initial\n");
 }
 
 } // namespace

@@ -210,7 +210,13 @@ void PlotWindow::rebuild() {
         }
     }
     if (figures) collector_->add_bus_figures();
-    if (history_) history_([this](const LinFrameRecord& r, double s) { collector_->take(r, s); });
+    // The held records also offer their data bytes: a capture opened before the window was
+    // never added record by record.
+    if (history_)
+        history_([this](const LinFrameRecord& r, double s) {
+            offer_bytes(r);
+            collector_->take(r, s);
+        });
     show_checked();
 }
 
@@ -224,9 +230,13 @@ void PlotWindow::show_checked() {
     chart_->set_series(std::move(shown));
 }
 
-void PlotWindow::add(const LinFrameRecord& record, double seconds) {
+void PlotWindow::offer_bytes(const LinFrameRecord& record) {
     if (bytes_ && record.state != 2 && record.data_length <= 8)
         add_byte_items(record.protected_id() & 0x3F, record.data_length);
+}
+
+void PlotWindow::add(const LinFrameRecord& record, double seconds) {
+    offer_bytes(record);
     collector_->take(record, seconds);
 }
 

@@ -56,6 +56,7 @@ class PlotWindow : public QWidget {
   private:
     void fill_tree();
     void add_byte_items(int id, int length);
+    void offer_bytes(const tarvek::LinFrameRecord& record);
     void rebuild();
     void show_checked();
     QTreeWidgetItem* find_item(const QString& name) const;

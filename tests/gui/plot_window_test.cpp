@@ -163,6 +163,19 @@ TEST_F(PlotWindowTest, WithoutAFileDataBytesOfTheIdentifiersSeenArePlotted) {
     EXPECT_TRUE(window.plot("frames/s"));
     ASSERT_NE(window.series(), nullptr);
     EXPECT_EQ(window.series()->size(), 4u); // the byte, then the three bus figures
+
+    // A capture opened before the window: its records are only held, never added one by one.
+    PlotWindow later;
+    later.set_history([&](const PlotWindow::Visitor& visit) {
+        for (const LinFrameRecord& r : records)
+            visit(r, 0.01 * static_cast<double>(&r - records.data()));
+    });
+    later.set_tables(nullptr);
+    EXPECT_TRUE(later.plot("0x10[3]"));
+    EXPECT_FALSE(later.plot("0x10[4]"));
+    ASSERT_NE(later.series(), nullptr);
+    ASSERT_EQ(later.series()->size(), 1u);
+    EXPECT_FALSE(later.series()->front().t.empty());
 }
 
 TEST_F(PlotWindowTest, ExportsThePlotAsPngSvgAndItsSamplesAsCsv) {

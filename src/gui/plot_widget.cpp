@@ -44,6 +44,8 @@ void PlotWidget::samples_changed() {
 
 void PlotWidget::set_window_seconds(double seconds) {
     window_ = std::max(0.001, seconds);
+    // Held still, the view keeps its right edge and takes the new span.
+    if (!following_) view_.t0 = view_.t1 - window_;
     samples_changed();
 }
 
@@ -63,16 +65,24 @@ void PlotWidget::set_view(double t0, double t1) {
     stop_following();
     view_.t0 = t0;
     view_.t1 = t1;
+    // The span in view is the window: following again keeps the zoom.
+    if (window_ != t1 - t0) {
+        window_ = t1 - t0;
+        Q_EMIT window_changed(window_);
+    }
     update();
 }
 
+// A cursor marks a moment to look at: following would scroll it out of view.
 void PlotWidget::set_cursor(double t) {
+    stop_following();
     view_.cursor = true;
     view_.cursor_t = t;
     update();
 }
 
 void PlotWidget::set_second_cursor(double t) {
+    stop_following();
     view_.second = true;
     view_.second_t = t;
     update();

@@ -9,8 +9,8 @@
 
 // The chart of the plot window. It follows the newest samples with a window of the last N
 // seconds until the user zooms (wheel, or a box dragged with the right button), pans (drag
-// with the left button) or the monitor pauses; a click puts the cursor down, Shift+click the
-// second cursor, which measures the difference.
+// with the left button), puts a cursor down or the monitor pauses; a click puts the cursor
+// down, Shift+click the second cursor, which measures the difference.
 class PlotWidget : public QWidget {
     Q_OBJECT
   public:
@@ -39,6 +39,8 @@ class PlotWidget : public QWidget {
 
   Q_SIGNALS:
     void following_changed(bool on);
+    // A zoom or a pan set the span in view.
+    void window_changed(double seconds);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -6,14 +6,18 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "capture/whole_file.h"
 #include "gui/plot_widget.h"
@@ -38,8 +42,9 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     chart_ = new PlotWidget(this);
     window_ = new QDoubleSpinBox(this);
     window_->setObjectName("spin_window");
-    window_->setRange(0.1, 86400);
-    window_->setDecimals(1);
+    // A zoom may show a few milliseconds.
+    window_->setRange(0.001, 86400);
+    window_->setDecimals(3);
     window_->setValue(10);
     window_->setSuffix(QStringLiteral(" s"));
     follow_ = new QPushButton(QStringLiteral("&Follow"), this);
@@ -74,6 +79,10 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(window_, &QDoubleSpinBox::valueChanged, chart_, &PlotWidget::set_window_seconds);
     connect(follow_, &QPushButton::toggled, chart_, &PlotWidget::set_following);
     connect(chart_, &PlotWidget::following_changed, follow_, &QPushButton::setChecked);
+    connect(chart_, &PlotWidget::window_changed, this, [this](double seconds) {
+        const QSignalBlocker quiet(window_);
+        window_->setValue(seconds);
+    });
     auto save = [this](const QString& filter, bool (PlotWindow::*write)(const QString&) const) {
         const QString path =
             QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), QString(), filter);
@@ -84,8 +93,21 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
             [=] { save(QStringLiteral("PNG (*.png)"), &PlotWindow::export_png); });
     connect(svg, &QPushButton::clicked, this,
             [=] { save(QStringLiteral("SVG (*.svg)"), &PlotWindow::export_svg); });
-    connect(csv, &QPushButton::clicked, this,
-            [=] { save(QStringLiteral("CSV (*.csv)"), &PlotWindow::export_csv); });
+    connect(csv, &QPushButton::clicked, this, [this] {
+        // The range is asked first: everything held, what is in view or between the cursors.
+        QStringList ranges = {QStringLiteral("All samples"), QStringLiteral("Samples in view")};
+        const ChartView& view = chart_->view();
+        if (view.cursor && view.second) ranges << QStringLiteral("Between the cursors");
+        bool ok = false;
+        const QString choice = QInputDialog::getItem(
+            this, QStringLiteral("Export CSV"), QStringLiteral("Samples:"), ranges, 0, false, &ok);
+        if (!ok) return;
+        const auto range = static_cast<CsvRange>(ranges.indexOf(choice));
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"),
+                                                          QString(), QStringLiteral("CSV (*.csv)"));
+        if (!path.isEmpty() && !export_csv(path, range))
+            status_->setText(QStringLiteral("Could not write %1").arg(path));
+    });
     fill_tree();
     rebuild();
     resize(1000, 600);
@@ -188,7 +210,13 @@ void PlotWindow::rebuild() {
         }
     }
     if (figures) collector_->add_bus_figures();
-    if (history_) history_([this](const LinFrameRecord& r, double s) { collector_->take(r, s); });
+    // The held records also offer their data bytes: a capture opened before the window was
+    // never added record by record.
+    if (history_)
+        history_([this](const LinFrameRecord& r, double s) {
+            offer_bytes(r);
+            collector_->take(r, s);
+        });
     show_checked();
 }
 
@@ -202,9 +230,13 @@ void PlotWindow::show_checked() {
     chart_->set_series(std::move(shown));
 }
 
-void PlotWindow::add(const LinFrameRecord& record, double seconds) {
+void PlotWindow::offer_bytes(const LinFrameRecord& record) {
     if (bytes_ && record.state != 2 && record.data_length <= 8)
         add_byte_items(record.protected_id() & 0x3F, record.data_length);
+}
+
+void PlotWindow::add(const LinFrameRecord& record, double seconds) {
+    offer_bytes(record);
     collector_->take(record, seconds);
 }
 
@@ -244,14 +276,26 @@ bool PlotWindow::export_svg(const QString& path) const {
                                     error);
 }
 
-bool PlotWindow::export_csv(const QString& path) const {
+bool PlotWindow::export_csv(const QString& path, CsvRange range) const {
     std::vector<const Series*> plotted;
     for (const Series& s : collector_->series()) {
         QTreeWidgetItem* item = find_item(QString::fromStdString(s.name));
         if (item && item->checkState(0) == Qt::Checked) plotted.push_back(&s);
     }
     const ChartView& view = chart_->view();
-    const std::string text = series_csv(plotted, view.t0, view.t1);
+    double t0 = -std::numeric_limits<double>::infinity();
+    double t1 = std::numeric_limits<double>::infinity();
+    if (range == CsvRange::in_view) {
+        t0 = view.t0;
+        t1 = view.t1;
+    } else if (range == CsvRange::between_cursors) {
+        if (!view.cursor || !view.second) return false;
+        t0 = std::min(view.cursor_t, view.second_t);
+        // The later cursor's own sample is in the range.
+        t1 = std::nextafter(std::max(view.cursor_t, view.second_t),
+                            std::numeric_limits<double>::infinity());
+    }
+    const std::string text = series_csv(plotted, t0, t1);
     std::string error;
     return tarvek::write_whole_file(QFile::encodeName(path).toStdString(), text.data(), text.size(),
                                     error);

@@ -47,12 +47,16 @@ class PlotWindow : public QWidget {
 
     bool export_png(const QString& path) const;
     bool export_svg(const QString& path) const;
-    // The plotted samples in view, one row each: time_s,signal,value,unit.
-    bool export_csv(const QString& path) const;
+    // Which samples the CSV export writes.
+    enum class CsvRange { all, in_view, between_cursors };
+    // The plotted samples of `range`, one row each: time_s,signal,value,unit,text. Between
+    // the cursors needs both cursors down.
+    bool export_csv(const QString& path, CsvRange range = CsvRange::all) const;
 
   private:
     void fill_tree();
     void add_byte_items(int id, int length);
+    void offer_bytes(const tarvek::LinFrameRecord& record);
     void rebuild();
     void show_checked();
     QTreeWidgetItem* find_item(const QString& name) const;

@@ -114,15 +114,23 @@ void Chart::draw_lane(Canvas& canvas, const Series& s, const ChartView& view, co
     const std::vector<Column> cols = decimate(s, view.t0, view.t1, columns);
     double lo = 0, hi = 1;
     lane_range(s, view, cols, lo, hi);
-    const double inner_top = top + 4, inner_h = std::max(4.0, height - 8);
+    // The lane's title (and the cursor's readout) has a line of its own above the trace.
+    const double band = canvas.text_height() + 4;
+    const double inner_top = top + band + 2, inner_h = std::max(4.0, height - band - 6);
     auto y_of = [&](double v) { return inner_top + (hi - v) / (hi - lo) * inner_h; };
 
     // Value axis: the logical texts of a step lane, else evenly spaced numbers.
     const int tick_count = std::max(2, static_cast<int>(inner_h / (canvas.text_height() * 2.2)));
     std::vector<std::pair<double, std::string>> labels;
-    if (s.step && !s.texts.empty() && s.texts.size() <= static_cast<std::size_t>(tick_count)) {
-        for (const auto& [value, text] : s.texts)
-            labels.emplace_back(static_cast<double>(value), text);
+    if (s.step && !s.texts.empty()) {
+        // Names, never their numbers: in a low lane an evenly spaced choice of them, the
+        // first and the last always.
+        const std::vector<std::pair<long long, std::string>> names(s.texts.begin(), s.texts.end());
+        const std::size_t shown = std::min(names.size(), static_cast<std::size_t>(tick_count));
+        for (std::size_t k = 0; k < shown; ++k) {
+            const std::size_t i = shown == 1 ? 0 : k * (names.size() - 1) / (shown - 1);
+            labels.emplace_back(static_cast<double>(names[i].first), names[i].second);
+        }
     } else {
         for (double v : nice_ticks(lo, hi, tick_count))
             labels.emplace_back(v, number(v));
@@ -222,7 +230,8 @@ std::vector<std::string> Chart::readouts(const std::vector<const Series*>& serie
                 if (s.step)
                     text += "  ->  " + s.value_text(*w);
                 else
-                    text += "   d = " + number(*w - *v) + (s.unit.empty() ? "" : " " + s.unit);
+                    text +=
+                        "   d = " + s.number_text(*w - *v) + (s.unit.empty() ? "" : " " + s.unit);
             }
         }
         out.push_back(std::move(text));

@@ -25,10 +25,37 @@ std::string Series::value_text(double value) const {
         const auto it = texts.find(std::llround(value));
         if (it != texts.end()) return it->second;
     }
-    std::string out = format_value_number(value);
+    std::string out = number_text(value);
     if (!unit.empty()) out += " " + unit;
     if (const auto it = notes.find(value); it != notes.end()) out += " (" + it->second + ")";
     return out;
+}
+
+std::string Series::text_of(double value) const {
+    if (step) {
+        if (const auto it = texts.find(std::llround(value)); it != texts.end()) return it->second;
+        return {};
+    }
+    const auto it = notes.find(value);
+    return it != notes.end() ? it->second : std::string();
+}
+
+// Rounded to the resolution, then written as the value column writes numbers (no trailing
+// zeros), so a readout and the log's value agree.
+std::string Series::number_text(double value) const {
+    if (decimals < 0) return format_value_number(value);
+    const double scale = std::pow(10.0, decimals);
+    return format_value_number(std::round(value * scale) / scale);
+}
+
+int decimals_of(double number) {
+    constexpr int most = 6;
+    for (int d = 0; d < most; ++d) {
+        const double scaled = number * std::pow(10.0, d);
+        if (std::abs(scaled - std::round(scaled)) < 1e-9 * std::max(1.0, std::abs(scaled)))
+            return d;
+    }
+    return most;
 }
 
 std::vector<Column> decimate(const Series& series, double t0, double t1, int columns) {

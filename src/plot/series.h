@@ -20,6 +20,9 @@ struct Series {
     std::vector<double> v;
     // The logical texts that stand beside some physical values ("-20 Degree (Initial)").
     std::map<double, std::string> notes;
+    // The decimals the series' resolution needs; negative: shown as the value column shows
+    // any number.
+    int decimals = -1;
 
     // A sample earlier than the last one is taken at the last one's time: the order of the
     // bus is kept even when a clock steps back.
@@ -30,7 +33,16 @@ struct Series {
     // The text a value shows as: its logical text, else the number with the unit (and the
     // logical text beside it, if it has one).
     std::string value_text(double value) const;
+    // The logical text of a value (a step lane's name, or the note beside a physical value),
+    // empty when it has none.
+    std::string text_of(double value) const;
+    // The number alone, rounded to the series' resolution ("32.9", not "32.91666667").
+    std::string number_text(double value) const;
 };
+
+// The decimals a factor or an offset needs to be written exactly: 0.5 needs 1, 0.3922 needs 4,
+// at most 6.
+int decimals_of(double number);
 
 // The samples of one pixel column, as the decimation keeps them.
 struct Column {

@@ -1,5 +1,6 @@
 #include "plot/series_collector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -38,6 +39,10 @@ bool SeriesCollector::add_signal(const std::string& name, std::string& error) {
         // special values, and the lane plots the physical number.
         series.step = enc->physical.empty() && !enc->logical.empty();
         if (!enc->physical.empty()) series.unit = enc->physical.front().unit;
+        // A physical value is a whole number of steps of its range's factor from its offset.
+        for (const RtPhysicalRange& range : enc->physical)
+            series.decimals =
+                std::max({series.decimals, decimals_of(range.scale), decimals_of(range.offset)});
         // A logical value inside a range plots as the range's number, its text beside it.
         for (const RtLogicalValue& l : enc->logical) {
             if (l.value < 0) continue;
@@ -68,9 +73,10 @@ void SeriesCollector::add_bus_figures() {
     if (figures_) return;
     figures_ = true;
     load_series_ = series_.size();
-    series_.push_back({"bus load", "%", false, {}, {}, {}, {}});
-    series_.push_back({"frames/s", "", false, {}, {}, {}, {}});
-    series_.push_back({"errors/s", "", false, {}, {}, {}, {}});
+    // Rates over a second (or the part of one a capture ends with), to a tenth.
+    series_.push_back({"bus load", "%", false, {}, {}, {}, {}, 1});
+    series_.push_back({"frames/s", "", false, {}, {}, {}, {}, 1});
+    series_.push_back({"errors/s", "", false, {}, {}, {}, {}, 1});
 }
 
 void SeriesCollector::close_bin(double seconds) {

@@ -8,7 +8,7 @@
 namespace tarvek::plot {
 
 std::string series_csv(const std::vector<const Series*>& series, double t0, double t1) {
-    std::string out = "time_s,signal,value,unit\n";
+    std::string out = "time_s,signal,value,unit,text\n";
     char number[64];
     for (const Series* s : series) {
         const std::string name = csv_field(s->name);
@@ -23,6 +23,8 @@ std::string series_csv(const std::vector<const Series*>& series, double t0, doub
             std::snprintf(number, sizeof number, ",%.10g,", v);
             out += number;
             out += unit;
+            out += ',';
+            out += csv_field(s->text_of(v));
             out += '\n';
         }
     }

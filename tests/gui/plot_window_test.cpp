@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <chrono>
 #include <filesystem>
@@ -82,6 +85,71 @@ TEST_F(PlotWindowTest, APlottedSignalShowsItsValueAtTheCursorFromTheHeldRecords)
     EXPECT_FALSE(picture.isNull());
 }
 
+TEST_F(PlotWindowTest, ACursorPlacedWhileFollowingStaysInView) {
+    const auto records = demo_traffic(40);
+    ASSERT_GE(records.size(), 40u);
+    PlotWindow window;
+    window.set_tables(&tables);
+    window.resize(800, 500);
+    ASSERT_TRUE(window.plot("WindowPosRight"));
+    // The bus goes on for a minute while the window follows it.
+    auto feed = [&](std::size_t from, std::size_t to, double start) {
+        for (std::size_t i = from; i < to; ++i)
+            window.add(records[i], start + 0.5 * static_cast<double>(i - from));
+        window.refresh();
+    };
+    feed(0, 20, 50);
+    PlotWidget* chart = window.chart();
+    auto* follow = window.findChild<QPushButton*>("button_follow");
+    ASSERT_NE(follow, nullptr);
+    ASSERT_TRUE(chart->following());
+    // A click inside the plot puts the cursor down.
+    const QPoint at(chart->width() / 2, chart->height() / 3);
+    QTest::mouseClick(chart, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(chart->view().cursor);
+    const double cursor = chart->view().cursor_t;
+    EXPECT_FALSE(chart->following());
+    EXPECT_FALSE(follow->isChecked());
+    feed(20, 40, 100);
+    EXPECT_GE(cursor, chart->view().t0);
+    EXPECT_LE(cursor, chart->view().t1);
+    // Follow again by choice: the view goes to the newest samples.
+    follow->click();
+    EXPECT_TRUE(chart->following());
+    EXPECT_GT(chart->view().t1, 100);
+}
+
+TEST_F(PlotWindowTest, TheWindowFieldShowsTheSpanInViewAfterAZoom) {
+    const auto records = demo_traffic(40);
+    PlotWindow window;
+    window.set_tables(&tables);
+    window.resize(800, 500);
+    ASSERT_TRUE(window.plot("WindowPosRight"));
+    for (std::size_t i = 0; i < records.size(); ++i)
+        window.add(records[i], 0.5 * static_cast<double>(i));
+    window.refresh();
+    auto* field = window.findChild<QDoubleSpinBox*>("spin_window");
+    ASSERT_NE(field, nullptr);
+    PlotWidget* chart = window.chart();
+    EXPECT_DOUBLE_EQ(field->value(), 10.0);
+    // One notch of the wheel zooms in by a fifth.
+    const QPointF at(chart->width() / 2.0, chart->height() / 3.0);
+    QWheelEvent wheel(at, chart->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart, &wheel);
+    EXPECT_NEAR(chart->view().t1 - chart->view().t0, 8.0, 1e-9);
+    EXPECT_NEAR(field->value(), 8.0, 1e-3);
+    chart->set_view(3.0, 5.5);
+    EXPECT_NEAR(field->value(), 2.5, 1e-3);
+    // A span typed in applies to the view held still, and to following again.
+    field->setValue(4.0);
+    EXPECT_NEAR(chart->view().t1 - chart->view().t0, 4.0, 1e-9);
+    EXPECT_NEAR(chart->view().t1, 5.5, 1e-9);
+    chart->set_following(true);
+    EXPECT_NEAR(chart->view().t1 - chart->view().t0, 4.0, 1e-9);
+    EXPECT_NEAR(field->value(), 4.0, 1e-3);
+}
+
 TEST_F(PlotWindowTest, WithoutAFileDataBytesOfTheIdentifiersSeenArePlotted) {
     const auto records = demo_traffic(12);
     PlotWindow window;
@@ -95,6 +163,19 @@ TEST_F(PlotWindowTest, WithoutAFileDataBytesOfTheIdentifiersSeenArePlotted) {
     EXPECT_TRUE(window.plot("frames/s"));
     ASSERT_NE(window.series(), nullptr);
     EXPECT_EQ(window.series()->size(), 4u); // the byte, then the three bus figures
+
+    // A capture opened before the window: its records are only held, never added one by one.
+    PlotWindow later;
+    later.set_history([&](const PlotWindow::Visitor& visit) {
+        for (const LinFrameRecord& r : records)
+            visit(r, 0.01 * static_cast<double>(&r - records.data()));
+    });
+    later.set_tables(nullptr);
+    EXPECT_TRUE(later.plot("0x10[3]"));
+    EXPECT_FALSE(later.plot("0x10[4]"));
+    ASSERT_NE(later.series(), nullptr);
+    ASSERT_EQ(later.series()->size(), 1u);
+    EXPECT_FALSE(later.series()->front().t.empty());
 }
 
 TEST_F(PlotWindowTest, ExportsThePlotAsPngSvgAndItsSamplesAsCsv) {
@@ -118,18 +199,51 @@ TEST_F(PlotWindowTest, ExportsThePlotAsPngSvgAndItsSamplesAsCsv) {
     QFile svg(base + "/p.svg");
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
     EXPECT_TRUE(svg.readAll().contains("AmbientLight [%]"));
-    QFile csv(base + "/p.csv");
-    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = csv.readAll().split('\n');
-    EXPECT_EQ(lines[0], "time_s,signal,value,unit");
+    auto rows = [&](const QString& name) {
+        QFile csv(base + "/" + name);
+        EXPECT_TRUE(csv.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = csv.readAll().split('\n');
+        if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+        return lines;
+    };
+    const QList<QByteArray> lines = rows("p.csv");
     ASSERT_GE(lines.size(), 3);
-    // time_s,AmbientLight,VALUE,%: the initial raw 128 is 50.39 % through its encoding.
+    EXPECT_EQ(lines[0], "time_s,signal,value,unit,text");
+    // time_s,AmbientLight,VALUE,%,: the initial raw 128 is 50.39 % through its encoding.
     const QList<QByteArray> fields = lines[1].split(',');
-    ASSERT_EQ(fields.size(), 4) << lines[1].toStdString();
+    ASSERT_EQ(fields.size(), 5) << lines[1].toStdString();
     EXPECT_EQ(fields[1], "AmbientLight");
     EXPECT_NEAR(fields[2].toDouble(), 50.39, 0.01);
     EXPECT_EQ(fields[3], "%");
+    EXPECT_EQ(fields[4], "");
     EXPECT_FALSE(window.export_csv("/nonexistent-dir/p.csv"));
+
+    // The range asked: every sample held by default, else those in view or between cursors;
+    // a logical signal's rows carry its text.
+    ASSERT_TRUE(window.plot("DoorLockRight"));
+    window.chart()->set_view(0.05, 0.12);
+    ASSERT_TRUE(window.export_csv(base + "/all.csv"));
+    ASSERT_TRUE(window.export_csv(base + "/view.csv", PlotWindow::CsvRange::in_view));
+    EXPECT_FALSE(window.export_csv(base + "/none.csv", PlotWindow::CsvRange::between_cursors));
+    window.chart()->set_cursor(0.0);
+    window.chart()->set_second_cursor(0.1);
+    ASSERT_TRUE(window.export_csv(base + "/cursors.csv", PlotWindow::CsvRange::between_cursors));
+    const auto all = rows("all.csv"), view = rows("view.csv"), cursors = rows("cursors.csv");
+    std::size_t expected_all = 0, expected_view = 0, expected_cursors = 0;
+    for (const plot::Series& s : *window.series())
+        for (double t : s.t) {
+            ++expected_all;
+            expected_view += t >= 0.05 && t < 0.12;
+            expected_cursors += t >= 0.0 && t <= 0.1;
+        }
+    EXPECT_EQ(static_cast<std::size_t>(all.size()) - 1, expected_all);
+    EXPECT_EQ(static_cast<std::size_t>(view.size()) - 1, expected_view);
+    EXPECT_EQ(static_cast<std::size_t>(cursors.size()) - 1, expected_cursors);
+    EXPECT_LT(expected_view, expected_all);
+    bool locked = false;
+    for (const QByteArray& line : all)
+        if (line.contains(",DoorLockRight,")) locked = locked || line.endsWith(",Locked");
+    EXPECT_TRUE(locked);
     std::filesystem::remove_all(dir);
 }
 

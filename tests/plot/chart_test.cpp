@@ -66,6 +66,69 @@ TEST(Chart, TheCursorShowsEachSignalsValueAndTheSecondOneTheDifference) {
     EXPECT_TRUE(both.has("Off"));
 }
 
+TEST(Chart, ALogicalLaneNamesItsValuesHoweverLowItIs) {
+    Series wiper;
+    wiper.name = "WiperMode";
+    wiper.step = true;
+    wiper.texts = {{0, "Off"}, {1, "Interval"}, {2, "Slow"}, {3, "Fast"}, {4, "Auto"}};
+    for (int i = 0; i <= 40; ++i)
+        wiper.add(i * 0.25, i % 5);
+    ChartView view;
+    // From a lane with room for every name down to one with room for two.
+    for (const int height : {600, 200, 120, 90}) {
+        TextCanvas canvas;
+        Chart().draw(canvas, {&wiper}, view, 800, height);
+        EXPECT_TRUE(canvas.has("Off")) << height;
+        EXPECT_TRUE(canvas.has("Auto")) << height;
+        for (const char* number : {"0", "1", "2", "3", "4"})
+            EXPECT_FALSE(canvas.has(number)) << height << ": " << number;
+    }
+    TextCanvas tall;
+    Chart().draw(tall, {&wiper}, view, 800, 600);
+    for (const auto& [value, name] : wiper.texts)
+        EXPECT_TRUE(tall.has(name)) << name;
+}
+
+// Keeps the strokes and where each text stands.
+class PlaceCanvas final : public Canvas {
+  public:
+    void fill_rect(double, double, double, double, Color) override {}
+    void line(double, double, double, double, Color, double) override {}
+    void polyline(const std::vector<std::pair<double, double>>& points, Color, double) override {
+        strokes.push_back(points);
+    }
+    void text(double, double y, const std::string& t, Color, Align) override {
+        baselines.emplace_back(t, y);
+    }
+    double text_width(const std::string& t) const override { return 7.0 * t.size(); }
+    double text_height() const override { return 11; }
+    std::vector<std::vector<std::pair<double, double>>> strokes;
+    std::vector<std::pair<std::string, double>> baselines;
+};
+
+TEST(Chart, LaneTitlesStandAboveTheirTraces) {
+    Series sw;
+    Series ramp = ramp_and_switch(sw);
+    Series copy = ramp;
+    copy.name = "Copy";
+    for (const int height : {150, 300, 400, 800}) {
+        PlaceCanvas canvas;
+        Chart().draw(canvas, {&ramp, &sw, &copy}, ChartView{}, 800, height);
+        ASSERT_EQ(canvas.strokes.size(), 3u);
+        const char* titles[] = {"Temperature [degC]", "Switch", "Copy [degC]"};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto title = std::find_if(canvas.baselines.begin(), canvas.baselines.end(),
+                                            [&](const auto& b) { return b.first == titles[i]; });
+            ASSERT_NE(title, canvas.baselines.end()) << titles[i];
+            double highest = 1e9;
+            for (const auto& point : canvas.strokes[i])
+                highest = std::min(highest, point.second);
+            // Below the title's baseline, with room for its descenders.
+            EXPECT_GT(highest, title->second + 2) << titles[i] << " at " << height;
+        }
+    }
+}
+
 TEST(Chart, AnEmptyOrDegenerateViewDrawsWithoutFault) {
     Series empty;
     empty.name = "Nothing yet";

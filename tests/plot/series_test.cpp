@@ -131,6 +131,36 @@ TEST(SeriesCollector, BusFiguresInOneSecondBins) {
     EXPECT_EQ(s[1].t, (std::vector<double>{0.5, 1.5, 2.5}));
     // 10 frames of (13+1+10+10 header bits + 4 x 10) = 74 bits at 19200 bit/s.
     EXPECT_NEAR(s[0].v[0], 10 * 74 / 19200.0 * 100.0, 1e-9);
+    // Shown to a tenth, the figures' resolution: 3.854166... %.
+    EXPECT_EQ(s[0].value_text(s[0].v[0]), "3.9 %");
+    EXPECT_EQ(s[1].value_text(10.0 / 0.7), "14.3");
+}
+
+TEST(SeriesCollector, ReadoutsRoundToTheResolutionOfTheSignalsEncoding) {
+    const ldf::LDF file(TARVEK_SOURCE_DIR "/examples/demo.ldf", false);
+    const RuntimeTables tables = convert_ldf(file);
+    SeriesCollector collect(&tables);
+    std::string error;
+    ASSERT_TRUE(collect.add_signal("WindowPosLeft", error)) << error; // factor 0.5
+    ASSERT_TRUE(collect.add_signal("AmbientLight", error)) << error;  // factor 0.3937
+    const auto& s = collect.series();
+    struct Case {
+        std::size_t series;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 100.0, "100 %"},        {0, 50.5, "50.5 %"},       {0, 32.91666667, "32.9 %"},
+        {0, -0.01, "0 %"},          {1, 50.3936, "50.3936 %"}, {1, 0.3937 * 3, "1.1811 %"},
+        {1, 2.0 / 3.0, "0.6667 %"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(s[c.series].value_text(c.value), c.text) << c.value;
+    EXPECT_EQ(decimals_of(1), 0);
+    EXPECT_EQ(decimals_of(0.5), 1);
+    EXPECT_EQ(decimals_of(0.3937), 4);
+    EXPECT_EQ(decimals_of(-40.25), 2);
+    EXPECT_EQ(decimals_of(1.0 / 3.0), 6);
 }
 
 } // namespace
@@ -146,10 +176,28 @@ TEST(SeriesCsv, TheSamplesInViewInLongFormWithTextsQuoted) {
     for (int i = 0; i < 5; ++i)
         a.add(i * 0.5, 20 + i);
     const std::string csv = series_csv({&a}, 0.5, 2.0); // samples at 0.5, 1.0 and 1.5
-    EXPECT_EQ(csv, "time_s,signal,value,unit\n"
-                   "0.500000,\"Temp, left\",21,degC\n"
-                   "1.000000,\"Temp, left\",22,degC\n"
-                   "1.500000,\"Temp, left\",23,degC\n");
+    EXPECT_EQ(csv, "time_s,signal,value,unit,text\n"
+                   "0.500000,\"Temp, left\",21,degC,\n"
+                   "1.000000,\"Temp, left\",22,degC,\n"
+                   "1.500000,\"Temp, left\",23,degC,\n");
+    // A logical value's text, and the one beside a physical value, go in the text column.
+    Series mode;
+    mode.name = "Mode";
+    mode.step = true;
+    mode.texts = {{0, "Off"}, {1, "On, fast"}};
+    mode.add(0, 0);
+    mode.add(1, 1);
+    mode.add(2, 7);
+    Series temp;
+    temp.name = "T";
+    temp.unit = "degC";
+    temp.notes = {{-20, "Initial"}};
+    temp.add(0, -20);
+    EXPECT_EQ(series_csv({&mode, &temp}, 0, 10), "time_s,signal,value,unit,text\n"
+                                                 "0.000000,Mode,0,,Off\n"
+                                                 "1.000000,Mode,1,,\"On, fast\"\n"
+                                                 "2.000000,Mode,7,,\n"
+                                                 "0.000000,T,-20,degC,Initial\n");
 }
 
 } // namespace

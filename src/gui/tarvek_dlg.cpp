@@ -240,7 +240,14 @@ void CTarvekDlg::build_menu() {
     run_action_ = add(lin, QStringLiteral("&Run"), "action_run");
     connect(run_action_, &QAction::triggered, this, [this] {
         {
-            LinFileDlg dialog(*this, trace_records_, LinFileDlg::standard_hooks(), this);
+            // The open description file is the one to run; another is opened first (File >
+            // Open), and the file dialog comes only when none is open.
+            LinFileDlg::Hooks hooks = LinFileDlg::standard_hooks();
+            if (decoding_.has_file())
+                hooks.choose_file = [open = QString::fromStdString(decoding_.path())](QWidget*) {
+                    return open;
+                };
+            LinFileDlg dialog(*this, trace_records_, std::move(hooks), this);
             dialog.exec();
         }
         // The run's records join the log once the bus is the main window's again.

@@ -18,11 +18,12 @@ namespace port_setup {
 inline constexpr std::array<std::string_view, 1> port_number_entries{"Port 1"};
 inline constexpr std::array<std::string_view, 6> com_port_entries{"COM1", "COM2", "COM3",
                                                                   "COM4", "COM5", "COM6"};
-inline constexpr std::array<std::string_view, 16> baudrate_entries{
-    "110",   "300",   "600",   "1200",  "2400",  "4800",   "9600",   "10400",
+// 10417 is the rate of SAE J2602 buses.
+inline constexpr std::array<std::string_view, 17> baudrate_entries{
+    "110",   "300",   "600",   "1200",  "2400",  "4800",   "9600",   "10400", "10417",
     "14400", "19200", "38400", "56000", "57600", "115200", "128000", "256000"};
-inline constexpr std::array<std::uint32_t, 16> baud_rates{
-    110,   300,   600,   1200,  2400,  4800,   9600,   10400,
+inline constexpr std::array<std::uint32_t, 17> baud_rates{
+    110,   300,   600,   1200,  2400,  4800,   9600,   10400, 10417,
     14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
 inline constexpr std::array<std::string_view, 5> parity_entries{"None", "Odd", "Even", "Mark",
                                                                 "Space"};
@@ -31,7 +32,7 @@ inline constexpr std::array<std::string_view, 2> stop_bits_entries{"1", "2"};
 
 inline constexpr int default_port_number = 0;
 inline constexpr int default_com_port = 1; // "COM2"
-inline constexpr int default_baudrate = 8; // "14400"
+inline constexpr int default_baudrate = 9; // "14400"
 inline constexpr int default_parity = 0;
 inline constexpr int default_data_bits = 3; // "8"
 inline constexpr int default_stop_bits = 0;

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "device/port_names.h"
+#include "monitor/log_store.h"
 
 namespace tarvek {
 
@@ -66,6 +67,13 @@ int read_log_limit(Profile& profile) {
     if (value > 0) return value;
     if (value == 0) profile.set_int(tarvek_section, key_log_limit, default_log_limit);
     return default_log_limit;
+}
+
+std::string log_limit_notice(int limit) {
+    if (limit <= 0 || static_cast<std::size_t>(limit) >= LogStore::min_capacity) return {};
+    return std::string(key_log_limit) + "=" + std::to_string(limit) + " is below the " +
+           std::to_string(LogStore::min_capacity) + " records the log keeps at least: it keeps " +
+           std::to_string(LogStore::min_capacity);
 }
 
 std::string widths_text(const std::vector<int>& widths) {

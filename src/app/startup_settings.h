@@ -61,6 +61,10 @@ inline constexpr int default_log_limit = 5'000'000;
 // negative number gives the default and stays as the user wrote it.
 int read_log_limit(Profile& profile);
 
+// What to tell the user of a log limit the log cannot keep (below its smallest capacity,
+// to which it is raised); "" for any other.
+std::string log_limit_notice(int limit);
+
 // Column widths as the profile keeps them; items that are no positive number read as 0
 // (keep the column's own width).
 std::string widths_text(const std::vector<int>& widths);

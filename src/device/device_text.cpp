@@ -98,4 +98,18 @@ std::string device_text(const DeviceName& named) {
     return text;
 }
 
+std::string bus_clash_notice(std::string_view device, AddedNodes added) {
+    const ParsedDevice parsed = parse_device_text(device);
+    if (!parsed.named || parsed.named->kind != DeviceKind::ldf_bus) return {};
+    const DeviceName& bus = *parsed.named;
+    if (added.master && bus.master)
+        return "The virtual bus runs a master of its own: its headers and these collide (leave "
+               "?master off in Option > Setup Port for a bus without one)";
+    if (added.slaves)
+        return "The virtual bus answers with the slaves of " + bus.path +
+               " itself: their answers and these collide (choose the virtual bus without a "
+               "file in Option > Setup Port)";
+    return {};
+}
+
 } // namespace tarvek

@@ -37,6 +37,15 @@ ParsedDevice parse_device_text(std::string_view text);
 // The text that parses back to `named`.
 std::string device_text(const DeviceName& named);
 
+// What a tool adding nodes to the bus of `device` collides with: the virtual bus's own
+// slaves (when the tool answers headers) or its own master (when it sends headers); ""
+// when nothing of the device's own answers or sends.
+struct AddedNodes {
+    bool slaves = false;
+    bool master = false;
+};
+std::string bus_clash_notice(std::string_view device, AddedNodes added);
+
 // The forms a device text takes, for usage lines and refusals.
 inline constexpr std::string_view device_forms =
     "COM1..COM6, a tty path (/dev/ttyUSB0), virtual, virtual:FILE.bus or "

@@ -60,7 +60,12 @@ struct Reader {
             return std::nullopt;
         }
         const std::string& text = args[at++];
-        const auto value = unsigned_in(text, 0, max);
+        // A word C cannot read as a number but that is whole hex (f190) is hex, as the
+        // bytes are; plain digits keep their C meaning.
+        auto value = unsigned_in(text, 0, max);
+        if (!value && text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos &&
+            text.find_first_of("abcdefABCDEF") != std::string::npos)
+            value = unsigned_in(text, 16, max);
         if (!value)
             error = std::string(what) + " must be a number from 0 to " + std::to_string(max) +
                     ": " + text;

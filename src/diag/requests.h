@@ -9,8 +9,8 @@
 namespace tarvek::diag {
 
 // A named service as the command line and the dialog offer it: its word, the service
-// identifier it sends and its parameters. Numbers are read as C reads them (10, 0x0a);
-// the bytes of a list are hex (22 f1 90).
+// identifier it sends and its parameters. Numbers are read as C reads them (10, 0x0a), or
+// as hex when the word has hex letters (f190); the bytes of a list are hex (22 f1 90).
 struct ServiceForm {
     std::string_view word;
     std::uint8_t sid;

@@ -170,6 +170,8 @@ void DiagDlg::pick_node(int index) {
 }
 
 void DiagDlg::send() {
+    // The frames of the last request go as a new one is asked, even one that is refused.
+    if (!job_) frames_->clear();
     bool ok = false;
     const uint nad = nad_->text().trimmed().toUInt(&ok, 0);
     if (!ok || nad < 1 || nad > 0x7F) {

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app/id_filter_text.h"
+#include "device/device_text.h"
 
 using namespace tarvek;
 
@@ -88,6 +89,12 @@ void ReplayDlg::toggle() {
     if (!reader_) {
         status_->setText(QString::fromStdString(error));
         return;
+    }
+    const std::string clash = bus_clash_notice(transceiver->settings().device,
+                                               {.slaves = options.with_responses, .master = true});
+    if (!clash.empty() && !clash_told_) {
+        clash_told_ = true;
+        if (const MessageSink sink = host_.message_sink()) sink(clash);
     }
     queue_ = std::make_unique<ReplayQueue>(*reader_, options, transceiver->settings().baud_rate);
     start_ = SteadyClock::instance().now();

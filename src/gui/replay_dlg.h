@@ -42,6 +42,7 @@ class ReplayDlg : public QDialog {
     std::unique_ptr<tarvek::CaptureReader> reader_;
     std::unique_ptr<tarvek::ReplayQueue> queue_;
     std::int64_t start_ = 0;
+    bool clash_told_ = false; // the bus's own master or slaves are named once
     QTimer timer_;
     QDoubleSpinBox* speed_;
     QLineEdit* only_;

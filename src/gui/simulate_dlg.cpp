@@ -10,6 +10,7 @@
 
 #include "cluster/ldf_convert.h"
 #include "cluster/signal_codec.h"
+#include "device/device_text.h"
 
 using namespace tarvek;
 
@@ -160,6 +161,11 @@ void SimulateDlg::toggle() {
     if (!sim_ || t == nullptr) {
         status_->setText(QStringLiteral("No port to answer on."));
         return;
+    }
+    if (const std::string clash = bus_clash_notice(t->settings().device, {.slaves = true});
+        !clash.empty() && !clash_told_) {
+        clash_told_ = true;
+        if (const MessageSink sink = host_.message_sink()) sink(clash);
     }
     t->set_responder(&sim_->responder());
     responding_ = t;

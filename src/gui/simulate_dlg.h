@@ -41,6 +41,7 @@ class SimulateDlg : public QDialog {
     tarvek::RuntimeTables tables_;
     std::unique_ptr<tarvek::SlaveSimulation> sim_;
     tarvek::CTransceiver_Lin* responding_ = nullptr;
+    bool clash_told_ = false;      // the bus's own answers are named once, at the first start
     std::vector<int> signal_rows_; // signal index of each row of the signal table
     bool filling_ = false;
     QTimer figures_timer_;

@@ -240,7 +240,14 @@ void CTarvekDlg::build_menu() {
     run_action_ = add(lin, QStringLiteral("&Run"), "action_run");
     connect(run_action_, &QAction::triggered, this, [this] {
         {
-            LinFileDlg dialog(*this, trace_records_, LinFileDlg::standard_hooks(), this);
+            // The open description file is the one to run; another is opened first (File >
+            // Open), and the file dialog comes only when none is open.
+            LinFileDlg::Hooks hooks = LinFileDlg::standard_hooks();
+            if (decoding_.has_file())
+                hooks.choose_file = [open = QString::fromStdString(decoding_.path())](QWidget*) {
+                    return open;
+                };
+            LinFileDlg dialog(*this, trace_records_, std::move(hooks), this);
             dialog.exec();
         }
         // The run's records join the log once the bus is the main window's again.
@@ -305,7 +312,8 @@ void CTarvekDlg::store_id_filter(const QString& text) {
 
 void CTarvekDlg::initialise() {
     settings_ = tarvek::read_startup_settings(profile_);
-    views_.set_log_capacity(static_cast<std::size_t>(tarvek::read_log_limit(profile_)));
+    const int log_limit = tarvek::read_log_limit(profile_);
+    views_.set_log_capacity(static_cast<std::size_t>(log_limit));
     const tarvek::ParsedIdFilter filter = tarvek::parse_id_filter(settings_.id_filter);
     filter_bar_->set_ids_text(QString::fromStdString(settings_.id_filter));
     set_filter(filter_bar_->filter());
@@ -314,6 +322,8 @@ void CTarvekDlg::initialise() {
 
     const tarvek::MessageSink sink = message_sink();
     if (const std::string notice = tarvek::id_filter_notice(filter); !notice.empty()) sink(notice);
+    if (const std::string notice = tarvek::log_limit_notice(log_limit); !notice.empty())
+        sink(notice);
 
     // A capture asked for on the command line is shown offline: no bus then.
     if (!offline()) set_transceiver(make_transceiver(settings_.port));

@@ -11,7 +11,7 @@ namespace tarvek {
 namespace {
 std::size_t whole_chunks(std::size_t capacity) {
     const std::size_t chunks = (capacity + LogStore::chunk_records - 1) / LogStore::chunk_records;
-    return std::max<std::size_t>(chunks, 2) * LogStore::chunk_records;
+    return std::max(chunks * LogStore::chunk_records, LogStore::min_capacity);
 }
 } // namespace
 

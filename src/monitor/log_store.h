@@ -31,6 +31,8 @@ namespace tarvek {
 class LogStore {
   public:
     static constexpr std::size_t chunk_records = 4096;
+    // The smallest capacity: a smaller one is raised to it, as a dropped chunk needs one after.
+    static constexpr std::size_t min_capacity = 2 * chunk_records;
     static constexpr std::size_t default_capacity = 5'000'000;
     static constexpr std::int64_t no_delta = -1;
 

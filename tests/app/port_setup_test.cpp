@@ -75,8 +75,9 @@ TEST(PortSetup, ShowCurrentSettingsLeavesWhatIsNotInTheListsUnselected) {
         int expected;
     };
     const std::vector<Case> cases = {
-        {[](PortSettings& s) { s.baud_rate = 10417; }, &PortSetupControls::baudrate, -1},
+        {[](PortSettings& s) { s.baud_rate = 10000; }, &PortSetupControls::baudrate, -1},
         {[](PortSettings& s) { s.baud_rate = 10400; }, &PortSetupControls::baudrate, 7},
+        {[](PortSettings& s) { s.baud_rate = 10417; }, &PortSetupControls::baudrate, 8},
         {[](PortSettings& s) { s.parity = 4; }, &PortSetupControls::parity, 4},
         {[](PortSettings& s) { s.parity = 5; }, &PortSetupControls::parity, -1},
         {[](PortSettings& s) { s.data_bits = 5; }, &PortSetupControls::data_bits, 0},
@@ -113,7 +114,8 @@ TEST(PortSetup, PortNumberChangeShowsTheTransceiverAgain) {
     edited.sync_break = "20";
     setup.set_controls(edited);
     setup.port_number_changed(0);
-    EXPECT_EQ(setup.controls().baudrate, 9);
+    EXPECT_EQ(port_setup::baudrate_entries[static_cast<std::size_t>(setup.controls().baudrate)],
+              "19200");
     EXPECT_EQ(setup.controls().sync_break, "13");
 
     TestHost empty(test_name() + "-empty");

@@ -133,6 +133,14 @@ TEST(StartupSettings, LogLimitFromTarveksOwnSection) {
     }
 }
 
+TEST(StartupSettings, ALogLimitBelowTheSmallestLogIsNamed) {
+    EXPECT_EQ(log_limit_notice(100),
+              "Log limit=100 is below the 8192 records the log keeps at least: it keeps 8192");
+    EXPECT_NE(log_limit_notice(8191), "");
+    for (const int limit : {8192, 250'000, 5'000'000})
+        EXPECT_EQ(log_limit_notice(limit), "") << limit;
+}
+
 TEST(StartupSettings, ColumnWidthsReadBackAndBadItemsKeepTheColumnsOwn) {
     EXPECT_EQ(widths_text({80, 120, 7}), "80,120,7");
     EXPECT_EQ(parse_widths("80,120,7"), (std::vector<int>{80, 120, 7}));

@@ -64,5 +64,32 @@ TEST(DeviceName, EveryBadFormIsRefusedWithItsReason) {
     }
 }
 
+// Only the virtual bus of a description file has nodes of its own to collide with.
+TEST(BusClashNotice, NamesTheVirtualBussOwnSlavesOrMaster) {
+    const struct {
+        const char* device;
+        AddedNodes added;
+        const char* said; // part of the notice; "" for none
+    } cases[] = {
+        {"virtual:demo.ldf", {.slaves = true}, "answers with the slaves of demo.ldf itself"},
+        {"virtual:demo.ldf?master", {.slaves = true}, "slaves of demo.ldf"},
+        {"virtual:demo.ldf?master", {.master = true}, "runs a master of its own"},
+        {"virtual:demo.ldf?master=T", {.slaves = true, .master = true}, "master of its own"},
+        {"virtual:demo.ldf", {.master = true}, ""},
+        {"virtual:demo.ldf", {.slaves = true, .master = true}, "slaves of demo.ldf"},
+        {"virtual", {.slaves = true, .master = true}, ""},
+        {"COM1", {.slaves = true, .master = true}, ""},
+        {"/dev/ttyUSB0", {.slaves = true, .master = true}, ""},
+        {"", {.slaves = true, .master = true}, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string notice = bus_clash_notice(c.device, c.added);
+        if (*c.said)
+            EXPECT_NE(notice.find(c.said), std::string::npos) << c.device << ": " << notice;
+        else
+            EXPECT_EQ(notice, "") << c.device;
+    }
+}
+
 } // namespace
 } // namespace tarvek

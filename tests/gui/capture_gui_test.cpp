@@ -15,6 +15,7 @@
 #include "gui/capture_open.h"
 #include "gui/monitor_models.h"
 #include "gui/replay_dlg.h"
+#include "gui/simulate_dlg.h"
 #include "gui/tarvek_dlg.h"
 #include "gui_app.h"
 #include "lin/lin_rules.h"
@@ -225,6 +226,7 @@ TEST_F(CaptureWindow, ReplaySendsTheCaptureOntoTheBusAndTheLogShowsIt) {
     QTest::mouseClick(dialog.findChild<QPushButton*>("button_start"), Qt::LeftButton);
     ASSERT_TRUE(dialog.replaying());
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.replaying(), 5000);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(" | ").toStdString(); // a bus of its own
     // The echo of the last frame is in once the bus has been quiet past its time-out.
     QTRY_COMPARE_WITH_TIMEOUT(window.monitor().log().size(), std::size_t{6}, 5000);
     const auto& log = window.monitor().log();
@@ -233,6 +235,46 @@ TEST_F(CaptureWindow, ReplaySendsTheCaptureOntoTheBusAndTheLogShowsIt) {
         EXPECT_EQ(log.record(i).data[0], i) << i;
         EXPECT_EQ(log.record(i).state, tarvek::frame_state::ok) << i;
     }
+}
+
+// Tools that add nodes beside the virtual bus's own say so once, at their first start, and
+// run on.
+TEST_F(CaptureWindow, ToolsBesideTheVirtualBussOwnNodesWarnOnce) {
+    const std::string capture = (dir.path / "bus.pcapng").string();
+    write_capture(capture, 3);
+    const std::string ldf = TARVEK_SOURCE_DIR "/examples/demo.ldf";
+    const auto ini = dir.path / "master.ini";
+    tarvek::test::write_file(ini, "[Port parameters]\nPort=COM1\n[Devices]\nCOM1=virtual:" + ldf +
+                                      "?master\n");
+    tarvek::Profile master_profile(ini.string());
+    CTarvekDlg w(master_profile, tarvek::standard_device_opener());
+    QStringList seen;
+    w.set_message_presenter([&seen](const QString& text) { seen << text; });
+    w.set_about_opener([] {});
+    w.initialise();
+    ASSERT_TRUE(w.transceiver() && w.transceiver()->port_open());
+
+    ReplayDlg replay(w, capture);
+    auto* replay_start = replay.findChild<QPushButton*>("button_start");
+    for (int turn = 0; turn < 2; ++turn) {
+        QTest::mouseClick(replay_start, Qt::LeftButton);
+        ASSERT_TRUE(replay.replaying());
+        QTRY_VERIFY_WITH_TIMEOUT(!replay.replaying(), 5000);
+    }
+    ASSERT_EQ(seen.size(), 1) << seen.join(" | ").toStdString();
+    EXPECT_TRUE(seen[0].startsWith("The virtual bus runs a master of its own"))
+        << seen[0].toStdString();
+
+    SimulateDlg simulate(w, ldf);
+    auto* simulate_start = simulate.findChild<QPushButton*>("button_start");
+    for (int turn = 0; turn < 2; ++turn) {
+        QTest::mouseClick(simulate_start, Qt::LeftButton);
+        ASSERT_TRUE(simulate.simulating());
+        QTest::mouseClick(simulate_start, Qt::LeftButton);
+        ASSERT_FALSE(simulate.simulating());
+    }
+    ASSERT_EQ(seen.size(), 2) << seen.join(" | ").toStdString();
+    EXPECT_TRUE(seen[1].contains("answers with the slaves of")) << seen[1].toStdString();
 }
 
 } // namespace

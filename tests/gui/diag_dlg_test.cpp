@@ -87,14 +87,20 @@ TEST_F(DiagDlgTest, NodesOfTheBusFileAndAnAnsweredRequest) {
     EXPECT_EQ(ask(d, "read-did", "0xf190"),
               "positive: data identifier 0xf190: \"TVKRAINSENSOR0020\"");
     EXPECT_EQ(frame_lines(d).size(), 5);
+    // Hex without 0x, as the byte fields take it.
+    EXPECT_EQ(ask(d, "read-did", "f190"),
+              "positive: data identifier 0xf190: \"TVKRAINSENSOR0020\"");
+    // A refused request leaves no frames of the one before.
+    EXPECT_EQ(ask(d, "read-did", "zz"), "read-did: DID must be a number from 0 to 65535: zz");
+    EXPECT_EQ(child<QPlainTextEdit>(d, "frames_view")->toPlainText(), "");
 
     QListWidget* history = child<QListWidget>(d, "history_list");
-    ASSERT_EQ(history->count(), 2);
+    ASSERT_EQ(history->count(), 3);
     EXPECT_EQ(history->item(0)->text(), "NAD 0x20  read-id 0  ->  positive");
     history->setCurrentRow(0);
     QTest::mouseClick(child<QPushButton>(d, "resend_button"), Qt::LeftButton);
     EXPECT_TRUE(wait(d).startsWith("positive: product identification"));
-    EXPECT_EQ(history->count(), 3);
+    EXPECT_EQ(history->count(), 4);
 
     const QByteArray dir = qgetenv("TARVEK_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {

@@ -413,8 +413,9 @@ TEST_F(PortSetupDialog, DefaultsWithoutATransceiver) {
     };
     for (const auto& [name, text] : combos)
         EXPECT_EQ(child<QComboBox>(dialog, name)->currentText(), text);
-    EXPECT_EQ(child<QComboBox>(dialog, "baudrate")->count(), 16);
+    EXPECT_EQ(child<QComboBox>(dialog, "baudrate")->count(), 17);
     EXPECT_EQ(child<QComboBox>(dialog, "baudrate")->itemText(7), "10400");
+    EXPECT_EQ(child<QComboBox>(dialog, "baudrate")->itemText(8), "10417");
     EXPECT_EQ(child<QComboBox>(dialog, "parity")->itemText(4), "Space");
     EXPECT_EQ(child<QLineEdit>(dialog, "timeout")->text(), "500");
     EXPECT_EQ(child<QLineEdit>(dialog, "sync_break")->text(), "0");
@@ -481,7 +482,7 @@ TEST_F(PortSetupDialog, OkReplacesTheTransceiverAndWritesTheKeys) {
 
 TEST_F(PortSetupDialog, OkIsRefusedWithAMessageWhileAChoiceIsMissing) {
     TestHost host(test_name());
-    host.start(running(10417)); // a rate the list does not hold
+    host.start(running(10000)); // a rate the list does not hold
     CTransceiver_Lin* before = host.transceiver();
     Serial_Port_Setup dialog(host);
     dialog.show();
@@ -509,29 +510,32 @@ TEST_F(PortSetupDialog, OkIsRefusedWithAMessageWhileAChoiceIsMissing) {
 }
 
 TEST_F(PortSetupDialog, AfterOkAPseudoTerminalRunsAtTheChosenRate) {
-    PtyPair pty;
-    ASSERT_TRUE(pty.ok());
-    TestHost host(test_name());
-    host.opener = standard_device_opener(host.clock);
-    Serial_Port_Setup dialog(host);
-    dialog.show();
-    child<QComboBox>(dialog, "device")->setCurrentText(QString::fromStdString(pty.path()));
-    child<QComboBox>(dialog, "baudrate")->setCurrentText("10400");
-    child<QLineEdit>(dialog, "sync_break")->setText("13");
-    child<QLineEdit>(dialog, "sync_delimiter")->setText("1");
-    // Opened before the transceiver takes the port exclusively; it sees the same termios.
-    const int fd = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(fd, 0);
-    click(dialog, "ok");
-    ASSERT_EQ(dialog.result(), QDialog::Accepted);
-    ASSERT_TRUE(host.transceiver() && host.transceiver()->port_open())
-        << host.messages.messages.size();
-    Termios2 tio{};
-    ASSERT_EQ(::ioctl(fd, tcgets2_request, &tio), 0);
-    ::close(fd);
-    EXPECT_EQ(tio.c_ospeed, 10400u);
-    EXPECT_EQ(tio.c_ispeed, 10400u);
-    host.set_transceiver(nullptr);
+    for (const std::uint32_t rate : {10400u, 10417u}) {
+        PtyPair pty;
+        ASSERT_TRUE(pty.ok());
+        TestHost host(test_name());
+        host.opener = standard_device_opener(host.clock);
+        Serial_Port_Setup dialog(host);
+        dialog.show();
+        child<QComboBox>(dialog, "device")->setCurrentText(QString::fromStdString(pty.path()));
+        child<QComboBox>(dialog, "baudrate")->setCurrentText(QString::number(rate));
+        child<QLineEdit>(dialog, "sync_break")->setText("13");
+        child<QLineEdit>(dialog, "sync_delimiter")->setText("1");
+        // Opened before the transceiver takes the port exclusively; it sees the same termios.
+        const int fd = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        click(dialog, "ok");
+        ASSERT_EQ(dialog.result(), QDialog::Accepted) << rate;
+        ASSERT_TRUE(host.transceiver() && host.transceiver()->port_open())
+            << host.messages.messages.size();
+        Termios2 tio{};
+        ASSERT_EQ(::ioctl(fd, tcgets2_request, &tio), 0);
+        ::close(fd);
+        EXPECT_EQ(tio.c_ospeed, rate);
+        EXPECT_EQ(tio.c_ispeed, rate);
+        EXPECT_EQ(tio.c_cflag & CBAUD, termios2_bother) << rate;
+        host.set_transceiver(nullptr);
+    }
 }
 
 // Every control lies inside the dialog and has room for its text. With

@@ -269,6 +269,19 @@ TEST_F(MonitorWindowTest, AFullLogDropsItsOldestBlockAndTheStatusSaysSo) {
     EXPECT_EQ(label("store_label"), "4104 held, 4096 dropped, 0 lost");
 }
 
+TEST_F(MonitorWindowTest, ALogLimitBelowTheSmallestLogIsRaisedAndSaidOnce) {
+    CTarvekDlg& w = start(std::string(quiet) + "[Tarvek]\nLog limit=100\n");
+    EXPECT_EQ(w.monitor().log().capacity(), 8192u);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0],
+              "Log limit=100 is below the 8192 records the log keeps at least: it keeps 8192");
+    for (int i = 0; i < 200; ++i)
+        push(0x10, i);
+    pump();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(w.monitor().log().size(), 200u);
+}
+
 // A view paused for long: the core drops records the model still presents. Until the next
 // sync those rows read empty; the sync then removes them and adds what came.
 TEST(MonitorLogModelSync, RowsDroppedWhileNotSyncedAreRemovedThenTheNewAdded) {

@@ -305,6 +305,28 @@ TEST_F(MainWindowTest, RunCancelledInTheFileDialogGivesTheBusBack) {
     EXPECT_TRUE(w.monitor_running());
 }
 
+TEST_F(MainWindowTest, RunTakesTheOpenDescriptionFileWithoutAsking) {
+    CTarvekDlg& w = start("[Port parameters]\nShow welcome dialog on start up=1\n");
+    ASSERT_TRUE(
+        w.open_description_file(QString::fromUtf8(TARVEK_SOURCE_DIR) + "/examples/demo.ldf"));
+    QStringList seen;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&seen] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            seen << modal->windowTitle();
+            modal->reject();
+        }
+    });
+    closer.start(10);
+    action("action_run")->trigger();
+    closer.stop();
+    // The file's overview, then the run: no file dialog between.
+    EXPECT_FALSE(seen.contains("Open")) << seen.join(" | ").toStdString();
+    EXPECT_TRUE(seen.contains("LIN description file Monitor")) << seen.join(" | ").toStdString();
+    ASSERT_NE(w.transceiver(), nullptr);
+    EXPECT_TRUE(w.transceiver()->port_open());
+}
+
 TEST_F(MainWindowTest, TheRealAboutDialogOpensFromTheMenu) {
     CTarvekDlg& w = start("[Port parameters]\nShow welcome dialog on start up=1\n");
     w.set_about_opener({});

@@ -65,8 +65,8 @@ TEST_F(TtyDeviceTest, EveryByteArrivesInOrderAndGoesOutUnchanged) {
 }
 
 TEST_F(TtyDeviceTest, EveryRateOfThePortSetupListIsAppliedExactly) {
-    for (std::uint32_t rate : {110u, 300u, 600u, 1200u, 2400u, 4800u, 9600u, 10400u, 14400u, 19200u,
-                               38400u, 56000u, 57600u, 115200u, 128000u, 256000u}) {
+    for (std::uint32_t rate : {110u, 300u, 600u, 1200u, 2400u, 4800u, 9600u, 10400u, 10417u, 14400u,
+                               19200u, 38400u, 56000u, 57600u, 115200u, 128000u, 256000u}) {
         LineSettings line;
         line.baud_rate = rate;
         auto device = open(line);

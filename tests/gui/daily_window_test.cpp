@@ -1,5 +1,5 @@
 // The main window as it is used all day: the demo opening its own description file, the
-// keys of menus and labels, the filter field, the status figures, the cells of frames that
+// keys of menus and labels, the filter field, find, the status figures, the cells of frames that
 // never came, ports that fail to open, and captures looked at offline.
 #include "main_window_fixture.h"
 
@@ -207,6 +207,19 @@ TEST_F(DailyWindowTest, FindSelectsNextAndPreviousRowsAndEscapeGivesTheKeysBack)
     bar->next_button()->click();
     EXPECT_TRUE(bar->note()->text().contains("description file"))
         << bar->note()->text().toStdString();
+    // With the file open its frame and signal names are found.
+    w.set_file_shower([](const tarvek::RuntimeTables&, const tarvek::ldf::LDF&) {});
+    ASSERT_TRUE(w.open_description_file(TARVEK_SOURCE_DIR "/examples/demo.ldf"));
+    w.filter_bar()->ids_edit()->clear();
+    QTest::keyClick(w.filter_bar()->ids_edit(), Qt::Key_Return);
+    ASSERT_EQ(w.log_model()->rowCount(), 4);
+    for (const char* name : {"BCM_Command", "WiperMode"}) {
+        w.log_view()->setCurrentIndex(w.log_model()->index(3, 0));
+        bar->text_edit()->setText(name);
+        bar->previous_button()->click();
+        EXPECT_EQ(selected(), 2) << name;
+        EXPECT_TRUE(bar->note()->text().isEmpty()) << bar->note()->text().toStdString();
+    }
 
     // Escape closes the bar: Space pauses, not types.
     bar->text_edit()->setFocus();

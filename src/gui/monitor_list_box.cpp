@@ -94,6 +94,14 @@ void monitor_List_box::follow() {
     }
 }
 
+void monitor_List_box::show_row(int row) {
+    const QModelIndex index = model()->index(row, 0);
+    setCurrentIndex(index);
+    scrollTo(index, QAbstractItemView::PositionAtCenter);
+    // Scrolled to the bottom row the view would think it follows again.
+    following_ = false;
+}
+
 void monitor_List_box::rows_changed(int removed, int inserted) {
     if (following_) {
         if (inserted > 0) scrollToBottom();

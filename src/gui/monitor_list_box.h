@@ -24,6 +24,8 @@ class monitor_List_box final : public QTableView {
     int new_rows() const { return new_rows_; }
     // Scrolls to the newest row and follows from now on.
     void follow();
+    // Selects a row and shows it, following no more (a found row stays in view).
+    void show_row(int row);
     // Told by the window after each model sync.
     void rows_changed(int removed, int inserted);
     // The selected rows as tab-separated text with the header line (empty: none selected).

@@ -26,6 +26,7 @@
 #include "gui/detail_pane.h"
 #include "gui/diag_dlg.h"
 #include "gui/filter_bar.h"
+#include "gui/find_bar.h"
 #include "gui/lin_bus_test.h"
 #include "gui/lin_file_dlg.h"
 #include "gui/monitor_list_box.h"
@@ -40,6 +41,7 @@
 #include "gui/simulate_dlg.h"
 #include "ldf/ldf.h"
 #include "ldf/ldf_writer.h"
+#include "monitor/log_find.h"
 #include "monitor/statistics_columns.h"
 #include "monitor/status_text.h"
 #include "monitor/view_columns.h"
@@ -117,6 +119,11 @@ CTarvekDlg::CTarvekDlg(tarvek::Profile& profile, tarvek::DeviceOpener opener, ta
                                                   tarvek::identifier_column_index("Data bits"),
                                               new ChangedBitsDelegate(table_view_));
     }
+    find_bar_ = new FindBar(central);
+    connect(find_bar_, &FindBar::find_requested, this, &CTarvekDlg::find_in_log);
+    connect(find_bar_, &FindBar::closed, this,
+            [this] { log_view_->setFocus(Qt::ShortcutFocusReason); });
+    layout->addWidget(find_bar_);
     layout->addWidget(log_split_);
     layout->addWidget(table_view_);
     layout->addWidget(signal_view_);
@@ -227,6 +234,14 @@ void CTarvekDlg::build_menu() {
             &QAction::triggered, this, &CTarvekDlg::clear_window);
     connect(add(view, QStringLiteral("Filter"), "action_filter", QKeySequence::Find),
             &QAction::triggered, this, [this] { filter_bar_->focus_ids(); });
+    connect(add(view, QStringLiteral("&Find..."), "action_find",
+                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)),
+            &QAction::triggered, this, [this] { find_bar_->open(); });
+    connect(add(view, QStringLiteral("Find &next"), "action_find_next", QKeySequence(Qt::Key_F3)),
+            &QAction::triggered, this, [this] { find_in_log(true); });
+    connect(add(view, QStringLiteral("Find pre&vious"), "action_find_previous",
+                QKeySequence(Qt::SHIFT | Qt::Key_F3)),
+            &QAction::triggered, this, [this] { find_in_log(false); });
 
     QMenu* option = menuBar()->addMenu(QStringLiteral("&Option"));
     setup_port_action_ = add(option, QStringLiteral("&Setup Port"), "action_setup_port");
@@ -791,6 +806,42 @@ void CTarvekDlg::show_current_view() {
     signal_view_->setVisible(signals_shown());
     log_split_->setVisible(!table && !signals_shown());
     log_view_->setVisible(!table && !signals_shown());
+}
+
+void CTarvekDlg::find_in_log(bool forward) {
+    if (find_bar_->text().isEmpty()) {
+        find_bar_->open();
+        return;
+    }
+    find_bar_->show();
+    const tarvek::ParsedFind parsed = tarvek::parse_find(
+        find_bar_->text().toStdString(), decoding_.has_file() ? &decoding_.tables() : nullptr);
+    if (!parsed.query) {
+        find_bar_->set_note(QString::fromStdString(parsed.error));
+        return;
+    }
+    // The rows the filter shows, from the selected one; the log is what is searched.
+    if (table_action_->isChecked()) table_action_->setChecked(false);
+    if (signals_action_->isChecked()) signals_action_->setChecked(false);
+    // From the selected row; with none (the view makes a row current on focus without
+    // selecting it) from the oldest.
+    const QModelIndex current = log_view_->currentIndex();
+    const bool selected =
+        current.isValid() && log_view_->selectionModel()->isRowSelected(current.row());
+    const std::optional<std::size_t> from =
+        selected ? std::optional<std::size_t>(current.row()) : std::nullopt;
+    const tarvek::LogStore& log = views_.log();
+    const auto found = tarvek::find_wrapping(
+        static_cast<std::size_t>(log_model_->rowCount()), from, forward, [&](std::size_t r) {
+            const auto row = log_model_->log_row(static_cast<int>(r));
+            return row && parsed.query->matches(log, *row);
+        });
+    if (!found) {
+        find_bar_->set_note(QStringLiteral("not found"));
+        return;
+    }
+    find_bar_->set_note({});
+    log_view_->show_row(static_cast<int>(*found));
 }
 
 void CTarvekDlg::update_detail() {

@@ -28,6 +28,7 @@ class SignalViewModel;
 class QLabel;
 class QToolBar;
 class FilterBar;
+class FindBar;
 class MonitorLogModel;
 class MonitorTableModel;
 class monitor_List_box;
@@ -184,6 +185,10 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     MonitorLogModel* log_model() const { return log_model_; }
     MonitorTableModel* table_model() const { return table_model_; }
     FilterBar* filter_bar() const { return filter_bar_; }
+    FindBar* find_bar() const { return find_bar_; }
+    // The next (or previous) log row the find bar's text matches, selected with following
+    // stopped; the bar notes when none does or what the text lacks.
+    void find_in_log(bool forward);
     bool monitor_running() const { return timer_.isActive(); }
     // A port is open and its frames come into the views.
     bool bus_connected() const;
@@ -288,6 +293,7 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     monitor_List_box* log_view_ = nullptr;
     monitor_List_box* table_view_ = nullptr;
     FilterBar* filter_bar_ = nullptr;
+    FindBar* find_bar_ = nullptr;
     QToolBar* tool_bar_ = nullptr;
     QLabel* port_label_ = nullptr;
     QLabel* figures_label_ = nullptr;

@@ -1,5 +1,5 @@
 // The main window as it is used all day: the demo opening its own description file, the
-// keys of menus and labels, the filter field, the status figures, the cells of frames that
+// keys of menus and labels, the filter field, find, the status figures, the cells of frames that
 // never came, ports that fail to open, and captures looked at offline.
 #include "main_window_fixture.h"
 
@@ -21,6 +21,7 @@
 #include "gui/detail_pane.h"
 #include "gui/diag_dlg.h"
 #include "gui/filter_bar.h"
+#include "gui/find_bar.h"
 #include "gui/lin_bus_test.h"
 #include "gui/monitor_list_box.h"
 #include "gui/plot_window.h"
@@ -154,6 +155,79 @@ TEST_F(DailyWindowTest, FilterFieldAppliesAfterAPauseOrOnEnterAndEscapeGivesTheK
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_TRUE(w.paused());
     EXPECT_EQ(w.filter_bar()->ids_text(), "11");
+}
+
+TEST_F(DailyWindowTest, FindSelectsNextAndPreviousRowsAndEscapeGivesTheKeysBack) {
+    CTarvekDlg& w = start(quiet);
+    for (std::uint8_t id : {0x10, 0x11, 0x10, 0x12})
+        w.transceiver()->queue().push(frame(id, {id, 0xa5}, 1000 * id));
+    pump();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    FindBar* bar = w.find_bar();
+    EXPECT_FALSE(bar->isVisible());
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_TRUE(bar->text_edit()->hasFocus());
+    const auto selected = [&w] { return w.log_view()->currentIndex().row(); };
+
+    // Enter, F3 and the buttons go forward and back round the log; following stops.
+    QTest::keyClicks(bar->text_edit(), "0x10");
+    QTest::keyClick(bar->text_edit(), Qt::Key_Return);
+    EXPECT_EQ(selected(), 0);
+    EXPECT_FALSE(w.log_view()->following());
+    QTest::keyClick(bar->text_edit(), Qt::Key_F3);
+    EXPECT_EQ(selected(), 2);
+    QTest::keyClick(bar->text_edit(), Qt::Key_F3);
+    EXPECT_EQ(selected(), 0);
+    QTest::keyClick(bar->text_edit(), Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), 2);
+    bar->text_edit()->setText("bytes ?? a5");
+    bar->next_button()->click();
+    EXPECT_EQ(selected(), 3);
+    bar->previous_button()->click();
+    EXPECT_EQ(selected(), 2);
+    EXPECT_TRUE(bar->note()->text().isEmpty());
+
+    // The filter's rows are the ones searched.
+    w.filter_bar()->ids_edit()->setText("11 12");
+    QTest::keyClick(w.filter_bar()->ids_edit(), Qt::Key_Return);
+    ASSERT_EQ(w.log_model()->rowCount(), 2);
+    bar->text_edit()->setText("0x12");
+    bar->next_button()->click();
+    EXPECT_EQ(selected(), 1);
+
+    // Nothing found, or a text that is no query, is said beside the field.
+    bar->text_edit()->setText("0x10");
+    bar->next_button()->click();
+    EXPECT_EQ(bar->note()->text(), "not found");
+    EXPECT_EQ(selected(), 1);
+    bar->text_edit()->setText("Power");
+    bar->next_button()->click();
+    EXPECT_TRUE(bar->note()->text().contains("description file"))
+        << bar->note()->text().toStdString();
+    // With the file open its frame and signal names are found.
+    w.set_file_shower([](const tarvek::RuntimeTables&, const tarvek::ldf::LDF&) {});
+    ASSERT_TRUE(w.open_description_file(TARVEK_SOURCE_DIR "/examples/demo.ldf"));
+    w.filter_bar()->ids_edit()->clear();
+    QTest::keyClick(w.filter_bar()->ids_edit(), Qt::Key_Return);
+    ASSERT_EQ(w.log_model()->rowCount(), 4);
+    for (const char* name : {"BCM_Command", "WiperMode"}) {
+        w.log_view()->setCurrentIndex(w.log_model()->index(3, 0));
+        bar->text_edit()->setText(name);
+        bar->previous_button()->click();
+        EXPECT_EQ(selected(), 2) << name;
+        EXPECT_TRUE(bar->note()->text().isEmpty()) << bar->note()->text().toStdString();
+    }
+
+    // Escape closes the bar: Space pauses, not types.
+    bar->text_edit()->setFocus();
+    QTest::keyClick(bar->text_edit(), Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(w.log_view()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(w.paused());
 }
 
 TEST_F(DailyWindowTest, StatusFiguresShowTheLastSecondOrADashWithoutABus) {

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cluster/runtime_tables.h"
+#include "monitor/log_store.h"
+
+namespace tarvek {
+
+// What Find looks for in the log: one of identifiers (given as such, or by a frame or signal
+// name of the description file), a data byte pattern, or a state.
+struct LogQuery {
+    enum class Kind { ids, bytes, state, errors, bus_sleep };
+    Kind kind = Kind::ids;
+    std::bitset<64> ids;
+    std::vector<int> bytes; // 0..255, or -1 for any byte
+    std::uint8_t state = 0;
+
+    bool matches(const LogStore& log, std::size_t row) const;
+};
+
+// A find text read into a query, or the reason it is none.
+struct ParsedFind {
+    std::optional<LogQuery> query;
+    std::string error;
+};
+
+// Reads "0x10" or "id 10" (hex), "bytes 01 ?? ff", a state ("NoAnswer", "Checksum"),
+// "errors" (every state but ok), "bus sleep", or a frame or signal name of `tables` (null
+// without a description file). Case does not matter except where the file's names differ by it.
+ParsedFind parse_find(std::string_view text, const RuntimeTables* tables);
+
+// The next matching row after `from` (or before it, backward), wrapping round the log and
+// reaching `from` itself last; without `from` the search starts at the first (or last) row.
+std::optional<std::size_t> find_row(const LogStore& log, const LogQuery& query,
+                                    std::optional<std::size_t> from, bool forward);
+// The same walk over `size` positions of any view (the filtered log): the first `hit`.
+std::optional<std::size_t> find_wrapping(std::size_t size, std::optional<std::size_t> from,
+                                         bool forward, const std::function<bool(std::size_t)>& hit);
+
+} // namespace tarvek

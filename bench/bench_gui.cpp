@@ -39,16 +39,7 @@ double thread_cpu_seconds() {
 }
 
 LinFrameRecord make_record(std::uint64_t i, std::int64_t stamp) {
-    LinFrameRecord r;
-    const std::uint8_t id = static_cast<std::uint8_t>(0x10 + i % 12);
-    r.port = 1;
-    r.header[1] = sync_byte;
-    r.header[2] = protected_id(id);
-    r.data_length = 8;
-    for (std::uint8_t b = 0; b < 8; ++b)
-        r.data[b] = static_cast<std::uint8_t>(i + b);
-    r.data[8] = enhanced_checksum(r.header[2], std::span(r.data, 8));
-    r.checksum_model = checksum_model::enhanced;
+    LinFrameRecord r = bench::busy_bus_frame(i);
     r.state = i % 97 == 0 ? frame_state::checksum : frame_state::ok;
     r.time_stamp = stamp;
     return r;

@@ -25,24 +25,10 @@ using namespace tarvek;
 
 namespace {
 
-LinFrameRecord frame(std::uint64_t n) {
-    LinFrameRecord r;
-    const auto id = static_cast<std::uint8_t>(0x10 + n % 12);
-    r.port = 1;
-    r.header[1] = sync_byte;
-    r.header[2] = protected_id(id);
-    r.data_length = 8;
-    for (std::uint8_t b = 0; b < 8; ++b)
-        r.data[b] = static_cast<std::uint8_t>(n + b);
-    r.data[8] = enhanced_checksum(r.header[2], std::span(r.data, 8));
-    r.checksum_model = checksum_model::enhanced;
-    return r;
-}
-
 bool write_capture(const std::string& path, std::uint64_t records) {
     PcapngWriter writer(std::fopen(path.c_str(), "wb"), 1'798'621'200'000'000);
     for (std::uint64_t n = 0; n < records; ++n)
-        if (!writer.write(frame(n), static_cast<double>(n) * 0.001)) return false;
+        if (!writer.write(bench::busy_bus_frame(n), static_cast<double>(n) * 0.001)) return false;
     return writer.finish();
 }
 

@@ -2,15 +2,34 @@
 
 #include <QApplication>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "app/demo_profile.h"
+#include "lin/lin_frame_record.h"
+#include "lin/lin_rules.h"
 
 namespace tarvek::bench {
+
+// Record `n` of a busy bus: twelve identifiers in turn, eight changing data bytes, enhanced.
+inline LinFrameRecord busy_bus_frame(std::uint64_t n) {
+    LinFrameRecord r;
+    const auto id = static_cast<std::uint8_t>(0x10 + n % 12);
+    r.port = 1;
+    r.header[1] = sync_byte;
+    r.header[2] = protected_id(id);
+    r.data_length = 8;
+    for (std::uint8_t b = 0; b < 8; ++b)
+        r.data[b] = static_cast<std::uint8_t>(n + b);
+    r.data[8] = enhanced_checksum(r.header[2], std::span(r.data, 8));
+    r.checksum_model = checksum_model::enhanced;
+    return r;
+}
 
 // The offscreen platform unless another one is asked for: the window benchmarks run without
 // a display.

@@ -24,8 +24,6 @@ class WholeFile {
 
     // False with "cannot write 'PATH': REASON" in `error`.
     bool open(const std::string& path, std::string& error);
-    // The open stream; it stays this object's unless release() hands it on.
-    std::FILE* stream() const { return stream_; }
     // Hands the stream to a writer that closes it itself; commit() then only syncs and renames.
     std::FILE* release();
     // Writes through the stream, keeping the system's reason of the first failure.
@@ -36,10 +34,10 @@ class WholeFile {
     bool commit(std::string& error, int failed_errno = 0);
     // The system's reason of the failure commit() or write() met; 0 for none.
     int error_number() const { return errno_; }
-    // Removes the temporary and leaves the target as it was.
-    void discard();
 
   private:
+    // Removes the temporary and leaves the target as it was.
+    void discard();
     std::string fail(int error_number);
 
     std::string target_;      // as named, for messages

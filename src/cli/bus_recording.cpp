@@ -11,13 +11,6 @@
 
 namespace tarvek::cli {
 
-namespace {
-std::string write_failure(const LiveOutput& output) {
-    const int reason = output.writer->error_number();
-    return "cannot write '" + output.path + "': " + std::strerror(reason != 0 ? reason : EIO);
-}
-} // namespace
-
 std::unique_ptr<RecordWriter> open_live_writer(const std::string& path, bool pcapng,
                                                std::string& error,
                                                const std::vector<std::string>& interface_names) {

@@ -24,11 +24,12 @@ bool lost_records_told(std::string_view command, std::uint64_t lost, std::ostrea
     return true;
 }
 
-namespace {
 std::string write_failure(const LiveOutput& output) {
     const int reason = output.writer->error_number();
     return "cannot write '" + output.path + "': " + std::strerror(reason != 0 ? reason : EIO);
 }
+
+namespace {
 
 // A port that is quiet holds the others' records back this long: longer than a record waits
 // for its time-out in the receive path, capped so that a long time-out keeps the stream live.

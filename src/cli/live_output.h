@@ -30,6 +30,9 @@ struct LiveOutput {
     std::unique_ptr<RecordWriter> writer;
 };
 
+// "cannot write 'PATH': REASON" for an output whose writer failed, with the system's reason.
+std::string write_failure(const LiveOutput& output);
+
 // What the live commands do with their transceiver's records: each one a JSON line on
 // `io.out` as it comes (with the description file's fields when `ldf` is given) and into every
 // output, flushed at once so a pipe sees it; until `count` records (0: no limit), Ctrl-C, a

@@ -1,6 +1,6 @@
 #include "lin/lin_rules.h"
 
-#include <cstdio>
+#include "lin/number_text.h"
 
 namespace tarvek {
 
@@ -102,12 +102,7 @@ std::uint32_t wire_bits(const LinFrameRecord& record, std::uint32_t break_bits,
 
 std::string hex_bytes(std::span<const std::uint8_t> bytes) {
     std::string out;
-    out.reserve(bytes.size() * 3);
-    char buf[4];
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(buf, sizeof buf, i ? " %02x" : "%02x", bytes[i]);
-        out += buf;
-    }
+    append_hex_list(out, bytes);
     return out;
 }
 

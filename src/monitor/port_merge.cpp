@@ -60,21 +60,23 @@ std::size_t PortMerge::pop_ready(std::vector<TraceEntry>& out, std::int64_t now,
         const bool ready =
             held_ >= limit_ || stamp <= others_latest(port) || stamp <= now - window_;
         if (!ready) break;
-        out.push_back(sources_[port].waiting.front());
-        sources_[port].waiting.pop_front();
-        --held_;
+        give(port, out);
         ++given;
     }
     return given;
+}
+
+void PortMerge::give(std::size_t port, std::vector<TraceEntry>& out) {
+    out.push_back(sources_[port].waiting.front());
+    sources_[port].waiting.pop_front();
+    --held_;
 }
 
 std::size_t PortMerge::pop_all(std::vector<TraceEntry>& out, std::size_t max) {
     take_queued();
     std::size_t given = 0;
     for (std::size_t port = oldest(); given < max && port != npos; port = oldest()) {
-        out.push_back(sources_[port].waiting.front());
-        sources_[port].waiting.pop_front();
-        --held_;
+        give(port, out);
         ++given;
         // Stopped queues are final, but may hold more than the limit: refill as it empties.
         if (held_ <= limit_ / 2) take_queued();

@@ -44,6 +44,8 @@ class PortMerge {
     void take_queued();
     // The port whose first waiting entry is the oldest; npos when none waits.
     std::size_t oldest() const;
+    // Moves the front entry of `port` into `out`.
+    void give(std::size_t port, std::vector<TraceEntry>& out);
     std::int64_t others_latest(std::size_t port) const;
 
     std::vector<Source> sources_;

@@ -268,18 +268,20 @@ bool SlaveSimulation::set_value(const std::string& signal, const std::string& te
     return set_signal(index, std::move(v), error);
 }
 
-bool SlaveSimulation::sends(int signal) const {
-    for (int f : frames_)
-        for (const RtPlacement& p : tables_.frames[static_cast<std::size_t>(f)].signals)
-            if (p.signal == signal) return true;
-    return false;
-}
-
-bool SlaveSimulation::set_signal(int signal, SignalValue value, std::string& error) {
+std::vector<int> SlaveSimulation::carriers_of(int signal) const {
     std::vector<int> carriers;
     for (int f : frames_)
         for (const RtPlacement& p : tables_.frames[static_cast<std::size_t>(f)].signals)
             if (p.signal == signal) carriers.push_back(f);
+    return carriers;
+}
+
+bool SlaveSimulation::sends(int signal) const {
+    return !carriers_of(signal).empty();
+}
+
+bool SlaveSimulation::set_signal(int signal, SignalValue value, std::string& error) {
+    const std::vector<int> carriers = carriers_of(signal);
     if (carriers.empty()) {
         error = "signal '" + tables_.signals[static_cast<std::size_t>(signal)].name +
                 "' is not sent by a simulated node";

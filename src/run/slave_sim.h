@@ -59,6 +59,8 @@ class SlaveSimulation final : private SlaveResponder::Handler {
     bool inject_fault(int frame, AnswerFault fault, std::uint32_t count);
 
   private:
+    // The simulated frames that carry `signal`.
+    std::vector<int> carriers_of(int signal) const;
     struct EventFrame {
         int id = 0;
         bool enhanced = true;

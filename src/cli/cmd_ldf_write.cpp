@@ -26,15 +26,6 @@ std::unique_ptr<LDF> read_ldf(const std::string& path, std::ostream& err) {
     return nullptr;
 }
 
-// Whether writing `out` would replace `in`: the same file, or the same path before it exists.
-bool same_file(const std::string& in, const std::string& out) {
-    std::error_code ec;
-    if (std::filesystem::equivalent(in, out, ec)) return true;
-    const auto a = std::filesystem::weakly_canonical(in, ec);
-    const auto b = std::filesystem::weakly_canonical(out, ec);
-    return !ec && a == b;
-}
-
 std::string change_json(const ldf::LdfChange& c) {
     const auto value = [](const std::optional<std::string>& v) {
         return v ? json_string(*v) : std::string("null");

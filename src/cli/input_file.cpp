@@ -42,9 +42,6 @@ bool open_input(const std::string& path, std::ifstream& file, std::string& reaso
     return false;
 }
 
-namespace {
-// One file by its inode when both exist (a hard link, a symlink), else by the path with every
-// folder link resolved (two outputs not made yet).
 bool same_file(const std::string& a, const std::string& b) {
     std::error_code ec;
     if (std::filesystem::equivalent(a, b, ec) && !ec) return true;
@@ -53,7 +50,6 @@ bool same_file(const std::string& a, const std::string& b) {
     const auto wb = std::filesystem::weakly_canonical(b, ec);
     return !ec && wa == wb;
 }
-} // namespace
 
 void refuse_outputs_over_inputs(const std::vector<std::string>& outputs,
                                 const std::vector<std::string>& inputs) {

@@ -27,6 +27,10 @@ std::string unread_file_message(const std::string& path, const ldf::LDF& file);
 
 // Throws UsageError when an output is one of the command's inputs, or two outputs are one file,
 // however the names reach it (./, hard links, symlinks): writing it would lose what it holds.
+// One file by its inode when both exist (a hard link, a symlink), else by the path with every
+// folder link resolved (two outputs not made yet).
+bool same_file(const std::string& a, const std::string& b);
+
 void refuse_outputs_over_inputs(const std::vector<std::string>& outputs,
                                 const std::vector<std::string>& inputs);
 

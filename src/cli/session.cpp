@@ -45,15 +45,10 @@ class JsonLinesRecorder final : public FileRecordWriter {
     std::unique_ptr<LdfFields> fields_;
 };
 
-bool ends_with(const std::string& text, std::string_view tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 } // namespace
 
 std::unique_ptr<RecordWriter> Session::open_recorder(const std::string& path, std::string& error) {
-    if (ends_with(path, ".jsonl") || ends_with(path, ".ndjson") || ends_with(path, ".json")) {
+    if (path.ends_with(".jsonl") || path.ends_with(".ndjson") || path.ends_with(".json")) {
         std::FILE* file = std::fopen(path.c_str(), "wb");
         if (!file) {
             error = "cannot write '" + path + "': " + std::strerror(errno);
@@ -61,7 +56,7 @@ std::unique_ptr<RecordWriter> Session::open_recorder(const std::string& path, st
         }
         return std::make_unique<JsonLinesRecorder>(file, file_ ? &tables_ : nullptr);
     }
-    if (!ends_with(path, ".pcapng") && !ends_with(path, ".pcap") && !ends_with(path, ".csv")) {
+    if (!path.ends_with(".pcapng") && !path.ends_with(".pcap") && !path.ends_with(".csv")) {
         error = "'" + path + "': a recording is .pcapng, .csv or .jsonl";
         return nullptr;
     }

@@ -13,6 +13,7 @@
 #include "diag/ldf_nodes.h"
 #include "diag/requests.h"
 #include "diag/transceiver_link.h"
+#include "lin/number_text.h"
 #include "sender/master_data.h"
 #include "sender/test_frames.h"
 #include "sender/test_sender.h"
@@ -25,8 +26,8 @@ namespace {
 using Type = JsonValue::Type;
 
 std::string number_text(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", v);
+    std::string text;
+    append_general(text, v, 10);
     return text;
 }
 

@@ -12,7 +12,7 @@ PortChoice::PortChoice(tarvek::TransceiverHost& host, QWidget* dialog)
     combo_ = new QComboBox(this);
     combo_->setObjectName("port_combo");
     auto* label = new QLabel("Port:", this);
-    label->setObjectName("port_label");
+    label->setObjectName("port_choice_label");
     label->setBuddy(combo_);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -53,6 +53,8 @@ class TwoPortHost : public TransceiverHost {
     ~TwoPortHost() override { ports_.clear(); }
 
     void open(std::uint8_t port) { set_transceiver_on(port, make_transceiver(settings_[port])); }
+    // The settings `port` opens with from now on.
+    PortSettings& settings(std::uint8_t port) { return settings_.at(port); }
     void close(std::uint8_t port) { set_transceiver_on(port, nullptr); }
 
     // Every byte written on the port's device since it was opened.
@@ -243,8 +245,13 @@ TEST_F(ToolPorts, TheTestDialogSendsOnTheChosenPortOnly) {
 }
 
 TEST_F(ToolPorts, DiagnosticsAsksOnTheChosenPortAndStopsWhenItCloses) {
+    // COM2 is a cluster's virtual bus: choosing it brings the nodes of its file.
+    host.settings(2).device = "virtual:" + demo_ldf;
+    host.open(2);
     DiagDlg dialog(host);
+    EXPECT_TRUE(dialog.nodes().empty());
     pick(dialog, "COM2");
+    EXPECT_EQ(dialog.nodes().size(), 3u);
     child<QLineEdit>(dialog, "nad_edit")->setText("0x20");
     QComboBox* service = child<QComboBox>(dialog, "service_combo");
     service->setCurrentIndex(service->findData("read-id"));

@@ -208,7 +208,7 @@ bool LinFileDlg::prepare(std::uint8_t port) {
         tarvek::run_port_settings(port_settings_, tables_->baud_rate());
     if (!bus || !bus->port_open() || bus->settings().baud_rate != settings.baud_rate ||
         bus->settings().device != settings.device) {
-        // The main window keeps the port, at the file's speed: its log and recording go on.
+        // The window keeps the port, at the file's speed: its log and recording go on.
         // The old transceiver lets go first: the port opens exclusively.
         replace_port(settings);
         reopened_ = true;

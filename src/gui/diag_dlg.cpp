@@ -14,6 +14,7 @@
 #include "device/device_text.h"
 #include "diag/frame_text.h"
 #include "diag/requests.h"
+#include "gui/port_choice.h"
 #include "ldf/ldf.h"
 #include "lin/lin_rules.h"
 
@@ -45,6 +46,7 @@ QString file_of_device(const std::string& device) {
 DiagDlg::DiagDlg(TransceiverHost& host, QWidget* parent) : QDialog(parent), host_(host) {
     setWindowTitle(QStringLiteral("Diagnostics"));
     setObjectName("diag_dlg");
+    port_ = new PortChoice(host_, this);
 
     file_label_ = new QLabel(QStringLiteral("no description file"));
     file_label_->setObjectName("file_label");
@@ -102,6 +104,7 @@ DiagDlg::DiagDlg(TransceiverHost& host, QWidget* parent) : QDialog(parent), host
     history_row->addWidget(resend_);
     history_row->addWidget(close);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(port_);
     layout->addLayout(form);
     layout->addLayout(send_row);
     layout->addWidget(new QLabel(QStringLiteral("Frames:")));
@@ -130,10 +133,16 @@ DiagDlg::DiagDlg(TransceiverHost& host, QWidget* parent) : QDialog(parent), host
     poll_timer_.setInterval(poll_period_ms);
     connect(&poll_timer_, &QTimer::timeout, this, &DiagDlg::poll);
 
-    const CTransceiver_Lin* bus = host_.transceiver();
+    load_port_file();
+    // Another bus, another cluster: the nodes of the file behind it, where there is one.
+    connect(port_, &PortChoice::port_chosen, this, &DiagDlg::load_port_file);
+}
+
+void DiagDlg::load_port_file() {
+    const CTransceiver_Lin* bus = port_->transceiver();
     const QString file =
         file_of_device(bus ? bus->settings().device : host_.main_settings().device);
-    if (!file.isEmpty()) load_file(file);
+    if (!file.isEmpty() && file != file_label_->text()) load_file(file);
 }
 
 DiagDlg::~DiagDlg() = default;
@@ -204,7 +213,7 @@ void DiagDlg::resend() {
 
 void DiagDlg::start(const Sent& sent) {
     if (job_) return;
-    CTransceiver_Lin* transceiver = host_.transceiver();
+    CTransceiver_Lin* transceiver = port_->transceiver();
     if (!transceiver || !transceiver->port_open()) {
         show_result(QStringLiteral("No port is open: choose one in Option > Setup Port"));
         return;
@@ -215,6 +224,7 @@ void DiagDlg::start(const Sent& sent) {
     show_result(QStringLiteral("Waiting for the answer..."));
     send_->setEnabled(false);
     resend_->setEnabled(false);
+    port_->set_locked(true);
     job_ = std::make_unique<diag::DiagJob>(*transceiver, SteadyClock::instance(),
                                            node ? node->timings : diag::DiagTimings{}, sent.nad,
                                            sent.message);
@@ -226,11 +236,14 @@ void DiagDlg::poll() {
 }
 
 void DiagDlg::bus_gone() {
-    if (!job_) return;
+    port_gone(host_.main_settings().port_number);
+}
+
+void DiagDlg::port_gone(std::uint8_t port) {
+    if (!job_ || port != port_->port()) return;
     poll_timer_.stop();
     job_.reset(); // cancels the exchange and waits for its thread, while the port is open
-    send_->setEnabled(true);
-    resend_->setEnabled(true);
+    end_job();
     show_result(QStringLiteral("The bus was let go: the request was cancelled."));
 }
 
@@ -238,8 +251,7 @@ void DiagDlg::finish() {
     poll_timer_.stop();
     const diag::DiagExchange x = job_->result();
     job_.reset();
-    send_->setEnabled(true);
-    resend_->setEnabled(true);
+    end_job();
     for (const diag::DiagFrame& f : x.sent)
         frames_->appendPlainText(frame_line(diag::master_request_id, f));
     for (const diag::DiagFrame& f : x.received)
@@ -252,6 +264,12 @@ void DiagDlg::finish() {
     history_.push_back(running_);
     history_list_->addItem(running_.label + QStringLiteral("  ->  ") + verdict);
     history_list_->setCurrentRow(history_list_->count() - 1);
+}
+
+void DiagDlg::end_job() {
+    send_->setEnabled(true);
+    resend_->setEnabled(true);
+    port_->set_locked(false);
 }
 
 void DiagDlg::show_result(const QString& text) {

@@ -17,10 +17,11 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class PortChoice;
 
 // LIN > "Diagnostics...": one request at a time to a node of a description file (or a NAD
-// typed in), by named service with its parameters or as raw bytes, through the main
-// window's transceiver, so the monitor goes on showing the bus. Shows the request and
+// typed in), by named service with its parameters or as raw bytes, through the chosen
+// port's transceiver, so the monitor goes on showing the bus. Shows the request and
 // response frames and the decoded answer, and keeps a history that can be sent again.
 class DiagDlg : public QDialog {
     Q_OBJECT
@@ -36,8 +37,11 @@ class DiagDlg : public QDialog {
 
     // Polls a running exchange; the dialog's timer calls it.
     void poll();
-    // The main window lets its transceiver go: a request under way is cancelled first.
+    // The main window lets its transceiver go: a request under way on the main port is
+    // cancelled first.
     void bus_gone();
+    // The window lets the transceiver of `port` go: a request under way on it is cancelled.
+    void port_gone(std::uint8_t port);
 
   private:
     struct Sent {
@@ -51,6 +55,8 @@ class DiagDlg : public QDialog {
     void resend();
     void start(const Sent& sent);
     void finish();
+    void end_job();
+    void load_port_file();
     void show_result(const QString& text);
     void choose_file();
 
@@ -61,6 +67,7 @@ class DiagDlg : public QDialog {
     Sent running_;
     QTimer poll_timer_;
 
+    PortChoice* port_;
     QLabel* file_label_;
     QComboBox* node_;
     QLineEdit* nad_;

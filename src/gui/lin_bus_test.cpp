@@ -13,6 +13,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "gui/port_choice.h"
+
 namespace {
 
 QPushButton* make_button(QWidget* parent, const char* text, const char* name) {
@@ -51,6 +53,7 @@ LinBusTest::LinBusTest(tarvek::TransceiverHost& host, QWidget* parent)
     : QDialog(parent), host_(host) {
     setWindowTitle("LIN TestRoutines");
     setObjectName("lin_bus_test");
+    port_ = new PortChoice(host_, this);
 
     identifier_ = new QLineEdit(this);
     identifier_->setObjectName("identifier");
@@ -121,6 +124,7 @@ LinBusTest::LinBusTest(tarvek::TransceiverHost& host, QWidget* parent)
     buttons->addWidget(cancel);
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(port_);
     layout->addLayout(top);
     layout->addLayout(data_row);
     layout->addWidget(parse_note_);
@@ -131,19 +135,21 @@ LinBusTest::LinBusTest(tarvek::TransceiverHost& host, QWidget* parent)
 
     second_copy_.setSingleShot(true);
     second_copy_.setInterval(second_copy_ms);
-    connect(&second_copy_, &QTimer::timeout, this,
-            [this] { show_outcome(sender_.send_second_copy(host_.transceiver())); });
+    // The copy goes to the port the first went to, whatever is chosen meanwhile.
+    connect(&second_copy_, &QTimer::timeout, this, [this] {
+        show_outcome(sender_.send_second_copy(host_.transceiver_on(second_copy_port_)));
+    });
 
     connect(master_data_, &QLineEdit::textChanged, this, &LinBusTest::parse_master_data);
     connect(format_, &QButtonGroup::idClicked, this, &LinBusTest::parse_master_data);
     connect(send_button, &QPushButton::clicked, this, &LinBusTest::send);
     connect(testframe, &QPushButton::clicked, this, [this] {
-        show_outcome(sender_.send_testframe(host_.transceiver(), checksum_model()));
+        show_outcome(sender_.send_testframe(port_->transceiver(), checksum_model()));
     });
     connect(wakeup, &QPushButton::clicked, this,
-            [this] { show_outcome(sender_.send_wakeup(host_.transceiver())); });
+            [this] { show_outcome(sender_.send_wakeup(port_->transceiver())); });
     connect(sleep, &QPushButton::clicked, this,
-            [this] { show_outcome(sender_.send_sleep(host_.transceiver())); });
+            [this] { show_outcome(sender_.send_sleep(port_->transceiver())); });
     connect(cancel, &QPushButton::clicked, this, &LinBusTest::reject);
 }
 
@@ -168,8 +174,11 @@ void LinBusTest::send() {
     request.length = length_->text().toUInt();
     request.model = checksum_model();
     request.twice = send_twice_->isChecked();
-    show_outcome(sender_.send(host_.transceiver(), request));
-    if (sender_.second_copy_pending()) second_copy_.start();
+    show_outcome(sender_.send(port_->transceiver(), request));
+    if (sender_.second_copy_pending()) {
+        second_copy_port_ = port_->port();
+        second_copy_.start();
+    }
 }
 
 void LinBusTest::show_outcome(tarvek::TestSender::Outcome outcome) {

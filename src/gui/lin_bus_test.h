@@ -10,9 +10,11 @@ class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class PortChoice;
 
-// The LIN test dialog ("LIN TestRoutines"): its buttons call TestSender on the main
-// window's transceiver; frames that come back show in the monitor views, not here.
+// The LIN test dialog ("LIN TestRoutines"): its buttons call TestSender on the transceiver of
+// the chosen port (the main window's with one port open); frames that come back show in the
+// monitor views, not here.
 class LinBusTest : public QDialog {
     Q_OBJECT
   public:
@@ -30,6 +32,8 @@ class LinBusTest : public QDialog {
     tarvek::TransceiverHost& host_;
     tarvek::TestSender sender_;
     QTimer second_copy_;
+    std::uint8_t second_copy_port_ = 0;
+    PortChoice* port_;
     QLineEdit* identifier_;
     QLineEdit* length_;
     QLineEdit* master_data_;

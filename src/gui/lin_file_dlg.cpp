@@ -21,6 +21,7 @@
 #include "cluster/runtime_tables.h"
 #include "cluster/signal_codec.h"
 #include "device/ldf_bus.h"
+#include "gui/port_choice.h"
 #include "gui/run_view_model.h"
 #include "gui/show_file_dlg.h"
 #include "ldf/ldf.h"
@@ -32,6 +33,7 @@
 namespace {
 
 constexpr const char* refused_text = "Errors - no 'description-file' running";
+constexpr const char* no_baud_text = "baudrate not possible with this computer";
 constexpr const char* no_port_text =
     "baudrate not possible with this computer\nno 'description-file' running";
 
@@ -86,6 +88,7 @@ LinFileDlg::LinFileDlg(tarvek::TransceiverHost& host, std::vector<tarvek::LinFra
       tables_(std::make_unique<tarvek::RuntimeTables>()) {
     setWindowTitle("LIN description file Monitor");
     setObjectName("lin_file_dlg");
+    port_ = new PortChoice(host_, this);
 
     model_ = new RunViewModel(this);
     model_->set_edit_handler(
@@ -120,6 +123,7 @@ LinFileDlg::LinFileDlg(tarvek::TransceiverHost& host, std::vector<tarvek::LinFra
     note_->setObjectName("note");
     note_->setStyleSheet("color: #b00000");
 
+    connect(port_, &PortChoice::port_chosen, this, &LinFileDlg::move_run);
     connect(start_stop_, &QPushButton::clicked, this, &LinFileDlg::start_stop);
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     connect(schedule_, &QComboBox::currentIndexChanged, this, &LinFileDlg::schedule_selected);
@@ -147,6 +151,7 @@ LinFileDlg::LinFileDlg(tarvek::TransceiverHost& host, std::vector<tarvek::LinFra
     status->addWidget(received_, 1);
     status->addWidget(note_);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(port_);
     layout->addLayout(controls);
     layout->addWidget(frames_, 1);
     layout->addLayout(status);
@@ -161,7 +166,6 @@ bool LinFileDlg::begin() {
     if (begun_) return run_ != nullptr;
     begun_ = true;
     tables_->error_bits = tarvek::rt_error::not_converted;
-    main_settings_ = host_.main_settings();
     trace_.clear();
 
     const QString path = hooks_.choose_file(parentWidget());
@@ -175,36 +179,95 @@ bool LinFileDlg::begin() {
         return false;
     }
 
-    const tarvek::PortSettings settings =
-        tarvek::run_port_settings(main_settings_, tables_->baud_rate());
-    tarvek::CTransceiver_Lin* bus = host_.transceiver();
-    if (!bus || !bus->port_open() || bus->settings().baud_rate != settings.baud_rate ||
-        bus->settings().device != settings.device) {
-        // The main window keeps the port, at the file's speed: its log and recording go on.
-        // The old transceiver lets go first: the port opens exclusively.
-        host_.set_transceiver(nullptr);
-        host_.set_transceiver(host_.make_transceiver(settings));
-        reopened_ = true;
-        bus = host_.transceiver();
-        if (!bus || !bus->port_open()) {
-            refuse(no_port_text);
-            return false;
-        }
-    }
-    bus_ = bus;
-    run_ = std::make_unique<tarvek::ScheduleRun>(*tables_, *bus_, tarvek::SteadyClock::instance());
-    run_->select_schedule(0);
-    run_->set_one_turn(one_turn_->isChecked());
     {
         const QSignalBlocker block(schedule_);
         for (const tarvek::RtSchedule& s : tables_->schedules)
             schedule_->addItem(QString::fromStdString(s.name));
         schedule_->setCurrentIndex(0);
     }
+    if (!prepare(port_->port())) {
+        refuse(no_port_text);
+        return false;
+    }
     rebuild_view();
     update_state();
     display_timer_.start();
     return true;
+}
+
+bool LinFileDlg::prepare(std::uint8_t port) {
+    tarvek::CTransceiver_Lin* bus = host_.transceiver_on(port);
+    if (port == host_.main_settings().port_number)
+        port_settings_ = host_.main_settings();
+    else if (bus)
+        port_settings_ = bus->settings();
+    else
+        return false; // closed meanwhile: no settings to open it with
+    run_port_ = port;
+    const tarvek::PortSettings settings =
+        tarvek::run_port_settings(port_settings_, tables_->baud_rate());
+    if (!bus || !bus->port_open() || bus->settings().baud_rate != settings.baud_rate ||
+        bus->settings().device != settings.device) {
+        // The window keeps the port, at the file's speed: its log and recording go on.
+        // The old transceiver lets go first: the port opens exclusively.
+        replace_port(settings);
+        reopened_ = true;
+        bus = host_.transceiver_on(port);
+        if (!bus || !bus->port_open()) return false;
+    }
+    bus_ = bus;
+    run_ = std::make_unique<tarvek::ScheduleRun>(*tables_, *bus_, tarvek::SteadyClock::instance());
+    run_->select_schedule(std::max(schedule_->currentIndex(), 0));
+    run_->set_one_turn(one_turn_->isChecked());
+    return true;
+}
+
+void LinFileDlg::replace_port(const tarvek::PortSettings& settings) {
+    replacing_ = true;
+    host_.set_transceiver_on(run_port_, nullptr);
+    host_.set_transceiver_on(run_port_, host_.make_transceiver(settings));
+    replacing_ = false;
+}
+
+void LinFileDlg::release() {
+    display_timer_.stop();
+    if (run_) {
+        run_->stop();
+        show_outcomes(); // the answer to the last frame sent
+    }
+    model_->set_view(nullptr);
+    view_.reset();
+    run_.reset(); // lets go of the bus before the window's port may change
+    bus_ = nullptr;
+}
+
+void LinFileDlg::move_run(std::uint8_t port) {
+    if (!begun_ || finished_ || moving_ || (run_ && port == run_port_)) return;
+    moving_ = true;
+    const std::uint8_t before = run_ ? run_port_ : 0;
+    release();
+    restore_port();
+    if (prepare(port)) {
+        note_->clear();
+    } else {
+        // That port cannot take the run: it gets its own settings back, the run goes back.
+        restore_port();
+        note_->setText(QString::fromUtf8(no_baud_text));
+        if (before && port_->choose(before) && !prepare(before)) restore_port();
+    }
+    moving_ = false;
+    rebuild_view();
+    update_state();
+    if (run_) display_timer_.start();
+}
+
+void LinFileDlg::port_gone(std::uint8_t port) {
+    // The run's own reopening is no departure.
+    if (replacing_ || !run_ || port != run_port_) return;
+    release();
+    reopened_ = false; // the window closed it: it stays closed
+    note_->setText("The port was let go: the run was stopped.");
+    update_state();
 }
 
 int LinFileDlg::exec() {
@@ -219,32 +282,23 @@ void LinFileDlg::done(int result) {
 
 void LinFileDlg::refuse(const char* text) {
     finished_ = true;
-    // The main port is back before the user reads why.
-    restore_main();
+    // The port is back before the user reads why.
+    restore_port();
     hooks_.show_error(parentWidget(), QString::fromUtf8(text));
     QDialog::done(QDialog::Rejected);
 }
 
-void LinFileDlg::restore_main() {
+void LinFileDlg::restore_port() {
     if (!reopened_) return;
     reopened_ = false;
-    host_.set_transceiver(nullptr);
-    host_.set_transceiver(host_.make_transceiver(main_settings_));
+    replace_port(port_settings_);
 }
 
 void LinFileDlg::finish() {
     if (finished_ || !begun_) return;
     finished_ = true;
-    display_timer_.stop();
-    if (run_) {
-        run_->stop();
-        show_outcomes(); // the answer to the last frame sent
-    }
-    model_->set_view(nullptr);
-    view_.reset();
-    run_.reset(); // lets go of the bus before the main window's port may change
-    bus_ = nullptr;
-    restore_main();
+    release();
+    restore_port();
 }
 
 void LinFileDlg::start_stop() {
@@ -297,6 +351,7 @@ void LinFileDlg::show_outcomes() {
 void LinFileDlg::update_state() {
     const bool running = run_ && run_->running();
     state_->setText(running ? "Running" : "Stopped");
+    port_->set_locked(running);
 }
 
 bool LinFileDlg::edit_value(int row, const QString& text) {

@@ -15,12 +15,14 @@
 
 #include "app/id_filter_text.h"
 #include "device/device_text.h"
+#include "gui/port_choice.h"
 
 using namespace tarvek;
 
 ReplayDlg::ReplayDlg(TransceiverHost& host, const std::string& path, QWidget* parent)
     : QDialog(parent), host_(host), path_(path) {
     setWindowTitle(QStringLiteral("Replay"));
+    port_ = new PortChoice(host_, this);
     speed_ = new QDoubleSpinBox(this);
     speed_->setObjectName("spin_speed");
     speed_->setRange(0.01, 100.0);
@@ -50,6 +52,7 @@ ReplayDlg::ReplayDlg(TransceiverHost& host, const std::string& path, QWidget* pa
     buttons->addWidget(start_button_);
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(port_);
     layout->addLayout(form);
     layout->addWidget(progress_);
     layout->addLayout(buttons);
@@ -70,7 +73,7 @@ void ReplayDlg::toggle() {
         stop(QStringLiteral("Stopped after %1 frames").arg(queue_->sent_count()));
         return;
     }
-    CTransceiver_Lin* transceiver = host_.transceiver();
+    CTransceiver_Lin* transceiver = port_->transceiver();
     if (!transceiver || !transceiver->port_open()) {
         status_->setText(QStringLiteral("The port is not open."));
         return;
@@ -98,6 +101,7 @@ void ReplayDlg::toggle() {
     }
     queue_ = std::make_unique<ReplayQueue>(*reader_, options, transceiver->settings().baud_rate);
     start_ = SteadyClock::instance().now();
+    port_->set_locked(true);
     start_button_->setText(QStringLiteral("&Stop"));
     status_->setText(QStringLiteral("Replaying..."));
     timer_.start(1);
@@ -106,7 +110,7 @@ void ReplayDlg::toggle() {
 
 void ReplayDlg::step() {
     if (!queue_) return;
-    CTransceiver_Lin* transceiver = host_.transceiver();
+    CTransceiver_Lin* transceiver = port_->transceiver();
     if (!transceiver) {
         stop(QStringLiteral("The bus was taken by another dialog."));
         return;
@@ -134,12 +138,17 @@ void ReplayDlg::stop(const QString& status) {
     timer_.stop();
     queue_.reset();
     reader_.reset();
+    port_->set_locked(false);
     start_button_->setText(QStringLiteral("&Start"));
     status_->setText(status);
 }
 
 void ReplayDlg::bus_gone() {
-    if (replaying())
+    port_gone(host_.main_settings().port_number);
+}
+
+void ReplayDlg::port_gone(std::uint8_t port) {
+    if (replaying() && port == port_->port())
         stop(QStringLiteral("The bus was let go after %1 frames").arg(queue_->sent_count()));
 }
 

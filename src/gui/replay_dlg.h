@@ -16,8 +16,9 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class PortChoice;
 
-// LIN > "Replay...": sends a capture's frames through the main window's transceiver as bus
+// LIN > "Replay...": sends a capture's frames through the chosen port's transceiver as bus
 // master, with the capture's timing, while the monitor shows what the bus gives back.
 // Speed, the identifiers sent ("ID-Filter" form: "10 21 30-33", empty for all) and whole
 // frames for a bus without its slaves are chosen before Start.
@@ -30,8 +31,10 @@ class ReplayDlg : public QDialog {
     bool replaying() const { return queue_ != nullptr; }
     // One tick of the replay clock: every send that is due goes out.
     void step();
-    // The main window lets its transceiver go: a replay under way stops.
+    // The main window lets its transceiver go: a replay under way on the main port stops.
     void bus_gone();
+    // The window lets the transceiver of `port` go: a replay under way on it stops.
+    void port_gone(std::uint8_t port);
 
   private:
     void toggle();
@@ -44,6 +47,7 @@ class ReplayDlg : public QDialog {
     std::int64_t start_ = 0;
     bool clash_told_ = false; // the bus's own master or slaves are named once
     QTimer timer_;
+    PortChoice* port_;
     QDoubleSpinBox* speed_;
     QLineEdit* only_;
     QCheckBox* whole_;

@@ -11,6 +11,7 @@
 #include "cluster/ldf_convert.h"
 #include "cluster/signal_codec.h"
 #include "device/device_text.h"
+#include "gui/port_choice.h"
 
 using namespace tarvek;
 
@@ -18,6 +19,7 @@ SimulateDlg::SimulateDlg(TransceiverHost& host, const std::string& path, QWidget
     : QDialog(parent), host_(host), file_(std::make_unique<ldf::LDF>(path, false)) {
     setWindowTitle(QStringLiteral("Simulate nodes"));
     tables_ = convert_ldf(*file_);
+    port_ = new PortChoice(host_, this);
 
     nodes_ = new QListWidget(this);
     nodes_->setObjectName("list_nodes");
@@ -60,6 +62,7 @@ SimulateDlg::SimulateDlg(TransceiverHost& host, const std::string& path, QWidget
     buttons->addWidget(start_);
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(port_);
     layout->addLayout(top);
     layout->addLayout(buttons);
 
@@ -157,7 +160,7 @@ void SimulateDlg::toggle() {
         stop();
         return;
     }
-    CTransceiver_Lin* t = host_.transceiver();
+    CTransceiver_Lin* t = port_->transceiver();
     if (!sim_ || t == nullptr) {
         status_->setText(QStringLiteral("No port to answer on."));
         return;
@@ -169,23 +172,31 @@ void SimulateDlg::toggle() {
     }
     t->set_responder(&sim_->responder());
     responding_ = t;
+    responding_port_ = port_->port();
+    port_->set_locked(true);
     start_->setText(QStringLiteral("&Stop"));
     status_->setText(QStringLiteral("Answering the headers of %1 frames.")
                          .arg(static_cast<int>(sim_->frames().size())));
 }
 
 void SimulateDlg::bus_gone() {
-    if (!simulating()) return;
+    port_gone(host_.main_settings().port_number);
+}
+
+void SimulateDlg::port_gone(std::uint8_t port) {
+    if (!simulating() || port != responding_port_) return;
     stop();
     status_->setText(QStringLiteral("The bus was let go: Start answers on the new one."));
 }
 
 void SimulateDlg::stop() {
     if (responding_) {
-        // The main window may have replaced its transceiver meanwhile: only the one that
-        // answers is told to stop.
-        if (host_.transceiver() == responding_) responding_->set_responder(nullptr);
+        // The main window may have replaced the port's transceiver meanwhile: only the one
+        // that answers is told to stop.
+        if (host_.transceiver_on(responding_port_) == responding_)
+            responding_->set_responder(nullptr);
         responding_ = nullptr;
+        port_->set_locked(false);
     }
     if (start_) start_->setText(QStringLiteral("&Start"));
 }

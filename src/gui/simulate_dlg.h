@@ -14,8 +14,9 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QTableWidget;
+class PortChoice;
 
-// "Simulate nodes": the main window's transceiver answers the headers of the frames that the
+// "Simulate nodes": the chosen port's transceiver answers the headers of the frames that the
 // checked slave nodes of a description file publish, while the monitor goes on showing the
 // bus. Signal values are edited in place; each answered frame shows its count and latency.
 class SimulateDlg : public QDialog {
@@ -25,8 +26,10 @@ class SimulateDlg : public QDialog {
     ~SimulateDlg() override;
 
     bool simulating() const { return responding_ != nullptr; }
-    // The main window lets its transceiver go: its answers stop with it.
+    // The main window lets its transceiver go: answers on the main port stop with it.
     void bus_gone();
+    // The window lets the transceiver of `port` go: answers on it stop with it.
+    void port_gone(std::uint8_t port);
 
   private:
     void rebuild();
@@ -41,10 +44,12 @@ class SimulateDlg : public QDialog {
     tarvek::RuntimeTables tables_;
     std::unique_ptr<tarvek::SlaveSimulation> sim_;
     tarvek::CTransceiver_Lin* responding_ = nullptr;
+    std::uint8_t responding_port_ = 0;
     bool clash_told_ = false;      // the bus's own answers are named once, at the first start
     std::vector<int> signal_rows_; // signal index of each row of the signal table
     bool filling_ = false;
     QTimer figures_timer_;
+    PortChoice* port_;
     QListWidget* nodes_;
     QTableWidget* signals_;
     QTableWidget* frames_;

@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a description file from memory: no crash, hang or leak. The
 // first byte also picks the line-strict mode, so that both ways of treating line breaks
-// are explored. The short paths for plain statements must give what the general one gives.
+// are explored.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,15 +8,11 @@
 
 #include "ldf/ldf.h"
 #include "ldf/text_encoding.h"
-#include "model_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     const bool strict = size > 0 && (data[0] & 0x80) != 0;
-    const auto general = tarvek::ldf::LDF::from_text(text, "fuzz.ldf", strict, false);
     const auto file = tarvek::ldf::LDF::from_text(std::move(text), "fuzz.ldf", strict);
-    if (tarvek::ldf::test::model_text(*file) != tarvek::ldf::test::model_text(*general))
-        std::abort();
     const auto lines = static_cast<std::int32_t>(file->text.size() + 1);
     // Messages quote the text (a garbage note its first characters): UTF-8 as well.
     for (const auto& e : file->errors)

@@ -42,10 +42,9 @@ class LDF : public Parser {
     // one that is no regular file, or is larger than max_file_size) leaves one FileError that
     // says so and `file_read` false.
     LDF(const std::string& path, bool line_strict);
-    // The same reading from a text in memory; `name` stands in for the path. `plain_paths`
-    // false reads every statement by the general path (see Parser::plain_paths).
+    // The same reading from a text in memory; `name` stands in for the path.
     static std::unique_ptr<LDF> from_text(std::string text, std::string name = "<memory>",
-                                          bool line_strict = false, bool plain_paths = true);
+                                          bool line_strict = false);
     ~LDF() override;
 
     bool header_valid = false;
@@ -110,7 +109,7 @@ class LDF : public Parser {
 
   private:
     struct FromText {};
-    LDF(FromText, std::string text, std::string name, bool line_strict, bool plain_paths);
+    LDF(FromText, std::string text, std::string name, bool line_strict);
 
     bool read_file();
     // Keeps `data` as the text (NUL bytes reported and made blanks); false when it is empty.
@@ -138,8 +137,6 @@ class LDF : public Parser {
     void read_slaves(std::size_t& pos);
     void read_signals(std::size_t& pos);
     void read_signal(std::size_t& pos, std::string name);
-    // The short path of read_signal for a plain statement; false (nothing done) for another.
-    bool read_plain_signal(std::size_t& pos, std::string& name, std::int32_t line);
     void read_frames(std::size_t& pos);
     void read_frame(std::size_t& pos, std::string name);
     void read_signal_list(std::size_t& pos, SignalLayout& layout);
@@ -151,8 +148,6 @@ class LDF : public Parser {
     void read_representations(std::size_t& pos);
     void read_schedules(std::size_t& pos);
     void read_schedule_entries(std::size_t& pos, Schedule& table);
-    // The short path of read_schedule_entries for a plain frame entry at `pos`.
-    bool read_plain_frame_entry(std::size_t& pos, Schedule& table);
     std::unique_ptr<Command> read_command_arguments(std::size_t& pos, const CommandWord& word);
     void read_encodings(std::size_t& pos);
     void read_encoding_values(std::size_t& pos, Sig_Encoding& encoding);
@@ -219,8 +214,6 @@ class LDF : public Parser {
     using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
     NameSet node_att_names_, event_names_, sporadic_names_, address_names_, configuration_names_;
     std::vector<ListItem> list_;
-    // The items of the plain statement being read, made once.
-    PlainList plain_list_;
     // Lines of the header assignments, 0 while not read.
     std::int32_t protocol_line_ = 0, language_line_ = 0, speed_line_ = 0, master_line_ = 0;
     std::vector<std::size_t> section_ends_;

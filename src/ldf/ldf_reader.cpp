@@ -83,16 +83,13 @@ LDF::LDF(const std::string& file_path, bool strict) : Parser(strict) {
     if (read_file()) parse();
 }
 
-LDF::LDF(FromText, std::string source, std::string name, bool strict, bool plain_paths)
-    : Parser(strict, plain_paths) {
+LDF::LDF(FromText, std::string source, std::string name, bool strict) : Parser(strict) {
     path = std::move(name);
     if (take_text(std::move(source))) parse();
 }
 
-std::unique_ptr<LDF> LDF::from_text(std::string source, std::string name, bool strict,
-                                    bool plain_paths) {
-    return std::unique_ptr<LDF>(
-        new LDF(FromText{}, std::move(source), std::move(name), strict, plain_paths));
+std::unique_ptr<LDF> LDF::from_text(std::string source, std::string name, bool strict) {
+    return std::unique_ptr<LDF>(new LDF(FromText{}, std::move(source), std::move(name), strict));
 }
 
 // Deletes the collections in the order in which the model lists them; the error records

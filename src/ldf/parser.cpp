@@ -14,8 +14,7 @@ bool is_space_or_tab(char c) {
 }
 } // namespace
 
-Parser::Parser(bool line_strict, bool plain_paths)
-    : line_strict(line_strict), plain_paths(plain_paths) {}
+Parser::Parser(bool line_strict) : line_strict(line_strict) {}
 
 void Parser::set_text(std::string new_text) {
     text = std::move(new_text);
@@ -305,24 +304,6 @@ std::size_t skip_while(const std::string& text, std::size_t i, std::size_t n, co
 
 std::size_t Parser::plain_run_end(std::size_t pos) const {
     return skip_while(text, pos, text.size(), char_sets.strict_plain);
-}
-
-bool Parser::scan_plain_list(std::size_t pos, PlainList& list) const {
-    list.count = 0;
-    for (std::size_t i = pos;;) {
-        const std::size_t start = skip_spaces(i);
-        i = plain_run_end(start);
-        if (i == start || list.count == list.items.size()) return false;
-        list.items[list.count++] = std::string_view(text).substr(start, i - start);
-        i = skip_spaces(i);
-        if (i >= text.size()) return false;
-        if (text[i] == ';') {
-            list.end = i;
-            return true;
-        }
-        if (text[i] != ',') return false;
-        ++i;
-    }
 }
 
 // Commas inside comments and quoted texts are none, and a terminator there ends nothing.

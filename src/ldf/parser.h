@@ -21,7 +21,7 @@ namespace tarvek::ldf {
 // every problem becomes a FileError while scanning goes on.
 class Parser {
   public:
-    explicit Parser(bool line_strict, bool plain_paths = true);
+    explicit Parser(bool line_strict);
     virtual ~Parser() = default;
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
@@ -29,10 +29,6 @@ class Parser {
     std::string path;
     std::string text;
     bool line_strict;
-    // Plain statements (items of plain characters between spaces, commas and the ';', on one
-    // line, without comments, quotes or braces) take a short path that gives what the general
-    // one gives; off only to compare the two.
-    bool plain_paths;
     std::vector<std::unique_ptr<FileError>> errors;
 
     // Replaces the text; drops the line index and the count caches built for the old one.
@@ -92,20 +88,6 @@ class Parser {
     }
     // The end of the run of plain item characters (letters, digits, '-', '.', '_') from `pos`.
     std::size_t plain_run_end(std::size_t pos) const;
-    // The first position from `pos` on that is no space or tab.
-    std::size_t skip_spaces(std::size_t pos) const {
-        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
-            ++pos;
-        return pos;
-    }
-    // A plain list "a, b , c ;" from `pos`: the items as views into the text and the position
-    // of its ';'. False for anything else, and for more items than `items` holds.
-    struct PlainList {
-        std::array<std::string_view, 16> items;
-        std::size_t count = 0;
-        std::size_t end = 0;
-    };
-    bool scan_plain_list(std::size_t pos, PlainList& list) const;
     bool strip_ticks(std::size_t pos, std::string& value);
     bool strip_ticks_trimmed(std::size_t pos, std::string& value);
     float parse_version(std::size_t pos, const std::string& value);

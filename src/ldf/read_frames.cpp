@@ -70,22 +70,8 @@ void LDF::read_signal_list(std::size_t& pos, SignalLayout& layout) {
     if (const std::int32_t entries = count_to_close(pos); entries > 0 && entries <= 64)
         layout.reserve(layout.signal_names.size() + static_cast<std::size_t>(entries));
     std::string word;
-    PlainList entry;
     for (++pos; pos < text.size() && text[pos] != '}'; ++pos) {
         if (at_blank(pos)) continue;
-        // "signal, offset ;" of plain items, read at once.
-        if (plain_paths && word.empty() && scan_plain_list(pos, entry) && entry.count == 2) {
-            const std::int32_t line = line_of(pos);
-            pos = entry.end;
-            std::string signal(entry.items[0]);
-            if (!first_placement(signal)) {
-                add_error(pos, Msg::signal_here);
-                continue;
-            }
-            const std::size_t index = layout.add_signal(std::move(signal), entry.items[1]);
-            layout.signal_lines[index] = line;
-            continue;
-        }
         if (text[pos] != ',') {
             // A run of plain characters can end no name: it goes in at once.
             const std::size_t end = std::max(plain_run_end(pos), pos + 1);

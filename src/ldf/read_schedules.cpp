@@ -118,7 +118,6 @@ void LDF::read_schedule_entries(std::size_t& pos, Schedule& table) {
     std::string word;
     for (++pos; pos < text.size() && text[pos] != '}'; ++pos) {
         if (at_blank(pos)) continue;
-        if (plain_paths && word.empty() && read_plain_frame_entry(pos, table)) continue;
         const char c = text[pos];
         if (c == ';') {
             if (!word.empty()) add_error(pos, Msg::delay_keyword);
@@ -181,47 +180,6 @@ void LDF::read_schedule_entries(std::size_t& pos, Schedule& table) {
         table.entries.push_back(std::move(entry));
     }
     if (!word.empty()) add_error(pos, Msg::garbage_in_block);
-}
-
-// "frame delay 10 ms;" with spaces or tabs between the parts (or without its unit, an
-// error), read in one pass; false, with nothing done, for any other entry.
-bool LDF::read_plain_frame_entry(std::size_t& pos, Schedule& table) {
-    const std::size_t n = text.size();
-    std::size_t end = pos;
-    while (end < n && identifier_char(text[end]))
-        ++end;
-    const std::string_view frame = std::string_view(text).substr(pos, end - pos);
-    if (frame.empty()) return false;
-    for (const CommandWord& w : command_words)
-        if (frame == w.word) return false;
-    const std::size_t keyword = skip_spaces(end);
-    if (keyword == end || text.compare(keyword, 5, "delay") != 0) return false;
-    const std::size_t number = skip_spaces(keyword + 5);
-    std::size_t number_end = number;
-    while (number_end < n && digit(text[number_end]))
-        ++number_end;
-    if (number == keyword + 5 || number_end == number) return false;
-    const std::size_t unit = skip_spaces(number_end);
-    // "frame delay 10 ;": the unit is missing.
-    if (unit < n && text[unit] == ';') {
-        add_error(unit, Msg::delay_not_found);
-        pos = unit;
-        return true;
-    }
-    if (text.compare(unit, 2, "ms") != 0) return false;
-    const std::size_t semicolon = skip_spaces(unit + 2);
-    if (semicolon >= n || text[semicolon] != ';') return false;
-
-    const std::int32_t line = line_of(pos);
-    pos = semicolon;
-    std::int32_t delay = 0;
-    if (!accept_delay(pos, std::string_view(text).substr(number, number_end - number), delay))
-        return true;
-    auto entry =
-        std::make_unique<ScheduleEntry>(delay, std::make_unique<NormalFrame>(std::string(frame)));
-    entry->line = line;
-    table.entries.push_back(std::move(entry));
-    return true;
 }
 
 // { a, b, ... } of a command entry. An entry with the wrong number of arguments, or with

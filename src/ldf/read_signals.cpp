@@ -15,7 +15,6 @@ void LDF::read_signal(std::size_t& pos, std::string name) {
     const std::int32_t line = line_of(pos);
     bool name_ok = !name.empty() && check_spaces(pos - 1, name);
     if (name.empty()) add_error(pos, Msg::false_parameters);
-    if (name_ok && plain_paths && read_plain_signal(pos, name, line)) return;
     const std::int32_t commas = count_to_semicolon(pos);
     if (commas < 0) {
         add_error(pos, Msg::no_line_end);
@@ -82,33 +81,6 @@ void LDF::read_signal(std::size_t& pos, std::string name) {
         signals.pop_back();
         add_error(pos, Msg::identical_slaves);
     }
-}
-
-// "name : size, init, publisher, subscriber, ... ;" of plain items: what the general path
-// makes of it without an error, read in one pass.
-bool LDF::read_plain_signal(std::size_t& pos, std::string& name, std::int32_t line) {
-    PlainList& list = plain_list_;
-    if (!scan_plain_list(pos + 1, list)) return false;
-    // Size, initial value and publisher at least.
-    if (list.count < 3) {
-        add_error(pos, Msg::parameter_count);
-        pos = list.end;
-        return true;
-    }
-    auto signal = std::make_unique<Signal>(std::move(name));
-    signal->line = line;
-    signal->add_item(list.items[0]);
-    signal->add_item(list.items[1]);
-    signal->subscribers.reserve(list.count - 3);
-    for (std::size_t i = 2; i < list.count; ++i)
-        signal->add_item(list.items[i]);
-    pos = list.end;
-    signals.push_back(std::move(signal));
-    if (!signal_index_.insert(signals.size() - 1)) {
-        signals.pop_back();
-        add_error(pos, Msg::identical_slaves);
-    }
-    return true;
 }
 
 void LDF::read_representations(std::size_t& pos) {

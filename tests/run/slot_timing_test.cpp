@@ -164,6 +164,27 @@ TEST(SlotTiming, ALateSlotIsSentAndTheSlotsAfterItKeepTheirFullDelay) {
     }
 }
 
+// Up to half a millisecond late is jitter: the grid holds and the next slot keeps its time.
+// Later than that, the late slot becomes the reference for the slots after it.
+TEST(SlotTiming, OnlyASlotMoreThanHalfAMillisecondLateMovesTheSlotsAfterIt) {
+    struct Case {
+        std::int64_t late_us;
+        bool moves;
+    };
+    const Case cases[] = {{100, false}, {500, false}, {501, true}, {1'000, true}, {4'900, true}};
+    for (const Case& c : cases) {
+        TimingRig rig;
+        rig.clock.late = [&c](int n) { return n == 4 ? c.late_us : 0; };
+        rig.run_turns(3);
+        ASSERT_EQ(rig.sends.size(), 9u) << c.late_us << " us late";
+        EXPECT_EQ(rig.sends[4].first, ideal_us(4) + c.late_us) << c.late_us << " us late";
+        const std::int64_t shift = c.moves ? c.late_us : 0;
+        for (std::size_t i = 5; i < rig.sends.size(); ++i)
+            EXPECT_EQ(rig.sends[i].first, ideal_us(i) + shift)
+                << "slot " << i << " after one " << c.late_us << " us late";
+    }
+}
+
 TEST(SlotTiming, ATableSwitchTakesEffectAtTheNextSlotBoundary) {
     TimingRig rig;
     ASSERT_NE(rig.device, nullptr); // opened with the transceiver

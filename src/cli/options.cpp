@@ -110,7 +110,7 @@ std::string help_text(std::string_view before, std::initializer_list<OptionTable
     const auto head = [](const Option& o) {
         return "  " + std::string(o.name) + (o.value.empty() ? "" : " ") + std::string(o.value);
     };
-    std::size_t column = 16; // the column of most commands' options, however short
+    std::size_t column = 18; // the column of most commands' options, however short
     for (const OptionTable table : tables)
         for (const Option& o : table)
             column = std::max(column, head(o).size() + 2);

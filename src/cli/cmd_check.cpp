@@ -1,6 +1,5 @@
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <sys/stat.h>
@@ -242,8 +241,7 @@ int run_check(std::vector<std::string> raw, Io io) {
     CheckOptions options;
     if (auto v = args.decimal("--tolerance-ms")) options.tolerance_ms = *v;
     const double duration = args.decimal("--duration").value_or(0);
-    std::optional<std::uint8_t> port;
-    if (auto v = args.number("--port")) port = static_cast<std::uint8_t>(*v);
+    const std::optional<std::uint8_t> port = args.port();
     const std::vector<std::string>& rest = args.positional();
     if (rest.size() != 1) throw UsageError{"check: one CAPTURE or DEVICE"};
     if (!ldf_path) throw UsageError{"check: --ldf FILE.ldf is needed"};

@@ -300,7 +300,7 @@ int run_decode(std::vector<std::string> raw, Io io) {
     const ParsedOptions args = parse_options(decode_options, std::move(raw));
     PortSettings settings;
     if (auto v = args.number("--timeout")) settings.timeout_ms = static_cast<std::uint32_t>(*v);
-    if (auto v = args.number("--port")) settings.port_number = static_cast<std::uint8_t>(*v);
+    if (auto v = args.port()) settings.port_number = *v;
     if (auto v = args.baud()) settings.baud_rate = *v;
     const std::optional<std::string> ldf_path = args.text("--ldf");
     const std::vector<std::string>& rest = args.positional();

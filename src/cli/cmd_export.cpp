@@ -179,8 +179,7 @@ int run_export(std::vector<std::string> raw, Io io) {
     const std::optional<std::string> ldf_path = args.text("--ldf");
     const std::optional<std::string> out_path = args.text("-o");
     const bool signals = args.flag("--signals");
-    std::optional<std::uint8_t> port;
-    if (auto v = args.number("--port")) port = static_cast<std::uint8_t>(*v);
+    const std::optional<std::uint8_t> port = args.port();
     const std::vector<std::string>& rest = args.positional();
     if (rest.size() != 1) throw UsageError{"one CAPTURE"};
     if (!signals) throw UsageError{"--signals (one row per signal sample)"};

@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <ostream>
 
 #include "capture/whole_file.h"
@@ -92,8 +91,7 @@ int run_plot(std::vector<std::string> raw, Io io) {
     const std::optional<double> from = args.decimal("--from");
     const std::optional<double> to = args.decimal("--to");
     const std::optional<double> cursor = args.decimal("--cursor");
-    std::optional<std::uint8_t> port;
-    if (auto v = args.number("--port")) port = static_cast<std::uint8_t>(*v);
+    const std::optional<std::uint8_t> port = args.port();
     const std::vector<std::string>& rest = args.positional();
     if (rest.size() != 1) throw UsageError{"one CAPTURE"};
     if (!out_path || !(ends_with(*out_path, ".png") || ends_with(*out_path, ".svg")))

@@ -74,7 +74,7 @@ int run_replay(std::vector<std::string> raw, Io io) {
     const std::optional<std::string> ldf_path = args.text("--ldf");
     const std::optional<std::string> from = args.text("--from");
     const std::optional<std::uint32_t> baud = args.baud();
-    if (auto v = args.number("--port")) options.port = static_cast<std::uint8_t>(*v);
+    options.port = args.port();
     const std::vector<std::string>& rest = args.positional();
     if (rest.size() != 2) throw UsageError{"needs CAPTURE and DEVICE"};
     const CaptureFormat format =

@@ -13,8 +13,6 @@
 
 namespace tarvek::cli {
 
-namespace {
-
 constexpr Option session_options[] = {
     text_option("--ldf", "FILE", "the description file: names, decoding, schedules, nodes, values"),
     baud_option("bus rate (default: the file's speed, else 19200)"),
@@ -75,6 +73,8 @@ or a recording could not be written, 2 when the file or the port cannot be used.
 example:
   printf '{"cmd":"schedule","table":"Normal"}\n{"cmd":"wait","frame":"Rain_Status"}\n' |
       tarvek-cli session --ldf examples/demo.ldf virtual:examples/demo.ldf)";
+
+namespace {
 
 constexpr std::size_t line_limit = 1u << 20; // far beyond any command
 
@@ -153,6 +153,8 @@ class LineReader {
     std::thread thread_;
 };
 
+} // namespace
+
 int run_session(std::vector<std::string> raw, Io io) {
     const ParsedOptions args = parse_options(session_options, std::move(raw));
     SessionOptions options;
@@ -178,8 +180,6 @@ int run_session(std::vector<std::string> raw, Io io) {
     }
     return session->finish();
 }
-
-} // namespace
 
 const Command& session_command() {
     static const Command command{

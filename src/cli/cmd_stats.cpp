@@ -66,7 +66,7 @@ int run_stats(std::vector<std::string> raw, Io io) {
     const std::optional<std::string> ldf_path = args.text("--ldf");
     const bool with_signals = args.flag("--signals");
     const std::optional<std::uint32_t> baud = args.baud();
-    const std::optional<long> only_port = args.number("--port");
+    const std::optional<std::uint8_t> only_port = args.port();
     const std::vector<std::string>& rest = args.positional();
     if (rest.size() != 1) throw UsageError{"one CAPTURE"};
     if (with_signals && !ldf_path) throw UsageError{"--signals needs --ldf FILE.ldf"};

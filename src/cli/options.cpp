@@ -105,6 +105,12 @@ std::optional<std::uint32_t> ParsedOptions::baud() const {
     return static_cast<std::uint32_t>(*rate);
 }
 
+std::optional<std::uint8_t> ParsedOptions::port() const {
+    const std::optional<long> port = number("--port");
+    if (!port) return std::nullopt;
+    return static_cast<std::uint8_t>(*port);
+}
+
 std::string help_text(std::string_view before, std::initializer_list<OptionTable> tables,
                       std::string_view after) {
     const auto head = [](const Option& o) {

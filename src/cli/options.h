@@ -77,6 +77,7 @@ class ParsedOptions {
     std::optional<double> decimal(std::string_view name) const;
     const std::vector<std::string>& values(std::string_view name) const;
     std::optional<std::uint32_t> baud() const;
+    std::optional<std::uint8_t> port() const;
     // The arguments that are no option, in order.
     const std::vector<std::string>& positional() const { return positional_; }
 

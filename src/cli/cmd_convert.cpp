@@ -56,7 +56,8 @@ Converts a capture record by record. Formats, by extension or named with --from/
 Without --from the input's format comes from its extension, else from its first bytes.
 Records keep their times (microseconds), identifiers, data, checksums, checksum models,
 states and measured frame timing where the target can hold them; wake-ups and bus sleeps
-are kept in every format. What the target cannot hold is said once per kind on stderr. Prints the number of records converted.
+are kept in every format. What the target cannot hold is said once per kind on stderr.
+Prints the number of records converted.
 OUT appears only when it is written whole: a conversion that fails or is interrupted leaves
 the file that was there (OUT never is IN, by any name).)";
 

@@ -49,8 +49,9 @@ constexpr std::string_view send_usage =
 Sends one frame through a transceiver on DEVICE as the LIN test dialog's buttons do, then
 prints the trace records that come back (the echo, a slave's answer), one JSON object a
 line as tarvek-cli decode prints them (time in seconds since the send), until the bus has
-been quiet for --quiet MS (at most 2 s: a bus with a master of its own is never quiet). ID is 0..63 (60, 0x3c); without --data the header goes alone and
-the slave that publishes ID answers. The expected answer length is the identifier's own
+been quiet for --quiet MS (at most 2 s: a bus with a master of its own is never quiet).
+ID is 0..63 (60, 0x3c); without --data the header goes alone and the slave that
+publishes ID answers. The expected answer length is the identifier's own
 when --data has that many bytes, else the length of --data.
 
 DEVICE: a tty path, COM1..COM6 (/dev/ttyS0..5), "virtual" (an empty virtual bus that

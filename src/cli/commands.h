@@ -22,7 +22,7 @@ struct Io {
 
 // A form of a command line: a subcommand ("format" of ldf) with the options it takes.
 struct CommandForm {
-    std::string_view words; // empty for the command itself
+    std::string_view subcommand; // empty for the command itself
     OptionTable options;
 };
 
@@ -31,7 +31,7 @@ struct Command {
     std::string_view summary;
     std::string help;
     int (*run)(std::vector<std::string> args, Io io);
-    std::vector<CommandForm> forms;
+    std::vector<CommandForm> forms; // the option table of each form of its command line
 };
 
 const std::vector<Command>& commands();

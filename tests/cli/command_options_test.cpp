@@ -16,7 +16,7 @@ using Texts = std::vector<std::string>;
 // A command line of one form of a command: "ldf format ...", "monitor ...".
 Texts line_of(const Command& command, const CommandForm& form, const Texts& rest) {
     Texts args{std::string(command.name)};
-    if (!form.words.empty()) args.emplace_back(form.words);
+    if (!form.subcommand.empty()) args.emplace_back(form.subcommand);
     args.insert(args.end(), rest.begin(), rest.end());
     return args;
 }
@@ -37,7 +37,8 @@ Texts given(const Option& o) {
 }
 
 std::string title(const Command& command, const CommandForm& form) {
-    return std::string(command.name) + (form.words.empty() ? "" : " ") + std::string(form.words);
+    return std::string(command.name) + (form.subcommand.empty() ? "" : " ") +
+           std::string(form.subcommand);
 }
 
 TEST(CommandOptions, EveryCommandHasItsFormsAndShowsEachOptionInItsHelp) {

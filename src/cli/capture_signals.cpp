@@ -3,11 +3,19 @@
 #include <ostream>
 
 #include "capture/capture_reader.h"
+#include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/input_file.h"
 #include "cluster/ldf_convert.h"
 
 namespace tarvek::cli {
+
+CaptureFormat named_capture_format(const std::string& name, std::string_view option) {
+    const CaptureFormat format = format_from_name(name);
+    if (format == CaptureFormat::unknown)
+        throw UsageError{std::string(option) + ": unknown format '" + name + "'"};
+    return format;
+}
 
 std::unique_ptr<LoadedLdf> load_ldf_for_decoding(const std::string& path, std::ostream& err) {
     auto loaded = std::make_unique<LoadedLdf>();

@@ -7,12 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "capture/capture_reader.h"
 #include "cluster/runtime_tables.h"
 #include "ldf/ldf.h"
 #include "lin/lin_frame_record.h"
 #include "lin/trace_entry.h"
 
 namespace tarvek::cli {
+
+// The capture format that an option (--from, --to) names; UsageError for a name that no
+// reader knows.
+CaptureFormat named_capture_format(const std::string& name, std::string_view option);
 
 // A description file read for decoding captures: the file and its runtime tables. Its
 // schedules do not matter here, so a file that could not run still decodes what it can.

@@ -1,6 +1,5 @@
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <sys/stat.h>
@@ -18,7 +17,19 @@
 
 namespace tarvek::cli {
 
-extern const std::string_view check_help =
+namespace {
+
+constexpr Option check_options[] = {
+    text_option("--ldf", "FILE.ldf", "the description file (needed)"),
+    text_option("--schedule", "NAME", "the table that runs"),
+    decimal_option("--tolerance-ms", "X", 0, 10'000,
+                   "allowed beyond the jitter for delays and P2_min (default 0.5)"),
+    decimal_option("--duration", "S", 0.001, 1e7, "a live bus: stop after S seconds"),
+    port_option("of a capture of several buses, check port N (default: the port of\n"
+                "the first record); the other ports' records are left out"),
+};
+
+constexpr std::string_view check_usage =
     R"(usage: tarvek-cli check --ldf FILE.ldf [--schedule NAME] [--tolerance-ms X]
                         [--duration S] [--port N] CAPTURE|DEVICE
 
@@ -47,32 +58,15 @@ The checks:
   p2_min          a slave response header sooner after a master request than P2_min
   schedule_switch the master switched to another table (told; not counted as a fault)
 The running table is the one whose slot order the headers keep, unless --schedule names it.
-A check finer than the stamps is not made: not_measurable names it with the reason.
+A check finer than the stamps is not made: not_measurable names it with the reason.)";
 
-  --ldf FILE.ldf     the description file (needed)
-  --schedule NAME    the table that runs
-  --tolerance-ms X   allowed beyond the jitter for delays and P2_min (default 0.5)
-  --duration S       a live bus: stop after S seconds
-  --port N           of a capture of several buses, check port N (default: the port of
-                     the first record); the other ports' records are left out
-
-Exit 0 without findings, 1 with findings, 2 when it cannot run (bad arguments, a file that
+constexpr std::string_view check_end =
+    R"(Exit 0 without findings, 1 with findings, 2 when it cannot run (bad arguments, a file that
 cannot be read, a device that will not open, a capture that breaks off).
 
 examples:
   tarvek-cli check --ldf examples/demo.ldf trace.pcapng
   tarvek-cli check --ldf examples/demo.ldf --duration 5 'virtual:examples/demo.ldf?master')";
-
-namespace {
-
-double parse_decimal(const std::string& text, std::string_view what, double min, double max) {
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(v) || v < min || v > max)
-        throw UsageError{std::string(what) + " must be a number from " + std::to_string(min) +
-                         " to " + std::to_string(max) + ": " + text};
-    return v;
-}
 
 std::string number_json(double v) {
     char text[40];
@@ -240,21 +234,15 @@ int check_device(const std::string& device, double duration_s, std::uint32_t bau
     return code;
 }
 
-} // namespace
-
 int run_check(std::vector<std::string> raw, Io io) {
-    Args args(std::move(raw));
-    const std::optional<std::string> ldf_path = args.option("--ldf");
-    const std::optional<std::string> schedule_name = args.option("--schedule");
+    const ParsedOptions args = parse_options(check_options, std::move(raw));
+    const std::optional<std::string> ldf_path = args.text("--ldf");
+    const std::optional<std::string> schedule_name = args.text("--schedule");
     CheckOptions options;
-    if (auto v = args.option("--tolerance-ms"))
-        options.tolerance_ms = parse_decimal(*v, "--tolerance-ms", 0, 10'000);
-    double duration = 0;
-    if (auto v = args.option("--duration")) duration = parse_decimal(*v, "--duration", 0.001, 1e7);
-    std::optional<std::uint8_t> port;
-    if (auto v = args.option("--port"))
-        port = static_cast<std::uint8_t>(parse_c_number_in(*v, "--port", 1, 255));
-    const std::vector<std::string> rest = args.positional();
+    if (auto v = args.decimal("--tolerance-ms")) options.tolerance_ms = *v;
+    const double duration = args.decimal("--duration").value_or(0);
+    const std::optional<std::uint8_t> port = args.port();
+    const std::vector<std::string>& rest = args.positional();
     if (rest.size() != 1) throw UsageError{"check: one CAPTURE or DEVICE"};
     if (!ldf_path) throw UsageError{"check: --ldf FILE.ldf is needed"};
     const bool capture = is_regular_file(rest[0]);
@@ -296,6 +284,17 @@ int run_check(std::vector<std::string> raw, Io io) {
     io.out.flush();
     if (code != exit_ok) return code;
     return summary.faults() > 0 ? exit_input_errors : exit_ok;
+}
+
+} // namespace
+
+const Command& check_command() {
+    static const Command command{"check",
+                                 "check a capture or a live bus against its description file",
+                                 help_text(check_usage, {check_options}, check_end),
+                                 run_check,
+                                 {{"", check_options}}};
+    return command;
 }
 
 } // namespace tarvek::cli

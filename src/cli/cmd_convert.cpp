@@ -4,6 +4,7 @@
 #include "capture/capture_convert.h"
 #include "capture/whole_file.h"
 #include "cli/args.h"
+#include "cli/capture_signals.h"
 #include "cli/commands.h"
 #include "cli/input_file.h"
 #include "cli/record_json.h"
@@ -29,18 +30,21 @@ class JsonLinesWriter final : public FileRecordWriter {
 
 CaptureFormat format_option(const std::optional<std::string>& name, const std::string& path,
                             std::string_view what) {
-    const CaptureFormat format = name ? format_from_name(*name) : format_from_path(path);
-    if (format == CaptureFormat::unknown) {
-        if (name) throw UsageError{std::string(what) + ": unknown format '" + *name + "'"};
+    if (name) return named_capture_format(*name, what);
+    const CaptureFormat format = format_from_path(path);
+    if (format == CaptureFormat::unknown)
         throw UsageError{"'" + path + "': the format is not known by its extension; give " +
                          std::string(what)};
-    }
     return format;
 }
 
-} // namespace
+constexpr Option convert_options[] = {
+    text_option("--from", "FORMAT",
+                "the format of IN (default: by its extension, else its first bytes)"),
+    text_option("--to", "FORMAT", "the format of OUT (default: by its extension)"),
+};
 
-extern const std::string_view convert_help =
+constexpr std::string_view convert_usage =
     R"(usage: tarvek-cli convert [--from FORMAT] [--to FORMAT] IN OUT
 
 Converts a capture record by record. Formats, by extension or named with --from/--to:
@@ -52,11 +56,13 @@ Converts a capture record by record. Formats, by extension or named with --from/
 Without --from the input's format comes from its extension, else from its first bytes.
 Records keep their times (microseconds), identifiers, data, checksums, checksum models,
 states and measured frame timing where the target can hold them; wake-ups and bus sleeps
-are kept in every format. What the target cannot hold is said once per kind on stderr. Prints the number of records converted.
+are kept in every format. What the target cannot hold is said once per kind on stderr.
+Prints the number of records converted.
 OUT appears only when it is written whole: a conversion that fails or is interrupted leaves
-the file that was there (OUT never is IN, by any name).
+the file that was there (OUT never is IN, by any name).)";
 
-Exit 0 when converted, 1 when the input has a fault (the records before it are
+constexpr std::string_view convert_end =
+    R"(Exit 0 when converted, 1 when the input has a fault (the records before it are
 converted, the fault is told with its byte offset or line), 2 when a file cannot be read or
 written or the arguments are wrong.
 
@@ -66,10 +72,10 @@ examples:
   tarvek-cli monitor --count 100 virtual:examples/demo.bus > t.jsonl; tarvek-cli convert t.jsonl t.csv)";
 
 int run_convert(std::vector<std::string> raw, Io io) {
-    Args args(std::move(raw));
-    const std::optional<std::string> from = args.option("--from");
-    const std::optional<std::string> to = args.option("--to");
-    const std::vector<std::string> rest = args.positional();
+    const ParsedOptions args = parse_options(convert_options, std::move(raw));
+    const std::optional<std::string> from = args.text("--from");
+    const std::optional<std::string> to = args.text("--to");
+    const std::vector<std::string>& rest = args.positional();
     if (rest.size() != 2) throw UsageError{"needs IN and OUT"};
     const CaptureFormat in_format = from ? format_option(from, rest[0], "--from")
                                          : format_from_path(rest[0]); // else by its first bytes
@@ -116,6 +122,17 @@ int run_convert(std::vector<std::string> raw, Io io) {
     if (reader->skipped() > 0) io.out << " (" << reader->skipped() << " of other buses skipped)";
     io.out << '\n';
     return exit_ok;
+}
+
+} // namespace
+
+const Command& convert_command() {
+    static const Command command{"convert",
+                                 "convert a capture between pcapng, CSV, ASC and JSON lines",
+                                 help_text(convert_usage, {convert_options}, convert_end),
+                                 run_convert,
+                                 {{"", convert_options}}};
+    return command;
 }
 
 } // namespace tarvek::cli

@@ -247,21 +247,63 @@ class LineReader {
     std::size_t begin_ = 0, end_ = 0, shifted_ = 0;
     const char* newline_ = nullptr;
 };
-} // namespace
+
+constexpr Option decode_options[] = {
+    timeout_option("inter-byte time-out (default 200 ms, the main window's)"),
+    // Port 0 is allowed here: the number is only written into the records.
+    number_option("--port", "N", 0, 255, "port number written into the records (default 1)"),
+    baud_option("bus rate in bit/s that the bit times are counted in (default 19200)"),
+    text_option("--ldf", "FILE.ldf", "decode each frame by the description file (keys below)"),
+};
+
+constexpr std::string_view decode_usage =
+    R"(usage: tarvek-cli decode [--timeout MS] [--port N] [--baud N] [--ldf FILE.ldf] [FILE]
+
+Reads received bytes, one per line, and prints the trace records that the receive path
+makes of them, one JSON object a line. Without FILE (or with -) it reads standard input.
+
+input lines:  TIME_US HEX [break|framing|overrun]     '#' starts a comment
+  TIME_US   the time the byte arrived, in microseconds; it drives the time-outs
+  HEX       the byte, in hex
+  break     the byte came with a break (a 00 with break starts a frame)
+
+output keys: seq, time (seconds since the first byte), port, state, state_text, model,
+model_text, header ("00 55 50"), data, checksum (null when the record has none), length;
+the frame's timing from the byte times in bit times: frame_bits (break to checksum, with
+the nominal 14 bits of break and delimiter), response_bits (response space),
+interbyte_bits (longest inter-byte space), each null without a response; "too_long": true
+beyond 1.4 x the nominal frame time; "wakes_bus": true on the first record after a bus
+sleep. A lone 80 is a wake-up record ("event":"wakeup"); 4 s without a byte is a line
+{"event":"sleep","time":T,"port":P}.)";
+
+constexpr std::string_view decode_end =
+    R"(with --ldf each record also has:
+  id        the identifier, 0..63 (null when the record ended in the header)
+  frame     the frame's name, null when the file has none for the identifier
+  signals   name -> the value as text, with its unit: {"RainIntensity":"12 %"}
+  values    name -> {"raw": number or [bytes], "value": physical number or null,
+            "unit": text, "logical": text or null,
+            "kind": "logical"|"physical"|"raw"|"bytes"|"ascii"|"bcd"}
+            a raw value that no range or logical value of its encoding covers shows
+            marked, as 77 (raw), kind "raw"
+  missing   the signals beyond the bytes received (short frames only)
+  carried   event-triggered frames: the frame that answered (first data byte), or null
+  diagnostic  0x3C/0x3D: {"nad","pci","pci_type" SF|FF|CF|other,"length","sequence",
+            "sid","data","sleep","text"}, text naming the service, and no signals
+The reader's errors go to stderr as ldf check prints them; the file is used all the same.
+
+examples:
+  printf '0 00 break\n520 55\n1040 50\n1560 01\n2080 02\n2600 ac\n' | tarvek-cli decode
+  tarvek-cli decode --ldf examples/demo.ldf bytes.txt)";
 
 int run_decode(std::vector<std::string> raw, Io io) {
-    Args args(std::move(raw));
+    const ParsedOptions args = parse_options(decode_options, std::move(raw));
     PortSettings settings;
-    if (auto v = args.option("--timeout"))
-        settings.timeout_ms =
-            static_cast<std::uint32_t>(parse_c_number_in(*v, "--timeout", 1, 3'600'000));
-    if (auto v = args.option("--port"))
-        settings.port_number = static_cast<std::uint8_t>(parse_c_number_in(*v, "--port", 0, 255));
-    if (auto v = args.option("--baud"))
-        settings.baud_rate =
-            static_cast<std::uint32_t>(parse_c_number_in(*v, "--baud", 50, 4'000'000));
-    const std::optional<std::string> ldf_path = args.option("--ldf");
-    const std::vector<std::string> rest = args.positional();
+    if (auto v = args.number("--timeout")) settings.timeout_ms = static_cast<std::uint32_t>(*v);
+    if (auto v = args.port()) settings.port_number = *v;
+    if (auto v = args.baud()) settings.baud_rate = *v;
+    const std::optional<std::string> ldf_path = args.text("--ldf");
+    const std::vector<std::string>& rest = args.positional();
     if (rest.size() > 1) throw UsageError{"at most one FILE"};
     std::unique_ptr<LdfFields> ldf;
     if (ldf_path && !(ldf = LdfFields::open(*ldf_path, io.err))) return exit_cannot_run;
@@ -336,6 +378,17 @@ int run_decode(std::vector<std::string> raw, Io io) {
     assembler.input(0, true, line_error::closed, time);
     write_out();
     return exit_ok;
+}
+
+} // namespace
+
+const Command& decode_command() {
+    static const Command command{"decode",
+                                 "received bytes to trace records",
+                                 help_text(decode_usage, {decode_options}, decode_end),
+                                 run_decode,
+                                 {{"", decode_options}}};
+    return command;
 }
 
 } // namespace tarvek::cli

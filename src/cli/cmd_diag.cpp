@@ -25,6 +25,45 @@ std::string services_list() {
     return text;
 }
 
+constexpr Option diag_options[] = {
+    text_option("--ldf", "FILE",
+                "the node with that NAD in FILE gives its P2_min, ST_min, N_As and\n"
+                "N_Cr, its supplier and function id for node configuration, and\n"
+                "FILE's LIN_speed the baud rate; without it the LIN defaults hold\n"
+                "and node configuration uses the wildcards 0x7fff and 0xffff"),
+    baud_option("the baud rate without --ldf (default 19200)"),
+    number_option("--nad", "N", 1, 0x7F, "the node's address"),
+    text_option("--csv", "FILE",
+                "also write every record of the bus as CSV, as tarvek-cli monitor\n"
+                "--csv writes it: the exchange's frames and whatever else came"),
+    text_option("--pcap", "FILE", "the same as pcapng (LINKTYPE_LIN)"),
+};
+
+constexpr std::string_view diag_usage =
+    R"(usage: tarvek-cli diag [--ldf FILE] [--baud N] [--csv FILE] [--pcap FILE] --nad N
+                       DEVICE SERVICE [ARGS...]
+
+Sends one diagnostic request to the node at NAD N through the master request frame
+(0x3C) and polls slave response frames (0x3D) until its answer is whole, as the
+transport layer says: single, first and consecutive frames, unused bytes 0xff,
+P2_min before the first response header, ST_min between request frames, the N_As
+and N_Cr time-outs. Prints the answer as one JSON object:
+
+  {"nad":32,"sid":178,"positive":true,"data":"f2 5e 0a 01 02 03",
+   "text":"product identification: supplier 0x0a5e, function 0x0201, variant 3"}
+
+nad is the node that answered, sid the service asked, data the whole answer (empty
+when none came) and text the answer in words, or why there was none.
+Exit 0 on a positive response, 1 on a negative one or a time-out, 2 when it cannot
+run. NAD 0x7f reaches every node, 0x7e every node without an answer.)";
+
+constexpr std::string_view diag_examples =
+    R"(examples:
+  tarvek-cli diag --nad 0x20 virtual:examples/demo.ldf read-id 0
+  tarvek-cli diag --ldf examples/demo.ldf --nad 0x11 virtual:examples/demo.ldf assign-nad 0x0a
+  tarvek-cli diag --nad 0x20 virtual:examples/demo.ldf uds 22 f1 90
+  tarvek-cli diag --nad 0x7f /dev/ttyUSB0 raw b2 00 ff 7f ff ff)";
+
 } // namespace
 
 std::string diag_exchange_json(const diag::DiagExchange& x) {
@@ -36,52 +75,18 @@ std::string diag_exchange_json(const diag::DiagExchange& x) {
            ",\"text\":" + json_string(x.text()) + "}";
 }
 
-const std::string& diag_help() {
-    static const std::string help =
-        "usage: tarvek-cli diag [--ldf FILE] [--baud N] [--csv FILE] [--pcap FILE] --nad N\n"
-        "                       DEVICE SERVICE [ARGS...]\n\n"
-        "Sends one diagnostic request to the node at NAD N through the master request frame\n"
-        "(0x3C) and polls slave response frames (0x3D) until its answer is whole, as the\n"
-        "transport layer says: single, first and consecutive frames, unused bytes 0xff,\n"
-        "P2_min before the first response header, ST_min between request frames, the N_As\n"
-        "and N_Cr time-outs. Prints the answer as one JSON object:\n\n"
-        "  {\"nad\":32,\"sid\":178,\"positive\":true,\"data\":\"f2 5e 0a 01 02 03\",\n"
-        "   \"text\":\"product identification: supplier 0x0a5e, function 0x0201, variant 3\"}\n\n"
-        "nad is the node that answered, sid the service asked, data the whole answer (empty\n"
-        "when none came) and text the answer in words, or why there was none.\n"
-        "Exit 0 on a positive response, 1 on a negative one or a time-out, 2 when it cannot\n"
-        "run. NAD 0x7f reaches every node, 0x7e every node without an answer.\n\n"
-        "  --ldf FILE   the node with that NAD in FILE gives its P2_min, ST_min, N_As and\n"
-        "               N_Cr, its supplier and function id for node configuration, and\n"
-        "               FILE's LIN_speed the baud rate; without it the LIN defaults hold\n"
-        "               and node configuration uses the wildcards 0x7fff and 0xffff\n"
-        "  --baud N     the baud rate without --ldf (default 19200)\n"
-        "  --nad N      the node's address\n"
-        "  --csv FILE   also write every record of the bus as CSV, as tarvek-cli monitor\n"
-        "               --csv writes it: the exchange's frames and whatever else came\n"
-        "  --pcap FILE  the same as pcapng (LINKTYPE_LIN)\n\n"
-        "services (numbers as C reads them, byte lists in hex):\n" +
-        services_list() +
-        "\nexamples:\n"
-        "  tarvek-cli diag --nad 0x20 virtual:examples/demo.ldf read-id 0\n"
-        "  tarvek-cli diag --ldf examples/demo.ldf --nad 0x11 virtual:examples/demo.ldf "
-        "assign-nad 0x0a\n"
-        "  tarvek-cli diag --nad 0x20 virtual:examples/demo.ldf uds 22 f1 90\n"
-        "  tarvek-cli diag --nad 0x7f /dev/ttyUSB0 raw b2 00 ff 7f ff ff";
-    return help;
-}
+namespace {
 
 int run_diag(std::vector<std::string> raw, Io io) {
-    Args args(std::move(raw));
-    const std::optional<std::string> ldf_path = args.option("--ldf");
-    const std::optional<std::string> nad_text = args.option("--nad");
-    std::optional<long> baud;
-    if (auto v = args.option("--baud")) baud = parse_c_number_in(*v, "--baud", 50, 4'000'000);
-    const std::optional<std::string> csv = args.option("--csv");
-    const std::optional<std::string> pcap = args.option("--pcap");
+    const ParsedOptions args = parse_options(diag_options, std::move(raw));
+    const std::optional<std::string> ldf_path = args.text("--ldf");
+    const std::optional<long> nad_number = args.number("--nad");
+    const std::optional<std::uint32_t> baud = args.baud();
+    const std::optional<std::string> csv = args.text("--csv");
+    const std::optional<std::string> pcap = args.text("--pcap");
     std::vector<std::string> rest = args.positional();
-    if (!nad_text) throw UsageError{"missing --nad N"};
-    const auto nad = static_cast<std::uint8_t>(parse_c_number_in(*nad_text, "--nad", 1, 0x7F));
+    if (!nad_number) throw UsageError{"missing --nad N"};
+    const auto nad = static_cast<std::uint8_t>(*nad_number);
     if (rest.size() < 2) throw UsageError{"DEVICE and SERVICE"};
     const std::string device = rest[0];
     const std::string service = rest[1];
@@ -93,7 +98,7 @@ int run_diag(std::vector<std::string> raw, Io io) {
 
     diag::DiagTimings timings;
     diag::NodeIdentity identity;
-    std::uint32_t baud_rate = static_cast<std::uint32_t>(baud.value_or(19200));
+    std::uint32_t baud_rate = baud.value_or(19200);
     if (ldf_path) {
         if (baud) throw UsageError{"--baud goes without --ldf (the file gives the speed)"};
         const ldf::LDF file(*ldf_path, false);
@@ -137,6 +142,20 @@ int run_diag(std::vector<std::string> raw, Io io) {
     io.out << diag_exchange_json(x) << '\n';
     if (!x.error.empty()) io.err << "tarvek-cli diag: " << x.error << '\n';
     return x.positive() ? exit_ok : exit_input_errors;
+}
+
+} // namespace
+
+const Command& diag_command() {
+    static const Command command{
+        "diag",
+        "one diagnostic request to a node, its answer as JSON",
+        help_text(diag_usage, {diag_options},
+                  "services (numbers as C reads them, byte lists in hex):\n" + services_list() +
+                      "\n" + std::string(diag_examples)),
+        run_diag,
+        {{"", diag_options}}};
+    return command;
 }
 
 } // namespace tarvek::cli

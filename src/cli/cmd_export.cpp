@@ -142,17 +142,45 @@ class SampleRows {
 // Rows are handed to the file in blocks of about this size.
 constexpr std::size_t write_block = 1 << 20;
 
-} // namespace
+constexpr Option export_options[] = {
+    text_option("--ldf", "FILE", "the description file that decodes the frames (needed)"),
+    flag_option("--signals", "one row per signal sample (needed)"),
+    port_option("of a capture of several buses, export port N (default: the port of\n"
+                "the first record)"),
+    text_option("-o", "OUT", "the file: OUT.csv, or OUT.jsonl (.json, .ndjson) for JSON lines"),
+};
+
+constexpr std::string_view export_usage =
+    R"(usage: tarvek-cli export --ldf FILE CAPTURE --signals [--port N] -o OUT.csv|OUT.jsonl
+
+Writes every signal sample of a capture in long form, one row per signal of every frame
+received whole, the form data tools (pandas, DuckDB, Spark) read directly:
+
+  time_s,id,frame,signal,raw,value,unit,text
+  0.010000,32,DoorLeft_Status,WindowPosLeft,80,40,%,40
+
+raw is the raw value, a number (empty for a byte array, whose bytes show in hex as text);
+value the physical value (empty when the signal has none); text what the log shows. With
+OUT.jsonl each row is a JSON object of the same fields (raw and value as numbers or null)
+and "bytes", a byte array's bytes in hex ("c4 09"), null for any other signal.
+
+The description file is of one bus: of a capture of several, the records of port N
+(--port N; default: the port of the first record) are exported, the others left out.)";
+
+constexpr std::string_view export_end =
+    R"(Exit 0 when written, 1 when the capture broke off (the rows before it are written), 2 when a
+file cannot be read or written.
+
+example:
+  tarvek-cli export --ldf examples/demo.ldf trace.pcapng --signals -o samples.csv)";
 
 int run_export(std::vector<std::string> raw, Io io) {
-    Args args(std::move(raw));
-    const std::optional<std::string> ldf_path = args.option("--ldf");
-    const std::optional<std::string> out_path = args.option("-o");
+    const ParsedOptions args = parse_options(export_options, std::move(raw));
+    const std::optional<std::string> ldf_path = args.text("--ldf");
+    const std::optional<std::string> out_path = args.text("-o");
     const bool signals = args.flag("--signals");
-    std::optional<std::uint8_t> port;
-    if (auto v = args.option("--port"))
-        port = static_cast<std::uint8_t>(parse_c_number_in(*v, "--port", 1, 255));
-    const std::vector<std::string> rest = args.positional();
+    const std::optional<std::uint8_t> port = args.port();
+    const std::vector<std::string>& rest = args.positional();
     if (rest.size() != 1) throw UsageError{"one CAPTURE"};
     if (!signals) throw UsageError{"--signals (one row per signal sample)"};
     if (!ldf_path) throw UsageError{"--signals needs --ldf FILE"};
@@ -202,6 +230,17 @@ int run_export(std::vector<std::string> raw, Io io) {
         return exit_cannot_run;
     }
     return read;
+}
+
+} // namespace
+
+const Command& export_command() {
+    static const Command command{"export",
+                                 "every signal sample of a capture as CSV or JSON lines",
+                                 help_text(export_usage, {export_options}, export_end),
+                                 run_export,
+                                 {{"", export_options}}};
+    return command;
 }
 
 } // namespace tarvek::cli

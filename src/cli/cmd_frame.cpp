@@ -2,6 +2,7 @@
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/frame_args.h"
 #include "cli/record_json.h"
 #include "lin/transceiver_lin.h"
 #include "sender/test_sender.h"
@@ -10,6 +11,44 @@
 namespace tarvek::cli {
 
 namespace {
+constexpr Option frame_options[] = {
+    number_option("--kind", "K", 0, 2, "interface kind (default 0)"),
+    // The transceiver refuses lengths outside the bus's rules itself, with its own message.
+    number_option("--break", "N", 0, 1000, "break length in bits (default 13; 11..26)"),
+    number_option("--delimiter", "N", 0, 1000,
+                  "break delimiter length in bits (default 1; 1..16, not 10)"),
+    flag_option("--enhanced", "enhanced checksum (over the protected identifier and the data)"),
+    flag_option("--wakeup", "the wake-up byte alone"),
+    text_option("--data", "TEXT",
+                "the data bytes as the test dialog's \"Master-Data\" field reads them;\n"
+                "the length is what was read (text it cannot read: a note, exit 1)"),
+    text_option("--format", "F",
+                "how --data reads: hex (default) two-digit hex bytes \"11 22 33\";\n"
+                "byte numbers as C reads them \"0x10 017 9\" (low byte kept);\n"
+                "int 16-bit numbers, low byte first \"300 2\" (gives 2c 01 02 00)"),
+    flag_option("--testframe", "the dialog's test frame: identifier 0x20, data 00 22 33 44"),
+    flag_option("--sleep", "the go-to-sleep command: 0x3c with eight 00, always classic"),
+};
+
+constexpr std::string_view frame_usage =
+    R"(usage: tarvek-cli frame [--kind 0|1|2] [--break N] [--delimiter N] [--enhanced] ID [BYTE...]
+       tarvek-cli frame [--kind 0|1|2] [--enhanced] --data TEXT [--format hex|byte|int] ID
+       tarvek-cli frame [--kind 0|1|2] --wakeup | --sleep | [--enhanced] --testframe
+
+Prints, on one line, the bytes that the transceiver writes for a frame, in lower-case hex.
+On interface kind 0 (a plain UART transceiver) the line starts with "brk" for the break
+made on the line; kind 1 sends 55 d5 before the header; kind 2 sends the break and
+delimiter as header bytes. ID is 0..63, each BYTE 0..255, read as C reads numbers (60, 0x3c).
+With data bytes the checksum follows: classic, or enhanced with --enhanced.)";
+
+constexpr std::string_view frame_examples =
+    R"(examples:
+  tarvek-cli frame --enhanced 0x10 1 2        prints: brk 55 50 01 02 ac
+  tarvek-cli frame --data "1 2" --enhanced 0x10   the same
+  tarvek-cli frame --data "300 2" --format int 0x32
+  tarvek-cli frame --sleep                    prints: brk 55 3c 00 00 00 00 00 00 00 00 ff
+  tarvek-cli frame --kind 2 0x10              header bytes, then 55 50)";
+
 ScriptedDevice::Cts cts_for_kind(long kind) {
     switch (kind) {
     case 1:
@@ -22,36 +61,28 @@ ScriptedDevice::Cts cts_for_kind(long kind) {
 }
 } // namespace
 
+namespace {
 // Runs a real transceiver over a device that records what it is asked to do, and prints
 // that: "brk" for the break made on the line, then the bytes written.
 int run_frame(std::vector<std::string> raw, Io io) {
-    Args args(std::move(raw));
+    const ParsedOptions args = parse_options(frame_options, std::move(raw));
     PortSettings settings;
     settings.open_flag = 0;
-    long kind = 0;
-    if (auto v = args.option("--kind")) kind = parse_c_number_in(*v, "--kind", 0, 2);
-    if (auto v = args.option("--break"))
-        settings.break_bits = static_cast<std::uint32_t>(parse_c_number_in(*v, "--break", 0, 1000));
-    if (auto v = args.option("--delimiter"))
-        settings.delimiter_bits =
-            static_cast<std::uint32_t>(parse_c_number_in(*v, "--delimiter", 0, 1000));
+    const long kind = args.number("--kind").value_or(0);
+    if (auto v = args.number("--break")) settings.break_bits = static_cast<std::uint32_t>(*v);
+    if (auto v = args.number("--delimiter"))
+        settings.delimiter_bits = static_cast<std::uint32_t>(*v);
     const bool enhanced = args.flag("--enhanced");
     const bool wakeup = args.flag("--wakeup");
     const bool testframe = args.flag("--testframe");
     const bool sleep = args.flag("--sleep");
-    const std::optional<std::string> data = args.option("--data");
-    const std::optional<std::string> format_name = args.option("--format");
-    const std::vector<std::string> rest = args.positional();
+    const std::optional<std::string> data = args.text("--data");
+    const std::optional<std::string> format_name = args.text("--format");
+    const std::vector<std::string>& rest = args.positional();
 
-    const int fixed = int{wakeup} + int{testframe} + int{sleep};
-    if (fixed > 1) throw UsageError{"one of --wakeup, --testframe and --sleep"};
+    const int fixed = fixed_frame_count(wakeup, testframe, sleep);
     if (format_name && !data) throw UsageError{"--format goes with --data"};
-    DataFormat format = DataFormat::hex_byte;
-    if (format_name) {
-        const auto f = data_format_from_name(*format_name);
-        if (!f) throw UsageError{"--format must be hex, byte or int: " + *format_name};
-        format = *f;
-    }
+    const DataFormat format = data_format_of(format_name);
 
     std::vector<std::uint8_t> buffer;
     int code = exit_ok;
@@ -116,6 +147,16 @@ int run_frame(std::vector<std::string> raw, Io io) {
     }
     io.out << line << '\n';
     return code;
+}
+} // namespace
+
+const Command& frame_command() {
+    static const Command command{"frame",
+                                 "the bytes the transceiver writes for a frame",
+                                 help_text(frame_usage, {frame_options}, frame_examples),
+                                 run_frame,
+                                 {{"", frame_options}}};
+    return command;
 }
 
 } // namespace tarvek::cli

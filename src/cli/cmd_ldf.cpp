@@ -234,13 +234,82 @@ std::string dump_json(const LDF& file) {
         true);
     return out + "}";
 }
-} // namespace
+
+constexpr std::string_view ldf_usage = R"(usage: tarvek-cli ldf check FILE
+       tarvek-cli ldf dump FILE
+       tarvek-cli ldf format FILE [-o OUT]
+       tarvek-cli ldf diff A B [--json]
+
+Reads a LIN description file (LDF) the way the LDF monitor does: it never stops at an
+error, and every error and hint carries the line it was found in.
+
+check   prints every error and hint, in the order found, as compilers do:
+          FILE:LINE: error: MESSAGE      FILE:LINE: hint: MESSAGE
+        (FILE: error: MESSAGE for a record without a line). Exit 0 without errors
+        (hints alone are fine), 1 with errors, 2 when the file cannot be read.
+dump    prints the model as one JSON object (exit codes as for check):
+          protocol_version, language_version   "2.0" (strings); protocol_text,
+                        language_text as written ("2.2A", "J2602_3_1.0"), channel_name
+          speed                                bit/s
+          master        {name, timebase_ms, jitter_ms}
+          slaves        [name, ...]
+          signals       [{name, width, init_value (number, or a list for a byte array),
+                          publisher, subscribers}]
+          frames        [{name, id, publisher, length, signals [[offset, name], ...]}]
+                        signals in offset order
+          schedule_tables [{name, entries [{kind, frame | args, delay_ms}]}]
+                        kind: frame, MasterReq, SlaveResp, AssignNAD, AssignFrameId,
+                        UnassignFrameId, FreeFormat, and of LIN 2.1: AssignFrameIdRange,
+                        ConditionalChangeNAD, DataDump, SaveConfiguration; args: names
+                        as strings, numbers as integers
+          event_triggered_frames [{name, id, frames}]   sporadic_frames [{name, frames}]
+          encodings     [{name, logical [[value, text]],
+                          physical [[min, max, scale, offset, unit]]}]
+          representations [{encoding, signals}]
+          node_attributes [{name, lin_protocol, configured_nad, product_id [3 numbers],
+                          response_error, p2_min_ms, st_min_ms,
+                          configurable_frames [[name, message_id or null]]}]
+          errors        [{line, message, severity ("error" or "hint")}]
+        Lists keep the order of the file. Values the file lacks are the standard ones
+        (LIN 2.0, 19.2 kbit/s, master "Master", 10 ms, 0.1 ms), each with a hint.
+format  writes the file in one layout: the sections in the order of its language
+        version, two spaces a level, one statement a line, written from the model so that
+        it reads back the same; each comment stands in front of the statement it stood in
+        front of, the opening comment on top. To standard output, or with -o to OUT, which
+        is replaced whole once complete (never the input). A file with errors is refused
+        with them, in the form of check (exit 1); 2 when it cannot be read or written.
+diff    what changed from A to B as the model sees it, one line a change, section by
+        section and in the order of the files:
+          SECTION: added NAME (FIELD VALUE, ...)
+          SECTION: removed NAME (FIELD VALUE, ...)
+          SECTION: changed NAME: FIELD OLD -> NEW     OLD or NEW is (none) where one side
+                                                      lacks the field, "" where it is empty
+        with --json one object a line, "field" only for a change:
+          {"section":S,"change":"added"|"removed"|"changed","name":N,"field":F,
+           "old":TEXT or null,"new":TEXT or null}
+        Exit 0 when equal, 1 when they differ, 2 when a file cannot be read; the errors
+        of a file go to stderr and what its model holds is compared.)";
+
+constexpr std::string_view ldf_examples =
+    R"(examples:
+  tarvek-cli ldf check door.ldf      lines such as  door.ldf:7: error: Expression 'ms' not found
+  tarvek-cli ldf check car.ldf || echo "fix it"  exit 1 on errors, for CI
+  tarvek-cli ldf dump car.ldf | jq '.frames[] | {name, id}'
+  tarvek-cli ldf format car.ldf -o car-clean.ldf
+  tarvek-cli ldf diff car-v1.ldf car-v2.ldf     lines such as
+      Signals: changed Speed: width 8 -> 16
+      Frames: changed Door_Frm: signal Speed 8 -> 16
+      Frames: added Seat_Frm (id 0x12, publisher Seat, length 2, signal SeatPos 0)
+      Schedule_tables: changed Normal: slot 2 Door_Frm delay 10 ms -> Door_Frm delay 20 ms
+  tarvek-cli ldf diff --json car-v1.ldf car-v2.ldf   lines such as
+      {"section":"Signals","change":"changed","name":"Speed","field":"width","old":"8","new":"16"})";
 
 int run_ldf(std::vector<std::string> raw, Io io) {
     if (!raw.empty() && raw[0] == "format") return run_ldf_format(std::move(raw), io);
     if (!raw.empty() && raw[0] == "diff") return run_ldf_diff(std::move(raw), io);
-    Args args(std::move(raw));
-    const std::vector<std::string> rest = args.positional();
+    // check and dump take no option.
+    const ParsedOptions args = parse_options({}, std::move(raw));
+    const std::vector<std::string>& rest = args.positional();
     if (rest.empty() || (rest[0] != "check" && rest[0] != "dump"))
         throw UsageError{"expected 'check FILE', 'dump FILE', 'format FILE' or 'diff A B' (see "
                          "tarvek-cli ldf --help)"};
@@ -274,6 +343,18 @@ int run_ldf(std::vector<std::string> raw, Io io) {
         io.out << lines;
     }
     return has_errors ? exit_input_errors : exit_ok;
+}
+
+} // namespace
+
+const Command& ldf_command() {
+    static const Command command{
+        "ldf",
+        "check, dump, format or compare LIN description files",
+        help_text(ldf_usage, {ldf_format_options, ldf_diff_options}, ldf_examples),
+        run_ldf,
+        {{"check", {}}, {"dump", {}}, {"format", ldf_format_options}, {"diff", ldf_diff_options}}};
+    return command;
 }
 
 } // namespace tarvek::cli

@@ -36,12 +36,22 @@ std::string change_json(const ldf::LdfChange& c) {
     if (c.kind == ldf::LdfChange::Kind::changed) out += ",\"field\":" + json_string(c.field);
     return out + ",\"old\":" + value(c.old_value) + ",\"new\":" + value(c.new_value) + "}";
 }
+constexpr Option format_options[] = {
+    text_option("-o", "OUT", "format: write to OUT instead of standard output"),
+};
+constexpr Option diff_options[] = {
+    flag_option("--json", "diff: one JSON object a line"),
+};
+
 } // namespace
 
+const OptionTable ldf_format_options = format_options;
+const OptionTable ldf_diff_options = diff_options;
+
 int run_ldf_format(std::vector<std::string> raw, Io io) {
-    Args args(std::move(raw));
-    const std::optional<std::string> out_path = args.option("-o");
-    const std::vector<std::string> rest = args.positional();
+    const ParsedOptions args = parse_options(format_options, std::move(raw));
+    const std::optional<std::string> out_path = args.text("-o");
+    const std::vector<std::string>& rest = args.positional();
     if (rest.size() != 2) throw UsageError{"format: expected one FILE"};
     const std::string& path = rest[1];
     if (out_path && out_path->empty()) throw UsageError{"-o needs a file name"};
@@ -67,9 +77,9 @@ int run_ldf_format(std::vector<std::string> raw, Io io) {
 }
 
 int run_ldf_diff(std::vector<std::string> raw, Io io) {
-    Args args(std::move(raw));
+    const ParsedOptions args = parse_options(diff_options, std::move(raw));
     const bool json = args.flag("--json");
-    const std::vector<std::string> rest = args.positional();
+    const std::vector<std::string>& rest = args.positional();
     if (rest.size() != 3) throw UsageError{"diff: expected two files, A and B"};
     const std::unique_ptr<LDF> a = read_ldf(rest[1], io.err);
     const std::unique_ptr<LDF> b = read_ldf(rest[2], io.err);

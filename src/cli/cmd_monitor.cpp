@@ -57,24 +57,71 @@ std::vector<std::string> ldf_paths(const std::vector<std::string>& values, std::
     return own;
 }
 
-} // namespace
+constexpr Option monitor_options[] = {
+    baud_option("bus rate in bit/s (default 19200; any rate, 10400 included)"),
+    text_option("--parity", "P", "none (default), odd, even, mark or space"),
+    timeout_option("inter-byte time-out that ends a frame (default 200)"),
+    count_option("stop after N records"),
+    text_option("--csv", "FILE", "also write the records as CSV"),
+    text_option("--pcap", "FILE",
+                "also write them as pcapng (LINKTYPE_LIN); the option decides the\n"
+                "format, whatever FILE is called"),
+    repeated_option("--ldf", "[PORT=]FILE.ldf",
+                    "decode each frame by the description file: id, frame, signals, values\n"
+                    "(see tarvek-cli decode --help); the file's schedules do not matter;\n"
+                    "FILE.ldf for every port, PORT=FILE.ldf for port PORT alone (before\n"
+                    "one for every port)"),
+};
+
+constexpr std::string_view monitor_usage =
+    R"(usage: tarvek-cli monitor [--baud N] [--parity P] [--timeout MS] [--count N]
+                          [--csv FILE] [--pcap FILE] [--ldf [PORT=]FILE.ldf]... DEVICE...
+
+Opens DEVICE and prints every trace record as tarvek-cli decode does, one JSON object a
+line (time in seconds since the first record), until Ctrl-C or --count records.
+
+Several DEVICEs are watched at once as ports 1, 2, ... in their order (the "port" of each
+record); their records come as one stream ordered by time, held back a moment while a
+quiet port could still bring an earlier one. A pcapng file gets one interface per port,
+named by its DEVICE text. Ctrl-C or a device that goes away ends every port.
+
+DEVICE:
+  /dev/ttyUSB0, /dev/serial/by-id/...   a serial LIN interface (port COM1 in the records)
+  COM1 .. COM6                          that port, on /dev/ttyS0 .. /dev/ttyS5
+  virtual                               the virtual bus, empty: it echoes what is sent
+  virtual:FILE                          the virtual bus with the slaves, master schedule
+                                        and faults of a bus file (examples/demo.bus)
+  virtual:FILE.ldf                      the simulated slaves of a description file
+  virtual:FILE.ldf?master[=TABLE]       ... and its simulated master running the first
+                                        schedule table (or TABLE))";
+
+constexpr std::string_view monitor_end =
+    R"(Each record line is written as it comes; on Ctrl-C the frame still open and every record
+still queued are written before the end.
+
+Exit 0 when interrupted or done, 1 when the device went away (what came before it is
+printed first) or records were dropped because the output fell behind, 2 when the port
+would not open, an output could not be written or the arguments are wrong.
+
+examples:
+  tarvek-cli monitor /dev/ttyUSB0
+  tarvek-cli monitor --baud 10400 --count 100 COM2
+  tarvek-cli monitor --count 20 virtual:examples/demo.bus
+  tarvek-cli monitor --pcap trace.pcapng virtual:examples/demo.bus    then: tshark -r trace.pcapng
+  tarvek-cli monitor --ldf examples/demo.ldf "virtual:examples/demo.ldf?master"
+  tarvek-cli monitor --pcap rig.pcapng --ldf 2=body.ldf /dev/ttyUSB0 /dev/ttyUSB1)";
 
 int run_monitor(std::vector<std::string> raw, Io io) {
-    Args args(std::move(raw));
+    const ParsedOptions args = parse_options(monitor_options, std::move(raw));
     PortSettings settings;
-    if (auto v = args.option("--baud"))
-        settings.baud_rate =
-            static_cast<std::uint32_t>(parse_c_number_in(*v, "--baud", 50, 4'000'000));
-    if (auto v = args.option("--parity")) settings.parity = parse_parity(*v);
-    if (auto v = args.option("--timeout"))
-        settings.timeout_ms =
-            static_cast<std::uint32_t>(parse_c_number_in(*v, "--timeout", 1, 3'600'000));
-    long count = 0;
-    if (auto v = args.option("--count")) count = parse_c_number_in(*v, "--count", 1, 1'000'000'000);
-    const std::optional<std::string> csv = args.option("--csv");
-    const std::optional<std::string> pcap = args.option("--pcap");
-    const std::vector<std::string> ldf_values = args.options("--ldf");
-    const std::vector<std::string> devices = args.positional();
+    if (auto v = args.baud()) settings.baud_rate = *v;
+    if (auto v = args.text("--parity")) settings.parity = parse_parity(*v);
+    if (auto v = args.number("--timeout")) settings.timeout_ms = static_cast<std::uint32_t>(*v);
+    const long count = args.number("--count").value_or(0);
+    const std::optional<std::string> csv = args.text("--csv");
+    const std::optional<std::string> pcap = args.text("--pcap");
+    const std::vector<std::string>& ldf_values = args.values("--ldf");
+    const std::vector<std::string>& devices = args.positional();
     if (devices.empty())
         throw UsageError{"one DEVICE or more (a path, COM1..COM6 or virtual[:FILE])"};
     if (devices.size() > 255) throw UsageError{"at most 255 DEVICEs"};
@@ -155,6 +202,17 @@ int run_monitor(std::vector<std::string> raw, Io io) {
 
     return print_live_records("monitor", open, clock, io, count, fields, outputs, messages,
                               signals);
+}
+
+} // namespace
+
+const Command& monitor_command() {
+    static const Command command{"monitor",
+                                 "live trace records from a port or the virtual bus",
+                                 help_text(monitor_usage, {monitor_options}, monitor_end),
+                                 run_monitor,
+                                 {{"", monitor_options}}};
+    return command;
 }
 
 } // namespace tarvek::cli

@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <ostream>
 
 #include "capture/whole_file.h"
@@ -36,38 +35,64 @@ bool write_file(const std::string& path, const void* data, std::size_t size, std
     return false;
 }
 
-} // namespace
+// Times are seconds from the capture's start.
+constexpr double latest_s = 1e9;
+
+constexpr Option plot_options[] = {
+    text_option("--ldf", "FILE", "the description file that names the signals"),
+    repeated_option("--signal", "NAME", "a signal of the file (repeatable)"),
+    repeated_option("--byte", "ID:N",
+                    "data byte N (0..7) of identifier ID (0..63), with or without a file;\n"
+                    "repeatable"),
+    flag_option("--bus", "the bus figures: bus load in %, frames/s and errors/s, per second"),
+    decimal_option("--from", "S", 0, latest_s,
+                   "the start of the time shown, in seconds (default: the capture's start)"),
+    decimal_option("--to", "S", 0, latest_s, "the end of the time shown (default: its end)"),
+    decimal_option("--cursor", "S", 0, latest_s,
+                   "a cursor at S seconds; its value of each signal is also printed"),
+    number_option("--width", "W", 200, 8000, "picture width (default 1200)"),
+    number_option("--height", "H", 120, 8000, "picture height (default: by the lanes)"),
+    port_option("of a capture of several buses, draw port N (default: the port of the\n"
+                "first record); the other ports' records are left out"),
+    text_option("-o", "OUT", "the picture: OUT.png, or OUT.svg for a vector drawing"),
+};
+
+constexpr std::string_view plot_usage =
+    R"(usage: tarvek-cli plot [--ldf FILE] CAPTURE [--signal NAME]... [--byte ID:N]... [--bus]
+                       [--from S] [--to S] [--cursor S] [--width W] [--height H] [--port N]
+                       -o OUT.png|.svg
+
+Draws signals of a capture over time, the same chart as the window's plot, without a window:
+for reports and CI. Each signal gets a lane of its own with its value axis: physical values
+with their unit, logical signals as steps with their texts. CAPTURE is a pcapng or pcap
+(LINKTYPE_LIN), Tarvek's CSV, the JSON lines of monitor or decode, or an ASC log; time
+runs in seconds from its first record. OUT.png is a picture, OUT.svg a vector drawing.)";
+
+constexpr std::string_view plot_end =
+    R"(Exit 0 when written, 1 when the capture broke off (what came before it is drawn), 2 when a
+file cannot be read or written or a name is unknown.
+
+examples:
+  tarvek-cli plot --ldf examples/demo.ldf trace.pcapng --signal DoorLeftCounter \
+      --signal DoorLockLeft -o door.png
+  tarvek-cli plot trace.pcapng --bus -o load.svg)";
 
 int run_plot(std::vector<std::string> raw, Io io) {
-    Args args(std::move(raw));
-    const std::optional<std::string> ldf_path = args.option("--ldf");
-    const std::optional<std::string> out_path = args.option("-o");
-    const std::vector<std::string> signals = args.options("--signal");
+    const ParsedOptions args = parse_options(plot_options, std::move(raw));
+    const std::optional<std::string> ldf_path = args.text("--ldf");
+    const std::optional<std::string> out_path = args.text("-o");
+    const std::vector<std::string>& signals = args.values("--signal");
     std::vector<std::pair<int, int>> bytes;
-    for (const std::string& v : args.options("--byte"))
+    for (const std::string& v : args.values("--byte"))
         bytes.push_back(parse_byte(v));
     const bool bus = args.flag("--bus");
-    int width = 1200, height = 0;
-    if (auto v = args.option("--width"))
-        width = static_cast<int>(parse_c_number_in(*v, "--width", 200, 8000));
-    if (auto v = args.option("--height"))
-        height = static_cast<int>(parse_c_number_in(*v, "--height", 120, 8000));
-    std::optional<double> from, to, cursor;
-    auto seconds = [](const std::string& text, const char* what) {
-        char* end = nullptr;
-        const double v = std::strtod(text.c_str(), &end);
-        if (end == text.c_str() || *end != '\0' || !(v >= 0) || v > 1e9)
-            throw UsageError{std::string(what) +
-                             " takes seconds from the capture's start: " + text};
-        return v;
-    };
-    if (auto v = args.option("--from")) from = seconds(*v, "--from");
-    if (auto v = args.option("--to")) to = seconds(*v, "--to");
-    if (auto v = args.option("--cursor")) cursor = seconds(*v, "--cursor");
-    std::optional<std::uint8_t> port;
-    if (auto v = args.option("--port"))
-        port = static_cast<std::uint8_t>(parse_c_number_in(*v, "--port", 1, 255));
-    const std::vector<std::string> rest = args.positional();
+    const int width = static_cast<int>(args.number("--width").value_or(1200));
+    int height = static_cast<int>(args.number("--height").value_or(0));
+    const std::optional<double> from = args.decimal("--from");
+    const std::optional<double> to = args.decimal("--to");
+    const std::optional<double> cursor = args.decimal("--cursor");
+    const std::optional<std::uint8_t> port = args.port();
+    const std::vector<std::string>& rest = args.positional();
     if (rest.size() != 1) throw UsageError{"one CAPTURE"};
     if (!out_path || !(ends_with(*out_path, ".png") || ends_with(*out_path, ".svg")))
         throw UsageError{"-o OUT.png or -o OUT.svg"};
@@ -146,6 +171,17 @@ int run_plot(std::vector<std::string> raw, Io io) {
             io.out << printable(shown[i]->name) << ": " << printable(texts[i]) << '\n';
     }
     return read;
+}
+
+} // namespace
+
+const Command& plot_command() {
+    static const Command command{"plot",
+                                 "draw signals of a capture over time into a PNG or SVG",
+                                 help_text(plot_usage, {plot_options}, plot_end),
+                                 run_plot,
+                                 {{"", plot_options}}};
+    return command;
 }
 
 } // namespace tarvek::cli

@@ -30,17 +30,20 @@ std::bitset<64> parse_only(const std::string& text) {
     return only;
 }
 
-double parse_speed(const std::string& text) {
-    char* end = nullptr;
-    const double speed = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !(speed >= 0.01 && speed <= 100.0))
-        throw UsageError{"--speed must be a number from 0.01 to 100: " + text};
-    return speed;
-}
+constexpr Option replay_options[] = {
+    decimal_option("--speed", "X", 0.01, 100, "play X times as fast (0.01 to 100; default 1)"),
+    text_option("--only", "ID,...", "send only these identifiers (0x10,0x21)"),
+    flag_option("--with-responses",
+                "send every answered frame whole, for a bus without its slaves"),
+    text_option("--ldf", "FILE",
+                "a description file: its master frames go whole, its speed is the baud rate"),
+    baud_option("bus rate in bit/s (default 19200, or the file's)"),
+    text_option("--from", "FORMAT", "the capture's format, when its extension does not say"),
+    port_option("of a capture of several buses, send port N's frames (default: the\n"
+                "port of the first record); the other ports' records are left out"),
+};
 
-} // namespace
-
-extern const std::string_view replay_help =
+constexpr std::string_view replay_usage =
     R"(usage: tarvek-cli replay [--speed X] [--only ID,...] [--with-responses] [--ldf FILE]
                          [--baud N] [--from FORMAT] [--port N] CAPTURE DEVICE
 
@@ -50,18 +53,10 @@ their original timing, and prints what comes back, one JSON object a line as mon
 
 A frame goes as its header alone, so the slave that publishes it answers; the master
 request 0x3C, wake-ups and the master's own frames (named by --ldf) go whole. Frames that
-had no answer, and broken headers, are sent as headers or left out.
+had no answer, and broken headers, are sent as headers or left out.)";
 
-  --speed X          play X times as fast (0.01 to 100; default 1)
-  --only ID,...      send only these identifiers (0x10,0x21)
-  --with-responses   send every answered frame whole, for a bus without its slaves
-  --ldf FILE         a description file: its master frames go whole, its speed is the baud rate
-  --baud N           bus rate in bit/s (default 19200, or the file's)
-  --from FORMAT      the capture's format, when its extension does not say
-  --port N           of a capture of several buses, send port N's frames (default: the
-                     port of the first record); the other ports' records are left out
-
-Exit 0 when done or interrupted, 1 when the capture has a fault (what came before it was
+constexpr std::string_view replay_end =
+    R"(Exit 0 when done or interrupted, 1 when the capture has a fault (what came before it was
 sent) or the device went away, 2 when the capture or the port cannot be opened.
 
 examples:
@@ -71,25 +66,19 @@ examples:
 
 // Sends a capture's frames onto a bus with their timing and prints what the bus gives back.
 int run_replay(std::vector<std::string> raw, Io io) {
-    Args args(std::move(raw));
+    const ParsedOptions args = parse_options(replay_options, std::move(raw));
     ReplayOptions options;
-    if (auto v = args.option("--speed")) options.speed = parse_speed(*v);
-    if (auto v = args.option("--only")) options.only = parse_only(*v);
+    if (auto v = args.decimal("--speed")) options.speed = *v;
+    if (auto v = args.text("--only")) options.only = parse_only(*v);
     options.with_responses = args.flag("--with-responses");
-    const std::optional<std::string> ldf_path = args.option("--ldf");
-    const std::optional<std::string> from = args.option("--from");
-    std::optional<std::uint32_t> baud;
-    if (auto v = args.option("--baud"))
-        baud = static_cast<std::uint32_t>(parse_c_number_in(*v, "--baud", 50, 4'000'000));
-    if (auto v = args.option("--port"))
-        options.port = static_cast<std::uint8_t>(parse_c_number_in(*v, "--port", 1, 255));
-    const std::vector<std::string> rest = args.positional();
+    const std::optional<std::string> ldf_path = args.text("--ldf");
+    const std::optional<std::string> from = args.text("--from");
+    const std::optional<std::uint32_t> baud = args.baud();
+    options.port = args.port();
+    const std::vector<std::string>& rest = args.positional();
     if (rest.size() != 2) throw UsageError{"needs CAPTURE and DEVICE"};
-    CaptureFormat format = CaptureFormat::unknown;
-    if (from) {
-        format = format_from_name(*from);
-        if (format == CaptureFormat::unknown) throw UsageError{"--from: unknown format " + *from};
-    }
+    const CaptureFormat format =
+        from ? named_capture_format(*from, "--from") : CaptureFormat::unknown;
 
     PortSettings settings = port_settings_for(rest[1]);
     if (ldf_path) {
@@ -167,6 +156,17 @@ int run_replay(std::vector<std::string> raw, Io io) {
     }
     if (lost_records_told("replay", transceiver->queue(), io.err)) return exit_input_errors;
     return transceiver->device_lost() ? exit_input_errors : exit_ok;
+}
+
+} // namespace
+
+const Command& replay_command() {
+    static const Command command{"replay",
+                                 "send a capture's frames onto a bus with their timing",
+                                 help_text(replay_usage, {replay_options}, replay_end),
+                                 run_replay,
+                                 {{"", replay_options}}};
+    return command;
 }
 
 } // namespace tarvek::cli

@@ -68,16 +68,52 @@ std::string outcome_json(const RuntimeTables& tables, const ScheduleRun& run,
     }
     return out + "}" + run_values_json(tables, run, frame) + "}";
 }
-} // namespace
+
+constexpr Option run_options[] = {
+    text_option("--schedule", "NAME", "the schedule table to run (default: the first)"),
+    number_option("--turns", "N", 1, 1'000'000, "run the table N times, then stop"),
+    text_option("--csv", "FILE",
+                "also write every record of the bus as CSV, as tarvek-cli monitor\n"
+                "--csv writes it: the run's frames and whatever else came"),
+    text_option("--pcap", "FILE", "the same as pcapng (LINKTYPE_LIN)"),
+};
+
+constexpr std::string_view run_usage =
+    R"(usage: tarvek-cli run [--schedule NAME] [--turns N] [--csv FILE] [--pcap FILE]
+                      FILE.ldf DEVICE
+
+Reads a LIN description file, converts it into runtime tables and runs one of its schedule
+tables as bus master on DEVICE (a tty path, COM1..COM6, "virtual", or a virtual bus built
+from a file: "virtual:FILE.ldf" answers every frame a slave publishes; a "?master" behind
+it is left off, as the run is the master). The port runs at the file's LIN_speed. Each
+slot is evaluated one slot later and printed as one JSON object a line:
+
+  {"frame":"Rain_Status","id":48,"state":"ok","data":"0c c4 09 fe 00","time_ms":10.00,
+   "signals":{"RainIntensity":"12 %","LightLevel":"5000 lx",...},
+   "values":{"RainIntensity":{"raw":12,"value":12,"unit":"%","logical":null,
+             "kind":"physical"},...}}
+
+state is "ok", "No_Answer", "Checksum" or "WrongFrame"; time_ms is the time since the
+previous evaluation; signals hold each signal of the frame through its encoding, values
+the same as numbers (see tarvek-cli decode --help). The reader's errors go to stderr
+before the run starts; signals the reader refused (a scalar wider than 16 bits, one that
+overlaps another) are not sent: their bits stay 1, and they show as "refused".
+It runs until interrupted (Ctrl-C), or for N turns of the table, or until the device goes
+away (exit 1, after the message). A file whose tables cannot run is refused with
+"Errors - no 'description-file' running" and its reasons, exit 1; a file that cannot be
+read, a port that will not open or an output that cannot be written, exit 2.)";
+
+constexpr std::string_view run_example =
+    R"(example:
+  tarvek-cli run --turns 2 examples/demo.ldf virtual:examples/demo.ldf)";
 
 int run_run(std::vector<std::string> raw, Io io) {
-    Args args(std::move(raw));
-    const std::optional<std::string> schedule_name = args.option("--schedule");
-    long turns = 0;
-    if (auto v = args.option("--turns")) turns = parse_c_number_in(*v, "--turns", 1, 1'000'000);
-    const std::optional<std::string> csv = args.option("--csv");
-    const std::optional<std::string> pcap = args.option("--pcap");
-    const std::vector<std::string> rest = args.positional();
+    const ParsedOptions args = parse_options(run_options, std::move(raw));
+    const std::optional<std::string> schedule_name = args.text("--schedule");
+    const long turns = args.number("--turns").value_or(0);
+    const std::optional<std::string> csv = args.text("--csv");
+    const std::optional<std::string> pcap = args.text("--pcap");
+    const std::vector<std::string>& rest = args.positional();
     if (rest.size() != 2) throw UsageError{"needs FILE.ldf and DEVICE"};
     std::vector<std::string> files;
     for (const auto& path : {csv, pcap})
@@ -164,6 +200,17 @@ int run_run(std::vector<std::string> raw, Io io) {
     if (!recording.finish("run", io.err)) return exit_cannot_run;
     if (transceiver->device_lost()) return exit_input_errors;
     return lost_records_told("run", transceiver->queue(), io.err) ? exit_input_errors : exit_ok;
+}
+
+} // namespace
+
+const Command& run_command() {
+    static const Command command{"run",
+                                 "run a schedule table of a description file as bus master",
+                                 help_text(run_usage, {run_options}, run_example),
+                                 run_run,
+                                 {{"", run_options}}};
+    return command;
 }
 
 } // namespace tarvek::cli

@@ -7,6 +7,7 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/device_args.h"
+#include "cli/frame_args.h"
 #include "cli/live_output.h"
 #include "cli/record_json.h"
 #include "sender/test_sender.h"
@@ -26,33 +27,63 @@ std::string_view outcome_error(TestSender::Outcome outcome) {
                                                 : TestSender::outcome_text(outcome);
 }
 
-} // namespace
+constexpr Option send_options[] = {
+    text_option("--data", "TEXT",
+                "the data bytes, read as the dialog reads them (see tarvek-cli frame)"),
+    text_option("--format", "F", "hex (default), byte or int"),
+    flag_option("--enhanced", "enhanced checksum"),
+    flag_option("--twice", "send the same frame again 20 ms later"),
+    flag_option("--testframe", "identifier 0x20 with data 00 22 33 44 (answer length 4)"),
+    flag_option("--wakeup", "the wake-up byte 0x80 alone"),
+    flag_option("--sleep", "the go-to-sleep command 0x3c with eight 00, classic checksum"),
+    baud_option("bus rate in bit/s (default 19200)"),
+    number_option("--quiet", "MS", 1, 60'000,
+                  "how long the bus must be quiet before the command ends (default 300;\n"
+                  "never less than the 200 ms time-out that ends a short frame, plus 100)"),
+};
+
+constexpr std::string_view send_usage =
+    R"(usage: tarvek-cli send [--format hex|byte|int] [--enhanced] [--twice] DEVICE ID [--data TEXT]
+       tarvek-cli send DEVICE --wakeup | --sleep | [--enhanced] --testframe
+
+Sends one frame through a transceiver on DEVICE as the LIN test dialog's buttons do, then
+prints the trace records that come back (the echo, a slave's answer), one JSON object a
+line as tarvek-cli decode prints them (time in seconds since the send), until the bus has
+been quiet for --quiet MS (at most 2 s: a bus with a master of its own is never quiet).
+ID is 0..63 (60, 0x3c); without --data the header goes alone and the slave that
+publishes ID answers. The expected answer length is the identifier's own
+when --data has that many bytes, else the length of --data.
+
+DEVICE: a tty path, COM1..COM6 (/dev/ttyS0..5), "virtual" (an empty virtual bus that
+echoes what is sent), "virtual:FILE" (a virtual bus with the slaves of a bus file) or
+"virtual:FILE.ldf[?master[=TABLE]]" (the slaves of a description file, and its master).)";
+
+constexpr std::string_view send_end =
+    R"(Exit 0 when sent, 1 when --data does not read whole (nothing is sent), 2 when the port
+will not open or the arguments are wrong.
+
+examples:
+  tarvek-cli send virtual 0x10 --data "11 22 33"
+  tarvek-cli send --twice --enhanced /dev/ttyUSB0 0x32 --data "1 2 3 4 5 6 7 8"
+  tarvek-cli send virtual:examples/demo.bus 0x21      a slave's answer to a header
+  tarvek-cli send COM2 --sleep)";
 
 // Sends as the test dialog's buttons do and prints what the receive path makes of the bus.
 int run_send(std::vector<std::string> raw, Io io) {
-    Args args(std::move(raw));
+    const ParsedOptions args = parse_options(send_options, std::move(raw));
     const bool enhanced = args.flag("--enhanced");
     const bool twice = args.flag("--twice");
     const bool testframe = args.flag("--testframe");
     const bool wakeup = args.flag("--wakeup");
     const bool sleep = args.flag("--sleep");
-    const std::optional<std::string> data = args.option("--data");
-    const std::optional<std::string> format_name = args.option("--format");
-    std::uint32_t baud = 19200;
-    if (auto v = args.option("--baud"))
-        baud = static_cast<std::uint32_t>(parse_c_number_in(*v, "--baud", 50, 4'000'000));
-    long quiet_ms = default_quiet_ms;
-    if (auto v = args.option("--quiet")) quiet_ms = parse_c_number_in(*v, "--quiet", 1, 60'000);
-    const std::vector<std::string> rest = args.positional();
+    const std::optional<std::string> data = args.text("--data");
+    const std::optional<std::string> format_name = args.text("--format");
+    const std::uint32_t baud = args.baud().value_or(19200);
+    const long quiet_ms = args.number("--quiet").value_or(default_quiet_ms);
+    const std::vector<std::string>& rest = args.positional();
 
-    const int fixed = int{testframe} + int{wakeup} + int{sleep};
-    if (fixed > 1) throw UsageError{"one of --testframe, --wakeup and --sleep"};
-    DataFormat format = DataFormat::hex_byte;
-    if (format_name) {
-        const auto f = data_format_from_name(*format_name);
-        if (!f) throw UsageError{"--format must be hex, byte or int: " + *format_name};
-        format = *f;
-    }
+    const int fixed = fixed_frame_count(wakeup, testframe, sleep);
+    const DataFormat format = data_format_of(format_name);
     if (fixed == 1 && (data || format_name || twice))
         throw UsageError{"--data, --format and --twice go with an identifier"};
     if (rest.empty()) throw UsageError{"missing DEVICE"};
@@ -140,6 +171,17 @@ int run_send(std::vector<std::string> raw, Io io) {
     messages.print(io.err);
     if (transceiver->device_lost()) return exit_input_errors;
     return lost_records_told("send", transceiver->queue(), io.err) ? exit_input_errors : exit_ok;
+}
+
+} // namespace
+
+const Command& send_command() {
+    static const Command command{"send",
+                                 "send a frame as the test dialog does, print what comes back",
+                                 help_text(send_usage, {send_options}, send_end),
+                                 run_send,
+                                 {{"", send_options}}};
+    return command;
 }
 
 } // namespace tarvek::cli

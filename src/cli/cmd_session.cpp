@@ -13,7 +13,13 @@
 
 namespace tarvek::cli {
 
-extern const std::string_view session_help =
+constexpr Option session_options[] = {
+    text_option("--ldf", "FILE", "the description file: names, decoding, schedules, nodes, values"),
+    baud_option("bus rate (default: the file's speed, else 19200)"),
+    text_option("--record", "FILE", "record the whole session (beside the record command's files)"),
+};
+
+constexpr std::string_view session_usage =
     R"(usage: tarvek-cli session [--ldf FILE] [--baud N] [--record FILE] DEVICE
 
 A test bench on one bus for scripts and test frameworks: reads one JSON command a line on
@@ -57,13 +63,10 @@ answers run on the core's threads; the script never sits on the response path. C
   {"cmd":"stats"}                                  the figures of tarvek-cli stats
                                                    --signals since the session began:
                                                    "identifiers", "totals", "signals"
-  {"cmd":"quit"}                                   or the end of the input
+  {"cmd":"quit"}                                   or the end of the input)";
 
-  --ldf FILE      the description file: names, decoding, schedules, nodes, values
-  --baud N        bus rate (default: the file's speed, else 19200)
-  --record FILE   record the whole session (beside the record command's files)
-
-At the end the schedule stops and every recording is closed complete. Exit 0 after quit
+constexpr std::string_view session_end =
+    R"(At the end the schedule stops and every recording is closed complete. Exit 0 after quit
 or the end of the input, 1 when the device went away (an event {"event":"error"} says so)
 or a recording could not be written, 2 when the file or the port cannot be used.
 
@@ -153,13 +156,12 @@ class LineReader {
 } // namespace
 
 int run_session(std::vector<std::string> raw, Io io) {
-    Args args(std::move(raw));
+    const ParsedOptions args = parse_options(session_options, std::move(raw));
     SessionOptions options;
-    options.ldf = args.option("--ldf");
-    options.record = args.option("--record");
-    if (auto v = args.option("--baud"))
-        options.baud = static_cast<std::uint32_t>(parse_c_number_in(*v, "--baud", 50, 4'000'000));
-    const std::vector<std::string> rest = args.positional();
+    options.ldf = args.text("--ldf");
+    options.record = args.text("--record");
+    options.baud = args.baud();
+    const std::vector<std::string>& rest = args.positional();
     if (rest.size() != 1) throw UsageError{"session: one DEVICE"};
     options.device = rest[0];
 
@@ -177,6 +179,16 @@ int run_session(std::vector<std::string> raw, Io io) {
         if (ended || session->quit_requested() || session->device_lost()) break;
     }
     return session->finish();
+}
+
+const Command& session_command() {
+    static const Command command{
+        "session",
+        "a test bench driven by JSON lines: schedule, nodes, faults, waits",
+        help_text(session_usage, {session_options}, session_end),
+        run_session,
+        {{"", session_options}}};
+    return command;
 }
 
 } // namespace tarvek::cli

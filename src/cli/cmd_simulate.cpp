@@ -46,19 +46,55 @@ std::string answer_json(const RtFrame& frame, std::uint64_t answered,
     return out;
 }
 
-} // namespace
+constexpr Option simulate_options[] = {
+    text_option("--nodes", "A,B", "the slave nodes to play (default: all of the file)"),
+    repeated_option("--set", "SIGNAL=V",
+                    "a signal's value, read as the run dialog reads an edited value: a logical\n"
+                    "text, a physical value with or without unit (within the encoding's\n"
+                    "ranges), a raw number in hex (0x12), or hex bytes for a byte array;\n"
+                    "repeatable"),
+    count_option("stop after N records (default: until Ctrl-C)"),
+    timeout_option("the inter-byte time-out that ends a frame (default 200)"),
+};
+
+constexpr std::string_view simulate_usage =
+    R"(usage: tarvek-cli simulate [--nodes A,B,...] [--set SIGNAL=VALUE]... [--count N] [--timeout MS]
+                           FILE.ldf DEVICE
+
+Plays slave nodes of a LIN description file on DEVICE: the receive thread answers each
+header of a frame that a simulated node publishes at once, with the current values of its
+signals and the checksum of the frame's model, and leaves every other frame alone. Without
+--nodes every slave node of the file is simulated. Together with a real master this plays
+the rest of a cluster around one ECU on the bench; with "tarvek-cli run" on the same
+adapter it makes a whole cluster. The port runs at the file's LIN_speed.
+
+Every frame seen on the bus (answered or not) is printed as tarvek-cli monitor prints it;
+at the end one line per answered frame tells how often it answered and the time from the
+identifier's arrival to the write of the response:
+
+  {"answered":"DoorLeft_Status","id":32,"count":120,"latency_us":{"last":41.2,"max":95.0,"mean":48.3}}
+
+An event-triggered frame answers once after a signal of one of its frames changed. The nodes
+also answer node configuration and their few UDS services from their node attributes (the
+slave response after a master request to one of them, not before its P2_min), as the virtual
+bus's slaves do; a frame moved by AssignFrameId answers at its new identifier.)";
+
+constexpr std::string_view simulate_end =
+    R"(Exit 0 when stopped, 1 when a --set value does not read or the device was lost, 2 when the
+file, a node or the port is wrong.
+
+examples:
+  tarvek-cli simulate examples/demo.ldf /dev/ttyUSB0
+  tarvek-cli simulate --nodes DoorLeft --set WindowPosLeft=40 examples/demo.ldf /dev/ttyUSB0)";
 
 int run_simulate(std::vector<std::string> raw, Io io) {
-    Args args(std::move(raw));
+    const ParsedOptions args = parse_options(simulate_options, std::move(raw));
     std::vector<std::string> nodes;
-    if (auto v = args.option("--nodes")) nodes = split_names(*v);
-    const std::vector<std::string> sets = args.options("--set");
-    long timeout_ms = 0;
-    if (auto v = args.option("--timeout"))
-        timeout_ms = parse_c_number_in(*v, "--timeout", 1, 3'600'000);
-    long count = 0;
-    if (auto v = args.option("--count")) count = parse_c_number_in(*v, "--count", 1, 1'000'000'000);
-    const std::vector<std::string> rest = args.positional();
+    if (auto v = args.text("--nodes")) nodes = split_names(*v);
+    const std::vector<std::string>& sets = args.values("--set");
+    const long timeout_ms = args.number("--timeout").value_or(0);
+    const long count = args.number("--count").value_or(0);
+    const std::vector<std::string>& rest = args.positional();
     if (rest.size() != 2) throw UsageError{"needs FILE.ldf and DEVICE"};
 
     const ldf::LDF file(rest[0], false);
@@ -124,6 +160,17 @@ int run_simulate(std::vector<std::string> raw, Io io) {
     }
     io.out.flush();
     return code;
+}
+
+} // namespace
+
+const Command& simulate_command() {
+    static const Command command{"simulate",
+                                 "answer headers as the slave nodes of a description file",
+                                 help_text(simulate_usage, {simulate_options}, simulate_end),
+                                 run_simulate,
+                                 {{"", simulate_options}}};
+    return command;
 }
 
 } // namespace tarvek::cli

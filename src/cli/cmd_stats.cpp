@@ -11,7 +11,22 @@
 
 namespace tarvek::cli {
 
-extern const std::string_view stats_help =
+namespace {
+
+constexpr Option stats_options[] = {
+    text_option("--ldf", "FILE.ldf",
+                "name the frames and decode their signals by the description file"),
+    flag_option("--signals",
+                "after the totals, one line per signal of the file (needs --ldf):\n"
+                "  {\"signal\",\"frame\",\"count\",\"min\",\"max\",\"changes\",\"last\"}\n"
+                "counting the frames that arrived whole; min and max are physical values\n"
+                "where the signal had them, else raw (null for a byte array or a signal\n"
+                "not seen); last is the last value's text, null when not seen"),
+    baud_option("the bus rate for the load (default: the file's speed, else 19200)"),
+    port_option("the figures of port N alone"),
+};
+
+constexpr std::string_view stats_usage =
     R"(usage: tarvek-cli stats [--ldf FILE.ldf] [--signals] [--baud N] [--port N] CAPTURE
 
 Reads a capture (pcapng or pcap of LINKTYPE_LIN, Tarvek's CSV, the JSON lines of monitor,
@@ -35,18 +50,10 @@ period is the time between two records of the identifier (jitter: the standard d
 of those times), null before a second record; times are seconds from the first record.
 errors counts the records in a fault state; bus_load_pct is the share of the time the
 frames took on the wire at the bus rate (null when it cannot be told). Wake-up signals and
-bus sleeps are no frames and are left out.
+bus sleeps are no frames and are left out.)";
 
-  --ldf FILE.ldf  name the frames and decode their signals by the description file
-  --signals       after the totals, one line per signal of the file (needs --ldf):
-                    {"signal","frame","count","min","max","changes","last"}
-                  counting the frames that arrived whole; min and max are physical values
-                  where the signal had them, else raw (null for a byte array or a signal
-                  not seen); last is the last value's text, null when not seen
-  --baud N        the bus rate for the load (default: the file's speed, else 19200)
-  --port N        the figures of port N alone
-
-Exit 0 when read to the end, 1 when the capture breaks off (the figures of what came
+constexpr std::string_view stats_end =
+    R"(Exit 0 when read to the end, 1 when the capture breaks off (the figures of what came
 before it are printed, the fault is told), 2 when a file cannot be read or the arguments
 are wrong.
 
@@ -55,14 +62,12 @@ examples:
   tarvek-cli stats --ldf car.ldf --signals monitor.jsonl | jq 'select(.signal) | {signal, max}')";
 
 int run_stats(std::vector<std::string> raw, Io io) {
-    Args args(std::move(raw));
-    const std::optional<std::string> ldf_path = args.option("--ldf");
+    const ParsedOptions args = parse_options(stats_options, std::move(raw));
+    const std::optional<std::string> ldf_path = args.text("--ldf");
     const bool with_signals = args.flag("--signals");
-    std::optional<long> baud;
-    if (auto v = args.option("--baud")) baud = parse_c_number_in(*v, "--baud", 50, 4'000'000);
-    std::optional<long> only_port;
-    if (auto v = args.option("--port")) only_port = parse_c_number_in(*v, "--port", 1, 255);
-    const std::vector<std::string> rest = args.positional();
+    const std::optional<std::uint32_t> baud = args.baud();
+    const std::optional<std::uint8_t> only_port = args.port();
+    const std::vector<std::string>& rest = args.positional();
     if (rest.size() != 1) throw UsageError{"one CAPTURE"};
     if (with_signals && !ldf_path) throw UsageError{"--signals needs --ldf FILE.ldf"};
 
@@ -92,6 +97,17 @@ int run_stats(std::vector<std::string> raw, Io io) {
     for (const std::uint8_t port : stats.ports())
         print(*stats.port(port), port);
     return code;
+}
+
+} // namespace
+
+const Command& stats_command() {
+    static const Command command{"stats",
+                                 "per-identifier and per-signal figures of a capture",
+                                 help_text(stats_usage, {stats_options}, stats_end),
+                                 run_stats,
+                                 {{"", stats_options}}};
+    return command;
 }
 
 } // namespace tarvek::cli

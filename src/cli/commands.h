@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/options.h"
+
 namespace tarvek::cli {
 
 // Exit codes: 0 success, 1 the input has errors, 2 the command could not run.
@@ -18,11 +20,18 @@ struct Io {
     std::ostream& err;
 };
 
+// A form of a command line: a subcommand ("format" of ldf) with the options it takes.
+struct CommandForm {
+    std::string_view subcommand; // empty for the command itself
+    OptionTable options;
+};
+
 struct Command {
     std::string_view name;
     std::string_view summary;
-    std::string_view help;
+    std::string help;
     int (*run)(std::vector<std::string> args, Io io);
+    std::vector<CommandForm> forms; // the option table of each form of its command line
 };
 
 const std::vector<Command>& commands();
@@ -30,28 +39,27 @@ const std::vector<Command>& commands();
 // Runs a whole command line (without the program name); what main() calls.
 int run_cli(std::vector<std::string> args, Io io);
 
-int run_frame(std::vector<std::string> args, Io io);
-int run_send(std::vector<std::string> args, Io io);
-int run_decode(std::vector<std::string> args, Io io);
-int run_monitor(std::vector<std::string> args, Io io);
-int run_ldf(std::vector<std::string> args, Io io);
+// Each command, defined in its own file with its options and help.
+const Command& frame_command();
+const Command& send_command();
+const Command& decode_command();
+const Command& monitor_command();
+const Command& ldf_command();
+const Command& run_command();
+const Command& simulate_command();
+const Command& diag_command();
+const Command& plot_command();
+const Command& export_command();
+const Command& convert_command();
+const Command& session_command();
+const Command& stats_command();
+const Command& replay_command();
+const Command& check_command();
+
+// The ldf subcommands that write or compare files, and their options.
 int run_ldf_format(std::vector<std::string> args, Io io);
 int run_ldf_diff(std::vector<std::string> args, Io io);
-int run_run(std::vector<std::string> args, Io io);
-int run_simulate(std::vector<std::string> args, Io io);
-int run_diag(std::vector<std::string> args, Io io);
-const std::string& diag_help();
-int run_session(std::vector<std::string> args, Io io);
-extern const std::string_view session_help;
-int run_plot(std::vector<std::string> args, Io io);
-int run_export(std::vector<std::string> args, Io io);
-int run_convert(std::vector<std::string> args, Io io);
-extern const std::string_view convert_help;
-int run_stats(std::vector<std::string> args, Io io);
-extern const std::string_view stats_help;
-int run_replay(std::vector<std::string> args, Io io);
-extern const std::string_view replay_help;
-int run_check(std::vector<std::string> args, Io io);
-extern const std::string_view check_help;
+extern const OptionTable ldf_format_options;
+extern const OptionTable ldf_diff_options;
 
 } // namespace tarvek::cli

@@ -67,13 +67,16 @@ several devices open one that names none is refused, so a script never hits the 
 A wait with "port" matches the records of that port only, without it those of every port;
 a record command with "port" records that bus alone; stats with "port" gives that bus's
 figures, without it "ports": one object of them per port. A port that is not open is
-refused with the open ones named.
+refused with the open ones named. The records of every port come in one stream ordered by
+time, so while one port is silent the others' come up to its receive time-out + 50 ms
+late; a wait's timeout_ms counts the records' own times and waits that much longer.
 
   --ldf FILE      the description file of every port: names, decoding, schedules, nodes,
                   values
   --ldf N=FILE    the description file of port N alone (before a FILE for every port)
   --baud N        bus rate (default: the file's speed, else 19200)
-  --record FILE   record the whole session (beside the record command's files)
+  --record FILE   record the whole session (beside the record command's files); a
+                  pcapng has one interface per port, named by its DEVICE
 
 At the end the schedule stops and every recording is closed complete. Exit 0 after quit
 or the end of the input, 1 when the device went away (an event {"event":"error"} says so)
@@ -82,7 +85,7 @@ or a recording could not be written, 2 when the file or the port cannot be used.
 examples:
   printf '{"cmd":"schedule","table":"Normal"}\n{"cmd":"wait","frame":"Rain_Status"}\n' |
       tarvek-cli session --ldf examples/demo.ldf virtual:examples/demo.ldf
-  printf '{"cmd":"send","port":2,"frame":"Rain_Status"}\n{"cmd":"wait","port":2,"id":48}\n' |
+  printf '{"cmd":"send","port":2,"frame":"Rain_Status"}\n{"cmd":"wait","port":2}\n' |
       tarvek-cli session --ldf examples/demo.ldf virtual virtual:examples/demo.ldf)";
 
 namespace {

@@ -154,7 +154,8 @@ bool Session::open_ports(std::ostream& err) {
         queues.push_back(&ports_[i]->transceiver->queue());
         open.push_back(ports_[i]->transceiver.get());
     }
-    merge_ = std::make_unique<PortMerge>(queues, reorder_window(open, clock_));
+    reorder_ticks_ = reorder_window(open, clock_);
+    merge_ = std::make_unique<PortMerge>(queues, reorder_ticks_);
     return true;
 }
 
@@ -192,7 +193,7 @@ void Session::write_entry(const TraceEntry& entry) {
 
 // Under wait_mutex_: takes `r` for the wait when it is late enough and matches.
 bool Session::offer(Waiter& w, const RecentRecord& r) {
-    if (r.time < w.since) return false;
+    if (r.time < w.since || r.time > w.until) return false;
     std::string error;
     const auto parsed = parse_json(r.line, error);
     if (!parsed || !record_matches(w.criteria, *parsed)) return false;

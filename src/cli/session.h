@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <iosfwd>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -108,8 +109,9 @@ class Session {
     };
     struct Waiter {
         WaitCriteria criteria;
-        std::int64_t since = 0;            // records finished before this do not count
-        std::int64_t time = 0;             // the returned record's
+        std::int64_t since = 0; // records finished before this do not count
+        std::int64_t until = std::numeric_limits<std::int64_t>::max(); // nor those after this
+        std::int64_t time = 0;                                         // the returned record's
         std::optional<std::string> record; // the line of the first match
     };
     // One bus of the session: its device, description file and what runs on it.
@@ -173,6 +175,7 @@ class Session {
     PendingMessages messages_;
     std::vector<std::unique_ptr<Port>> ports_;
     std::unique_ptr<PortMerge> merge_;         // the pump's: every port's records in time order
+    std::int64_t reorder_ticks_ = 0;           // how late the merge may hand a record out
     std::vector<std::string> interface_names_; // of the pcapng recordings
     bool merge_stopped_ = false;               // every port closed: the merge gives out all
 

@@ -120,17 +120,25 @@ Session::Reply Session::wait(Port* p, const JsonValue& c) {
     // From the command before it on, or after the record the wait before it returned: the
     // frame that a send, a set or a fault caused is never missed, none is returned twice.
     w.since = wait_from_;
+    // With several ports a record goes out once no other port can still show an earlier one,
+    // up to the reorder window late: the time-out counts in bus time, so the wait takes the
+    // records stamped within it for as long as they may still come.
+    const bool held = ports_.size() > 1;
+    const std::int64_t now = clock_.now();
+    if (held) w.until = now + clock_.ticks_from_seconds(static_cast<double>(*timeout) / 1000.0);
+    const auto hold = std::chrono::milliseconds(
+        held ? static_cast<long>(std::ceil(clock_.seconds(reorder_ticks_) * 1000.0)) : 0);
     std::unique_lock lock(wait_mutex_);
     for (const RecentRecord& r : recent_)
         if (offer(w, r)) break;
     if (!w.record) {
         waiter_ = &w;
-        wait_cv_.wait_for(lock, std::chrono::milliseconds(*timeout),
+        wait_cv_.wait_for(lock, std::chrono::milliseconds(*timeout) + hold,
                           [&] { return w.record.has_value() || lost_.load(); });
         waiter_ = nullptr;
     }
     if (!w.record) {
-        wait_from_ = clock_.now();
+        wait_from_ = held ? w.until + 1 : clock_.now();
         return {false, lost_.load() ? "the device went away" : "timeout", ""};
     }
     wait_from_ = w.time + 1;

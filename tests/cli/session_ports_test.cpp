@@ -60,6 +60,21 @@ TEST(SessionPorts, AFrameSentOnPortTwoIsOnPortTwoOnlyAndAWaitLooksWhereItIsTold)
               (std::set<std::pair<std::string, std::string>>{{"2", "f0"}, {"1", "50"}}));
 }
 
+// A silent port holds the others' records back until they are surely in time order; a wait
+// counts its time-out in bus time, so a short one still gets a frame that came at once.
+TEST(SessionPorts, AShortWaitGetsItsFrameWhileAnotherPortIsSilent) {
+    SessionOptions options;
+    options.device = "virtual";
+    options.more_devices = {"virtual"};
+    LiveSession s(options);
+    ASSERT_TRUE(s.session) << s.err.str();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(s.ok(R"({"cmd":"send","port":1,"id":16,"data":"01"})"));
+        EXPECT_EQ(text_of(s.waited(R"("port":1,"id":16)", 60), "port"), "1") << i;
+    }
+    EXPECT_EQ(s.finish(), 0);
+}
+
 TEST(SessionPorts, ACommandOnABusMustNameAnOpenPort) {
     LiveSession s(two_buses());
     ASSERT_TRUE(s.session) << s.err.str();
@@ -145,8 +160,8 @@ TEST(SessionPorts, StatsAreCountedPerPort) {
     LiveSession s(two_buses());
     ASSERT_TRUE(s.session) << s.err.str();
     for (const char* port : {"1", "1", "2"}) {
-        ASSERT_TRUE(s.ok(std::string(R"({"cmd":"send","frame":"Rain_Status","port":)") + port +
-                         "}"));
+        ASSERT_TRUE(
+            s.ok(std::string(R"({"cmd":"send","frame":"Rain_Status","port":)") + port + "}"));
         ASSERT_FALSE(s.waited(std::string(R"("frame":"Rain_Status","port":)") + port).is_null());
     }
     const JsonValue one = s.reply(R"({"cmd":"stats","port":1})");
@@ -217,8 +232,7 @@ TEST(SessionPorts, ALostDeviceNamesItsPortAndEndsTheSession) {
     EXPECT_EQ(s.refusal(R"({"cmd":"wakeup","port":1})"), "the device went away");
     EXPECT_EQ(s.finish(), 1);
     EXPECT_NE(s.out.str().find(R"({"event":"error","error":"Communication port 'COM2' lost ()" +
-                               pty.path() +
-                               R"(): the interface was removed or closed","port":2})"),
+                               pty.path() + R"(): the interface was removed or closed","port":2})"),
               std::string::npos)
         << s.out.str();
 }

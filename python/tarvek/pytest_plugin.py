@@ -18,7 +18,12 @@ from tarvek.session import Session
 
 def pytest_addoption(parser):
     group = parser.getgroup("tarvek", "LIN bus sessions (tarvek-cli session)")
-    group.addoption("--lin-device", default=None, help="the device (default: the virtual bus of --lin-ldf)")
+    group.addoption(
+        "--lin-device",
+        action="append",
+        default=None,
+        help="the device (default: the virtual bus of --lin-ldf); given again, the next port's",
+    )
     group.addoption("--lin-ldf", default=None, metavar="FILE", help="the LIN description file")
     group.addoption("--lin-cli", default=None, metavar="PATH", help="tarvek-cli (default: $TARVEK_CLI, else PATH)")
     group.addoption(
@@ -54,11 +59,14 @@ def _capture_path(request, tmp_path_factory) -> pathlib.Path:
 
 @pytest.fixture
 def lin(request, tmp_path_factory):
-    """A Session on --lin-device (default: the virtual bus of --lin-ldf), recording the test's
-    whole bus into a pcapng beside the test's own record commands."""
+    """A Session on --lin-device (default: the virtual bus of --lin-ldf; given several times,
+    one port each), recording the test's whole bus into a pcapng beside the test's own record
+    commands."""
     config = request.config
     ldf = config.getoption("--lin-ldf")
-    device = config.getoption("--lin-device") or (f"virtual:{ldf}" if ldf else "virtual")
+    devices = config.getoption("--lin-device") or [f"virtual:{ldf}" if ldf else "virtual"]
+    # One device is opened as it always was; several are ports 1, 2, ... in their order.
+    device = devices[0] if len(devices) == 1 else devices
     capture = _capture_path(request, tmp_path_factory)
     session = Session(device, ldf=ldf, cli=config.getoption("--lin-cli"), record=str(capture))
     request.node._tarvek_capture = capture

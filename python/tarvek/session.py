@@ -41,17 +41,21 @@ def _find_cli(cli: str | None) -> str:
 
 
 class Session:
-    """A running ``tarvek-cli session`` on one device.
+    """A running ``tarvek-cli session`` on one device or several.
 
     ``Session("virtual:examples/demo.ldf", ldf="examples/demo.ldf")`` starts it; use it as a
     context manager, or call close(). Every method sends one command and returns when its
     reply came; a refused command raises SessionError with the session's text.
+
+    With a list of devices they are ports 1, 2, ...; ``ldf`` is then the file of every port,
+    or a dict of each port's own ({2: "body.ldf"}). A method that acts on a bus takes
+    ``port=N`` and must be given one when several are open.
     """
 
     def __init__(
         self,
-        device: str,
-        ldf: str | None = None,
+        device: str | list[str] | tuple[str, ...],
+        ldf: str | os.PathLike | dict[int, str | os.PathLike] | None = None,
         cli: str | None = None,
         *,
         record: str | None = None,
@@ -59,13 +63,19 @@ class Session:
         keep: int = RECORD_LIMIT,
     ):
         args = [_find_cli(cli), "session"]
-        if ldf is not None:
-            args += ["--ldf", str(ldf)]
+        if isinstance(ldf, dict):
+            for port, path in sorted(ldf.items()):
+                args += ["--ldf", f"{int(port)}={os.fspath(path)}"]
+        elif ldf is not None:
+            args += ["--ldf", os.fspath(ldf)]
         if record is not None:
             args += ["--record", str(record)]
         if baud is not None:
             args += ["--baud", str(baud)]
-        args.append(device)
+        self.devices = [device] if isinstance(device, str) else [str(d) for d in device]
+        if not self.devices:
+            raise ValueError("Session needs a device")
+        args += self.devices
         self.device = device
         self.lost = 0  # records that arrived beyond `keep` and were not kept
         self.errors: list[str] = []  # the session's error events ("the device went away")
@@ -163,42 +173,52 @@ class Session:
     def _frame_field(frame: str | int) -> dict:
         return {"id": frame} if isinstance(frame, int) else {"frame": frame}
 
+    @staticmethod
+    def _on(cmd: dict, port: int | None) -> dict:
+        """The command on one port; without one the session's only bus (or, for a wait, a
+        recording and the figures, every bus)."""
+        if port is not None:
+            cmd["port"] = port
+        return cmd
+
     def ping(self) -> dict:
         return self._fields(self.command({"cmd": "ping"}))
 
-    def schedule(self, table: str | None) -> None:
+    def schedule(self, table: str | None, *, port: int | None = None) -> None:
         """Starts a schedule table, switches to another at the next slot, or stops (None)."""
-        self.command({"cmd": "schedule", "table": table})
+        self.command(self._on({"cmd": "schedule", "table": table}, port))
 
-    def send(self, frame: str | int, data: str | bytes | None = None) -> None:
+    def send(self, frame: str | int, data: str | bytes | None = None, *, port: int | None = None) -> None:
         """A frame by name or identifier; with data the master sends it, without it the
         header alone goes out and a slave answers."""
         cmd = {"cmd": "send", **self._frame_field(frame)}
         if data is not None:
             cmd["data"] = data.hex(" ") if isinstance(data, (bytes, bytearray)) else data
-        self.command(cmd)
+        self.command(self._on(cmd, port))
 
-    def wakeup(self) -> None:
-        self.command({"cmd": "wakeup"})
+    def wakeup(self, *, port: int | None = None) -> None:
+        self.command(self._on({"cmd": "wakeup"}, port))
 
-    def sleep(self) -> None:
-        self.command({"cmd": "sleep"})
+    def sleep(self, *, port: int | None = None) -> None:
+        self.command(self._on({"cmd": "sleep"}, port))
 
-    def set(self, signal: str, value: Any = None, *, raw: int | None = None) -> None:
+    def set(self, signal: str, value: Any = None, *, raw: int | None = None, port: int | None = None) -> None:
         """A signal's value: a logical name, a physical number (or text with its unit), or
         raw=N; from the next frame that carries it."""
         if (value is None) == (raw is None):
             raise ValueError("set takes a value or raw=N")
-        self.command({"cmd": "set", "signal": signal, "value": {"raw": raw} if raw is not None else value})
+        cmd = {"cmd": "set", "signal": signal, "value": {"raw": raw} if raw is not None else value}
+        self.command(self._on(cmd, port))
 
-    def simulate(self, nodes: list[str]) -> None:
+    def simulate(self, nodes: list[str], *, port: int | None = None) -> None:
         """Answers headers as these slave nodes of the description file; [] stops."""
-        self.command({"cmd": "simulate", "nodes": list(nodes)})
+        self.command(self._on({"cmd": "simulate", "nodes": list(nodes)}, port))
 
-    def fault(self, frame: str | int, kind: str, count: int = 1, **fields: Any) -> None:
+    def fault(self, frame: str | int, kind: str, count: int = 1, *, port: int | None = None, **fields: Any) -> None:
         """A fault on the next `count` answers: no_answer, wrong_checksum, short_answer,
         wrong_parity, late_answer (ms=...)."""
-        self.command({"cmd": "fault", **self._frame_field(frame), "kind": kind, "count": count, **fields})
+        cmd = {"cmd": "fault", **self._frame_field(frame), "kind": kind, "count": count, **fields}
+        self.command(self._on(cmd, port))
 
     def wait(
         self,
@@ -208,29 +228,34 @@ class Session:
         equals: Any = None,
         state: str | None = None,
         timeout: float = 1.0,
+        *,
+        port: int | None = None,
     ) -> dict:
         """The first record that matches every field given, counted from the command before
         (so the answer to a send is never missed) or after the record the last wait returned;
-        Timeout after `timeout` seconds."""
+        Timeout after `timeout` seconds. With port=N only that bus's records count."""
         cmd: dict = {"cmd": "wait", "timeout_ms": max(0, int(round(timeout * 1000)))}
         if isinstance(frame, int):
             id, frame = frame, None
         for key, value in (("frame", frame), ("id", id), ("signal", signal), ("equals", equals), ("state", state)):
             if value is not None:
                 cmd[key] = value
-        return self.command(cmd, timeout=timeout)["record"]
+        return self.command(self._on(cmd, port), timeout=timeout)["record"]
 
-    def diag(self, nad: int, service: str, *args: Any) -> dict:
+    def diag(self, nad: int, service: str, *args: Any, port: int | None = None) -> dict:
         """One diagnostic request; the answer as tarvek-cli diag prints it."""
-        return self._fields(self.command({"cmd": "diag", "nad": nad, "service": service, "args": list(args)}, timeout=10))
+        cmd = {"cmd": "diag", "nad": nad, "service": service, "args": list(args)}
+        return self._fields(self.command(self._on(cmd, port), timeout=10))
 
-    def record(self, path: str | os.PathLike | None) -> None:
-        """Records into a .pcapng, .csv or .jsonl file; None stops and closes it."""
-        self.command({"cmd": "record", "path": None if path is None else os.fspath(path)})
+    def record(self, path: str | os.PathLike | None, *, port: int | None = None) -> None:
+        """Records into a .pcapng, .csv or .jsonl file (with port=N that bus alone); None
+        stops and closes it."""
+        self.command(self._on({"cmd": "record", "path": None if path is None else os.fspath(path)}, port))
 
-    def stats(self) -> dict:
-        """The figures of tarvek-cli stats --signals since the session began."""
-        return self._fields(self.command({"cmd": "stats"}))
+    def stats(self, *, port: int | None = None) -> dict:
+        """The figures of tarvek-cli stats --signals since the session began: with several
+        devices and no port, {"ports": [the figures of each port, with its "port"]}."""
+        return self._fields(self.command(self._on({"cmd": "stats"}, port)))
 
     def records(self) -> list[dict]:
         """Every record and event that arrived so far (the newest `keep` of them)."""

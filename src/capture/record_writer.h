@@ -69,13 +69,18 @@ void start_writeback(std::FILE* file, std::size_t& unsynced);
 // failure returns null with the reason in `error`.
 std::unique_ptr<RecordWriter> open_record_writer(const std::string& path, std::string& error);
 
-// The writer open_record_writer chooses for `path`, on an open stream that it then owns.
-std::unique_ptr<RecordWriter> make_record_writer(std::FILE* file, const std::string& path,
-                                                 std::optional<std::int64_t> start_unix_us);
+// The writer open_record_writer chooses for `path`, on an open stream that it then owns; a
+// pcapng file names the interface of port i + 1 by `interface_names[i]`.
+std::unique_ptr<RecordWriter>
+make_record_writer(std::FILE* file, const std::string& path,
+                   std::optional<std::int64_t> start_unix_us,
+                   const std::vector<std::string>& interface_names = {});
 
 // The same, with the wall-clock time of the first record (microseconds since 1970) for the
 // pcapng time stamps; without it the time the file was opened is used.
-std::unique_ptr<RecordWriter> open_record_writer(const std::string& path, std::string& error,
-                                                 std::optional<std::int64_t> start_unix_us);
+std::unique_ptr<RecordWriter>
+open_record_writer(const std::string& path, std::string& error,
+                   std::optional<std::int64_t> start_unix_us,
+                   const std::vector<std::string>& interface_names = {});
 
 } // namespace tarvek

@@ -30,33 +30,6 @@ std::uint8_t parse_parity(const std::string& text) {
     throw UsageError{"--parity must be none, odd, even, mark or space: " + text};
 }
 
-// The description file of each port: "--ldf FILE" for every port, "--ldf N=FILE" for port N
-// (before any file for every port). A text before '=' that is not a number is part of the
-// file's name.
-std::vector<std::string> ldf_paths(const std::vector<std::string>& values, std::size_t ports) {
-    std::vector<std::string> every;
-    std::vector<std::string> own(ports);
-    for (const std::string& value : values) {
-        const std::size_t eq = value.find('=');
-        const bool numbered =
-            eq != std::string::npos && eq > 0 && value.find_first_not_of("0123456789") == eq;
-        if (!numbered) {
-            if (!every.empty()) throw UsageError{"--ldf FILE without a port given twice"};
-            every.push_back(value);
-            continue;
-        }
-        const long port =
-            parse_c_number_in(value.substr(0, eq), "--ldf PORT", 1, static_cast<long>(ports));
-        std::string& slot = own[static_cast<std::size_t>(port - 1)];
-        if (!slot.empty()) throw UsageError{"--ldf given twice for port " + std::to_string(port)};
-        slot = value.substr(eq + 1);
-        if (slot.empty()) throw UsageError{"--ldf " + value + ": no file"};
-    }
-    for (std::string& slot : own)
-        if (slot.empty() && !every.empty()) slot = every[0];
-    return own;
-}
-
 constexpr Option monitor_options[] = {
     baud_option("bus rate in bit/s (default 19200; any rate, 10400 included)"),
     text_option("--parity", "P", "none (default), odd, even, mark or space"),
@@ -127,20 +100,7 @@ int run_monitor(std::vector<std::string> raw, Io io) {
     if (devices.size() > 255) throw UsageError{"at most 255 DEVICEs"};
     const std::vector<std::string> ldf_of = ldf_paths(ldf_values, devices.size());
 
-    // One device keeps the port its text names; several are ports 1, 2, ... in their order.
-    std::vector<PortSettings> ports;
-    for (std::size_t i = 0; i < devices.size(); ++i) {
-        const PortSettings named = port_settings_for(devices[i]);
-        PortSettings port = settings;
-        port.port_name = named.port_name;
-        port.port_number = named.port_number;
-        port.device = named.device;
-        if (devices.size() > 1) {
-            port.port_number = static_cast<std::uint8_t>(i + 1);
-            if (!named.device.empty()) port.port_name = "COM" + std::to_string(i + 1);
-        }
-        ports.push_back(port);
-    }
+    const std::vector<PortSettings> ports = live_port_settings(devices, settings);
     std::vector<std::string> files;
     for (const auto& path : {csv, pcap})
         if (path) files.push_back(*path);
@@ -161,13 +121,7 @@ int run_monitor(std::vector<std::string> raw, Io io) {
             return exit_cannot_run;
     }
 
-    // Interface N - 1 is port N's: one device on COM3 names the third.
-    std::vector<std::string> interface_names;
-    for (std::size_t i = 0; i < ports.size(); ++i) {
-        const std::size_t at = ports[i].port_number > 0 ? ports[i].port_number - 1u : 0u;
-        if (interface_names.size() <= at) interface_names.resize(at + 1);
-        interface_names[at] = devices[i];
-    }
+    const std::vector<std::string> interface_names = port_interface_names(ports, devices);
     std::vector<LiveOutput> outputs;
     for (const auto& [path, pcapng] : {std::pair{csv, false}, std::pair{pcap, true}}) {
         if (!path) continue;

@@ -9,23 +9,29 @@
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/device_args.h"
 #include "cli/session.h"
 
 namespace tarvek::cli {
 
 constexpr Option session_options[] = {
-    text_option("--ldf", "FILE", "the description file: names, decoding, schedules, nodes, values"),
+    repeated_option("--ldf", "[PORT=]FILE",
+                    "the description file: names, decoding, schedules, nodes, values;\n"
+                    "FILE for every port, PORT=FILE for port PORT alone (before one\n"
+                    "for every port)"),
     baud_option("bus rate (default: the file's speed, else 19200)"),
-    text_option("--record", "FILE", "record the whole session (beside the record command's files)"),
+    text_option("--record", "FILE",
+                "record the whole session (beside the record command's files); a\n"
+                "pcapng has one interface per port, named by its DEVICE"),
 };
 
 constexpr std::string_view session_usage =
-    R"(usage: tarvek-cli session [--ldf FILE] [--baud N] [--record FILE] DEVICE
+    R"(usage: tarvek-cli session [--ldf [PORT=]FILE]... [--baud N] [--record FILE] DEVICE...
 
-A test bench on one bus for scripts and test frameworks: reads one JSON command a line on
-standard input and writes JSON lines on standard output: every trace record and bus event
-as tarvek-cli monitor --ldf prints it (time in seconds since the session began), as it
-happens, and one reply per command,
+A test bench on one bus or several for scripts and test frameworks: reads one JSON command
+a line on standard input and writes JSON lines on standard output: every trace record and
+bus event as tarvek-cli monitor --ldf prints it (time in seconds since the session began),
+as it happens, and one reply per command,
 
   {"reply":ID,"ok":true,...}      {"reply":ID,"ok":false,"error":"text"}
 
@@ -66,13 +72,26 @@ answers run on the core's threads; the script never sits on the response path. C
   {"cmd":"quit"}                                   or the end of the input)";
 
 constexpr std::string_view session_end =
-    R"(At the end the schedule stops and every recording is closed complete. Exit 0 after quit
+    R"(Several DEVICEs are ports 1, 2, ... in their order (one alone keeps the port its name
+gives: COM3 is port 3), and every record carries its "port". A command that acts on a bus
+(schedule, send, wakeup, sleep, set, simulate, fault, diag) names it with "port":N; with
+several devices open one that names none is refused, so a script never hits the wrong bus.
+A wait with "port" matches the records of that port only, without it those of every port;
+a record command with "port" records that bus alone; stats with "port" gives that bus's
+figures, without it "ports": one object of them per port. A port that is not open is
+refused with the open ones named. The records of every port come in one stream ordered by
+time, so while one port is silent the others' come up to its receive time-out + 50 ms
+late; a wait's timeout_ms counts the records' own times and waits that much longer.
+
+At the end the schedule stops and every recording is closed complete. Exit 0 after quit
 or the end of the input, 1 when the device went away (an event {"event":"error"} says so)
 or a recording could not be written, 2 when the file or the port cannot be used.
 
-example:
+examples:
   printf '{"cmd":"schedule","table":"Normal"}\n{"cmd":"wait","frame":"Rain_Status"}\n' |
-      tarvek-cli session --ldf examples/demo.ldf virtual:examples/demo.ldf)";
+      tarvek-cli session --ldf examples/demo.ldf virtual:examples/demo.ldf
+  printf '{"cmd":"send","port":2,"frame":"Rain_Status"}\n{"cmd":"wait","port":2}\n' |
+      tarvek-cli session --ldf examples/demo.ldf virtual virtual:examples/demo.ldf)";
 
 namespace {
 
@@ -158,12 +177,15 @@ class LineReader {
 int run_session(std::vector<std::string> raw, Io io) {
     const ParsedOptions args = parse_options(session_options, std::move(raw));
     SessionOptions options;
-    options.ldf = args.text("--ldf");
+    const std::vector<std::string>& ldf_values = args.values("--ldf");
     options.record = args.text("--record");
     options.baud = args.baud();
     const std::vector<std::string>& rest = args.positional();
-    if (rest.size() != 1) throw UsageError{"session: one DEVICE"};
+    if (rest.empty()) throw UsageError{"session: one DEVICE or more"};
+    if (rest.size() > 255) throw UsageError{"session: at most 255 DEVICEs"};
     options.device = rest[0];
+    options.more_devices.assign(rest.begin() + 1, rest.end());
+    options.port_ldf = ldf_paths(ldf_values, rest.size());
 
     std::unique_ptr<Session> session = Session::open(options, io.out, io.err);
     if (!session) return exit_cannot_run;

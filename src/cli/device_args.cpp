@@ -21,6 +21,59 @@ PortSettings port_settings_for(const std::string& device) {
     return settings;
 }
 
+std::vector<PortSettings> live_port_settings(const std::vector<std::string>& devices,
+                                             const PortSettings& base) {
+    std::vector<PortSettings> ports;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        const PortSettings named = port_settings_for(devices[i]);
+        PortSettings port = base;
+        port.port_name = named.port_name;
+        port.port_number = named.port_number;
+        port.device = named.device;
+        if (devices.size() > 1) {
+            port.port_number = static_cast<std::uint8_t>(i + 1);
+            if (!named.device.empty()) port.port_name = "COM" + std::to_string(i + 1);
+        }
+        ports.push_back(port);
+    }
+    return ports;
+}
+
+std::vector<std::string> port_interface_names(const std::vector<PortSettings>& ports,
+                                              const std::vector<std::string>& devices) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < ports.size() && i < devices.size(); ++i) {
+        const std::size_t at = ports[i].port_number > 0 ? ports[i].port_number - 1u : 0u;
+        if (names.size() <= at) names.resize(at + 1);
+        names[at] = devices[i];
+    }
+    return names;
+}
+
+std::vector<std::string> ldf_paths(const std::vector<std::string>& values, std::size_t ports) {
+    std::vector<std::string> every;
+    std::vector<std::string> own(ports);
+    for (const std::string& value : values) {
+        const std::size_t eq = value.find('=');
+        const bool numbered =
+            eq != std::string::npos && eq > 0 && value.find_first_not_of("0123456789") == eq;
+        if (!numbered) {
+            if (!every.empty()) throw UsageError{"--ldf FILE without a port given twice"};
+            every.push_back(value);
+            continue;
+        }
+        const long port =
+            parse_c_number_in(value.substr(0, eq), "--ldf PORT", 1, static_cast<long>(ports));
+        std::string& slot = own[static_cast<std::size_t>(port - 1)];
+        if (!slot.empty()) throw UsageError{"--ldf given twice for port " + std::to_string(port)};
+        slot = value.substr(eq + 1);
+        if (slot.empty()) throw UsageError{"--ldf " + value + ": no file"};
+    }
+    for (std::string& slot : own)
+        if (slot.empty() && !every.empty()) slot = every[0];
+    return own;
+}
+
 MessageSink PendingMessages::sink() {
     return [this](std::string_view text) {
         std::lock_guard lock(mutex_);

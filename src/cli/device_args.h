@@ -21,6 +21,21 @@ namespace tarvek::cli {
 // Throws UsageError with the reason for a text that names no device.
 PortSettings port_settings_for(const std::string& device);
 
+// The ports of a live command's DEVICE arguments, each with the settings of `base`: one
+// device keeps the port its text names; several are ports 1, 2, ... in their order.
+std::vector<PortSettings> live_port_settings(const std::vector<std::string>& devices,
+                                             const PortSettings& base);
+
+// The pcapng interface names of those ports: interface N - 1 is port N's, named by its device
+// text (one device on COM3 names the third).
+std::vector<std::string> port_interface_names(const std::vector<PortSettings>& ports,
+                                              const std::vector<std::string>& devices);
+
+// The description file of each of `ports` ports from the --ldf values: "FILE" for every port,
+// "N=FILE" for port N (before any file for every port); empty for a port without one. A text
+// before '=' that is not a number is part of the file's name. Throws UsageError.
+std::vector<std::string> ldf_paths(const std::vector<std::string>& values, std::size_t ports);
+
 // Messages can come from the receive thread (a lost device); they wait here until the
 // command's own thread prints them after the records that came before.
 class PendingMessages {

@@ -29,10 +29,6 @@ std::string write_failure(const LiveOutput& output) {
     return "cannot write '" + output.path + "': " + std::strerror(reason != 0 ? reason : EIO);
 }
 
-namespace {
-
-// A port that is quiet holds the others' records back this long: longer than a record waits
-// for its time-out in the receive path, capped so that a long time-out keeps the stream live.
 std::int64_t reorder_window(std::span<CTransceiver_Lin* const> transceivers, const Clock& clock) {
     std::uint32_t longest_ms = 0;
     for (const CTransceiver_Lin* t : transceivers)
@@ -40,7 +36,6 @@ std::int64_t reorder_window(std::span<CTransceiver_Lin* const> transceivers, con
     const double seconds = std::min(1.0, (longest_ms + 50) / 1000.0);
     return clock.ticks_from_seconds(seconds);
 }
-} // namespace
 
 int print_live_records(std::string_view command, CTransceiver_Lin& transceiver, Clock& clock, Io io,
                        long count, LdfFields* ldf, std::vector<LiveOutput>& outputs,

@@ -33,6 +33,11 @@ struct LiveOutput {
 // "cannot write 'PATH': REASON" for an output whose writer failed, with the system's reason.
 std::string write_failure(const LiveOutput& output);
 
+// How long a port that is quiet holds the others' records back when several are merged in
+// time order (PortMerge): longer than a record waits for its time-out in the receive path,
+// capped so that a long time-out keeps the stream live.
+std::int64_t reorder_window(std::span<CTransceiver_Lin* const> transceivers, const Clock& clock);
+
 // What the live commands do with their transceiver's records: each one a JSON line on
 // `io.out` as it comes (with the description file's fields when `ldf` is given) and into every
 // output, flushed at once so a pipe sees it; until `count` records (0: no limit), Ctrl-C, a

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <iosfwd>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "ldf/ldf.h"
 #include "lin/transceiver_lin.h"
 #include "monitor/bus_statistics.h"
+#include "monitor/port_merge.h"
 #include "run/schedule_run.h"
 #include "run/slave_sim.h"
 #include "serial/clock.h"
@@ -29,8 +31,10 @@
 namespace tarvek::cli {
 
 struct SessionOptions {
-    std::string device;
-    std::optional<std::string> ldf;
+    std::string device;                    // port 1's, or alone the port its text names
+    std::vector<std::string> more_devices; // ports 2, 3, ... of a session on several buses
+    std::optional<std::string> ldf;        // the description file of every port...
+    std::vector<std::string> port_ldf;     // ...but port i + 1's own where [i] is not empty
     std::optional<std::uint32_t> baud;
     std::optional<std::string> record; // the whole session, beside the record command's
 };
@@ -55,17 +59,24 @@ struct WaitCriteria {
     std::optional<std::string> signal{};
     std::optional<JsonValue> equals{};
     std::optional<std::string> state{};
+    std::optional<int> port{};
 };
 bool record_matches(const WaitCriteria& c, const JsonValue& record);
 
-// One long-running bus session driven by JSON command lines: the transceiver and its receive
-// thread, a schedule run, simulated nodes and the recorders stay on the core's threads; a
-// thread of the session's own turns every trace entry into a line of `out`, as monitor --ldf
-// prints it, while handle() runs the commands and answers each with one reply line.
+// A whole number of a command's field within [min, max]; `fallback` when the field is absent,
+// nothing with the reason in `error` when it is no such number.
+std::optional<long> integer_field(const JsonValue& c, std::string_view key, long min, long max,
+                                  long fallback, std::string& error);
+
+// One long-running session on one bus or several, driven by JSON command lines: each port's
+// transceiver and receive thread, schedule run and simulated nodes, and the recorders stay on
+// the core's threads; a thread of the session's own turns every trace entry of every port, in
+// time order, into a line of `out`, as monitor --ldf prints it, while handle() runs the
+// commands and answers each with one reply line.
 class Session {
   public:
-    // Opens the device (the description file's speed unless a baud rate is given). Null with
-    // the reasons on `err` when the file or the port cannot be used.
+    // Opens the devices (each at its description file's speed unless a baud rate is given).
+    // Null with the reasons on `err` when a file or a port cannot be used.
     static std::unique_ptr<Session> open(const SessionOptions& options, std::ostream& out,
                                          std::ostream& err);
     ~Session();
@@ -93,39 +104,67 @@ class Session {
     struct Recorder {
         std::string path;
         std::unique_ptr<RecordWriter> writer;
+        std::optional<int> port{}; // only this port's entries
         bool failed = false;
     };
     struct Waiter {
         WaitCriteria criteria;
-        std::int64_t since = 0;            // records finished before this do not count
-        std::int64_t time = 0;             // the returned record's
+        std::int64_t since = 0; // records finished before this do not count
+        std::int64_t until = std::numeric_limits<std::int64_t>::max(); // nor those after this
+        std::int64_t time = 0;                                         // the returned record's
         std::optional<std::string> record; // the line of the first match
+    };
+    // One bus of the session: its device, description file and what runs on it.
+    struct Port {
+        int number = 1;                       // the "port" of its records
+        std::shared_ptr<const ldf::LDF> file; // null without a description file
+        RuntimeTables tables;
+        std::unique_ptr<LdfFields> fields; // the pump's decoder
+        std::vector<SignalValue> values;   // what the master sends and the nodes answer
+        bool own_master = false;           // the virtual bus runs a master of its own
+        bool own_nodes = false;            // ... and slave nodes
+        std::unique_ptr<CTransceiver_Lin> transceiver;
+        std::unique_ptr<BusStatistics> stats; // under record_mutex_
+
+        // Under run_mutex_: the run, which the pump also takes outcomes from.
+        std::unique_ptr<ScheduleRun> run;
+        std::unique_ptr<SlaveSimulation> sim;
+        std::vector<std::unique_ptr<SlaveSimulation>> retired_sims;
     };
 
     Session(const SessionOptions& options, std::ostream& out, std::ostream& err);
+    bool open_ports(std::ostream& err);
     Reply dispatch(const JsonValue& command);
     std::string reply(const std::string& id, const Reply& r);
     Reply ping(const JsonValue& c);
-    Reply schedule(const JsonValue& c);
-    Reply send(const JsonValue& c);
-    Reply wakeup_or_sleep(bool wakeup);
-    Reply set(const JsonValue& c);
-    Reply simulate(const JsonValue& c);
-    Reply fault(const JsonValue& c);
-    Reply wait(const JsonValue& c);
-    Reply diag(const JsonValue& c);
-    Reply record(const JsonValue& c);
-    Reply stats(const JsonValue& c);
+    Reply schedule(Port& p, const JsonValue& c);
+    Reply send(Port& p, const JsonValue& c);
+    Reply wakeup_or_sleep(Port& p, bool wakeup);
+    Reply set(Port& p, const JsonValue& c);
+    Reply simulate(Port& p, const JsonValue& c);
+    Reply fault(Port& p, const JsonValue& c);
+    Reply wait(Port* p, const JsonValue& c);
+    Reply diag(Port& p, const JsonValue& c);
+    Reply record(Port* p, const JsonValue& c);
+    Reply stats(Port* p, const JsonValue& c);
 
-    int frame_of(const JsonValue& c, Reply& r) const;
-    bool needs_ldf(Reply& r) const;
-    bool run_going() const;
-    void start_run(int index);
+    // The port a command names by "port"; with one bus that one. Null with the reason in `r`
+    // when the port is not open, or when `needed` and several are open but none is named;
+    // null with `r` ok when the command may act on every port.
+    Port* port_of(const JsonValue& c, bool needed, Reply& r);
+    std::string open_ports_text() const;
+    Port* port_numbered(int number);
+    int frame_of(const Port& p, const JsonValue& c, Reply& r) const;
+    bool needs_ldf(const Port& p, Reply& r) const;
+    bool run_going(const Port& p) const;
+    void start_run(Port& p, int index);
+    std::string stats_fields(const Port& p, bool with_port);
     void pump();
     bool drain();
+    void tell_lost(const Port& p);
     void write_entry(const TraceEntry& entry);
     std::unique_ptr<RecordWriter> open_recorder(const std::string& path, std::string& error);
-    void push_slave_frames(int signal);
+    void push_slave_frames(Port& p, int signal);
 
     SessionOptions options_;
     SessionOutput output_;
@@ -133,24 +172,18 @@ class Session {
     Clock& clock_;
     std::int64_t start_ = 0;
     std::int64_t start_unix_us_ = 0;
-    std::unique_ptr<ldf::LDF> file_;
-    RuntimeTables tables_;
-    std::unique_ptr<LdfFields> fields_; // the pump's decoder
-    std::vector<SignalValue> values_;   // what the master sends and the nodes answer
-    bool own_master_ = false;           // the virtual bus runs a master of its own
-    bool own_nodes_ = false;            // ... and slave nodes
     PendingMessages messages_;
-    std::unique_ptr<CTransceiver_Lin> transceiver_;
+    std::vector<std::unique_ptr<Port>> ports_;
+    std::unique_ptr<PortMerge> merge_;         // the pump's: every port's records in time order
+    std::int64_t reorder_ticks_ = 0;           // how late the merge may hand a record out
+    std::vector<std::string> interface_names_; // of the pcapng recordings
+    bool merge_stopped_ = false;               // every port closed: the merge gives out all
 
-    mutable std::mutex run_mutex_; // the run, which the pump also takes outcomes from
-    std::unique_ptr<ScheduleRun> run_;
-    std::unique_ptr<SlaveSimulation> sim_;
-    std::vector<std::unique_ptr<SlaveSimulation>> retired_sims_;
+    mutable std::mutex run_mutex_; // every port's run and nodes
 
     std::mutex record_mutex_; // recorders and statistics, written by the pump
     std::optional<Recorder> session_recorder_;
     std::optional<Recorder> command_recorder_;
-    std::unique_ptr<BusStatistics> stats_;
 
     // The records of the last while, so a wait also sees those that came since the command
     // before it.

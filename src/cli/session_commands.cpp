@@ -31,20 +31,6 @@ std::string number_text(double v) {
     return text;
 }
 
-// A whole number of a field within [min, max]; `fallback` when the field is absent.
-std::optional<long> integer_field(const JsonValue& c, std::string_view key, long min, long max,
-                                  long fallback, std::string& error) {
-    const JsonValue* v = c.find(key);
-    if (!v || v->is_null()) return fallback;
-    if (!v->is_integer() || v->number < static_cast<double>(min) ||
-        v->number > static_cast<double>(max)) {
-        error = "\"" + std::string(key) + "\" must be a whole number " + std::to_string(min) +
-                ".." + std::to_string(max);
-        return std::nullopt;
-    }
-    return static_cast<long>(v->number);
-}
-
 // Why a value is refused; for a number, with the physical ranges the encoding holds.
 std::string value_refusal(const std::string& text, const RtSignal& signal,
                           const RtEncoding* encoding) {
@@ -64,6 +50,19 @@ std::string value_refusal(const std::string& text, const RtSignal& signal,
 
 } // namespace
 
+std::optional<long> integer_field(const JsonValue& c, std::string_view key, long min, long max,
+                                  long fallback, std::string& error) {
+    const JsonValue* v = c.find(key);
+    if (!v || v->is_null()) return fallback;
+    if (!v->is_integer() || v->number < static_cast<double>(min) ||
+        v->number > static_cast<double>(max)) {
+        error = "\"" + std::string(key) + "\" must be a whole number " + std::to_string(min) +
+                ".." + std::to_string(max);
+        return std::nullopt;
+    }
+    return static_cast<long>(v->number);
+}
+
 Session::Reply Session::dispatch(const JsonValue& c) {
     const JsonValue* cmd = c.find("cmd");
     if (!cmd || !cmd->is_string()) return {false, "a command needs \"cmd\"", ""};
@@ -75,48 +74,90 @@ Session::Reply Session::dispatch(const JsonValue& c) {
         quit_.store(true);
         return {};
     }
-    if (name == "schedule") return schedule(c);
-    if (name == "send") return send(c);
-    if (name == "wakeup") return wakeup_or_sleep(true);
-    if (name == "sleep") return wakeup_or_sleep(false);
-    if (name == "set") return set(c);
-    if (name == "simulate") return simulate(c);
-    if (name == "fault") return fault(c);
-    if (name == "wait") return wait(c);
-    if (name == "diag") return diag(c);
-    if (name == "record") return record(c);
-    if (name == "stats") return stats(c);
-    return {false, "unknown command '" + name + "'", ""};
+    // A command that acts on a bus needs to know which one: with several open, a script that
+    // names none is refused rather than sent to the first. A wait, a recording and the
+    // figures may take every port.
+    static constexpr std::string_view on_one_bus[] = {"schedule", "send",     "wakeup", "sleep",
+                                                      "set",      "simulate", "fault",  "diag"};
+    static constexpr std::string_view on_any_bus[] = {"wait", "record", "stats"};
+    const bool one =
+        std::find(std::begin(on_one_bus), std::end(on_one_bus), name) != std::end(on_one_bus);
+    if (!one &&
+        std::find(std::begin(on_any_bus), std::end(on_any_bus), name) == std::end(on_any_bus))
+        return {false, "unknown command '" + name + "'", ""};
+    Reply r;
+    Port* p = port_of(c, one, r);
+    if (!r.ok) return r;
+    if (name == "schedule") return schedule(*p, c);
+    if (name == "send") return send(*p, c);
+    if (name == "wakeup") return wakeup_or_sleep(*p, true);
+    if (name == "sleep") return wakeup_or_sleep(*p, false);
+    if (name == "set") return set(*p, c);
+    if (name == "simulate") return simulate(*p, c);
+    if (name == "fault") return fault(*p, c);
+    if (name == "diag") return diag(*p, c);
+    if (name == "wait") return wait(p, c);
+    if (name == "record") return record(p, c);
+    return stats(p, c);
+}
+
+std::string Session::open_ports_text() const {
+    std::string text = ports_.size() == 1 ? "the session's port is " : "the session's ports are ";
+    for (std::size_t i = 0; i < ports_.size(); ++i)
+        text += (i ? ", " : "") + std::to_string(ports_[i]->number);
+    return text;
+}
+
+Session::Port* Session::port_of(const JsonValue& c, bool needed, Reply& r) {
+    const JsonValue* v = c.find("port");
+    if (!v || v->is_null()) {
+        if (ports_.size() == 1) return ports_.front().get();
+        if (needed)
+            r = {false,
+                 "several buses are open: name one with \"port\" (" + open_ports_text() + ")", ""};
+        return nullptr;
+    }
+    if (!v->is_integer()) {
+        r = {false, "\"port\" is a port number: " + open_ports_text(), ""};
+        return nullptr;
+    }
+    Port* p =
+        v->number >= 0 && v->number <= 255 ? port_numbered(static_cast<int>(v->number)) : nullptr;
+    if (!p) r = {false, "no port " + v->written + ": " + open_ports_text(), ""};
+    return p;
 }
 
 Session::Reply Session::ping(const JsonValue&) {
     return {true, "", ",\"time\":" + number_text(clock_.seconds(clock_.now() - start_))};
 }
 
-bool Session::needs_ldf(Reply& r) const {
-    if (file_) return true;
-    r = {false, "no description file: start the session with --ldf FILE", ""};
+bool Session::needs_ldf(const Port& p, Reply& r) const {
+    if (p.file) return true;
+    // With several buses each has its own --ldf.
+    const std::string option =
+        ports_.size() == 1 ? "--ldf FILE" : "--ldf " + std::to_string(p.number) + "=FILE";
+    r = {false, "no description file: start the session with " + option, ""};
     return false;
 }
 
-bool Session::run_going() const {
+bool Session::run_going(const Port& p) const {
     std::lock_guard lock(run_mutex_);
-    return run_ && run_->running();
+    return p.run && p.run->running();
 }
 
 // The identifier a command names by "frame" (a name of the file, or a number) or "id";
 // -1 with the reason in `r`.
-int Session::frame_of(const JsonValue& c, Reply& r) const {
+int Session::frame_of(const Port& p, const JsonValue& c, Reply& r) const {
     const JsonValue* frame = c.find("frame");
     const JsonValue* id = c.find("id");
     if (frame && frame->is_string()) {
-        if (!needs_ldf(r)) return -1;
-        const int index = tables_.find_frame(frame->text);
+        if (!needs_ldf(p, r)) return -1;
+        const int index = p.tables.find_frame(frame->text);
         if (index < 0) {
             r = {false, "no frame '" + frame->text + "' in the file", ""};
             return -1;
         }
-        return tables_.frames[static_cast<std::size_t>(index)].id;
+        return p.tables.frames[static_cast<std::size_t>(index)].id;
     }
     const JsonValue* number = frame && frame->is_number() ? frame : id;
     if (number && number->is_integer() && number->number >= 0 && number->number <= 63)
@@ -125,59 +166,59 @@ int Session::frame_of(const JsonValue& c, Reply& r) const {
     return -1;
 }
 
-Session::Reply Session::schedule(const JsonValue& c) {
+Session::Reply Session::schedule(Port& p, const JsonValue& c) {
     const JsonValue* table = c.find("table");
     if (!table) return {false, "needs \"table\" (a name, or null to stop)", ""};
     std::lock_guard lock(run_mutex_);
     if (table->is_null()) {
-        if (run_) run_->stop();
-        run_.reset();
+        if (p.run) p.run->stop();
+        p.run.reset();
         return {};
     }
     Reply r;
     if (!table->is_string()) return {false, "\"table\" is a name or null", ""};
-    if (!needs_ldf(r)) return r;
-    if (tables_.refused()) {
+    if (!needs_ldf(p, r)) return r;
+    if (p.tables.refused()) {
         std::string why = "Errors - no 'description-file' running";
-        for (const std::string& e : tables_.schedule_errors)
+        for (const std::string& e : p.tables.schedule_errors)
             why += ": " + e;
         return {false, why, ""};
     }
-    if (own_master_)
+    if (p.own_master)
         return {false, "the virtual bus runs a master of its own: leave ?master off", ""};
     int index = -1;
-    for (std::size_t i = 0; i < tables_.schedules.size(); ++i)
-        if (tables_.schedules[i].name == table->text) index = static_cast<int>(i);
+    for (std::size_t i = 0; i < p.tables.schedules.size(); ++i)
+        if (p.tables.schedules[i].name == table->text) index = static_cast<int>(i);
     if (index < 0) return {false, "no schedule table '" + table->text + "'", ""};
-    if (tables_.schedules[static_cast<std::size_t>(index)].entries.empty())
+    if (p.tables.schedules[static_cast<std::size_t>(index)].entries.empty())
         return {false, "schedule table '" + table->text + "' has no entries to run", ""};
-    if (run_ && run_->running()) {
-        run_->switch_schedule(index); // at the next slot boundary
+    if (p.run && p.run->running()) {
+        p.run->switch_schedule(index); // at the next slot boundary
         return {};
     }
-    start_run(index);
+    start_run(p, index);
     return {};
 }
 
 // Under run_mutex_: a new run of table `index` with the session's values.
-void Session::start_run(int index) {
-    run_.reset(); // before the new run: the old one turns its byte capture off as it goes
-    run_ = std::make_unique<ScheduleRun>(tables_, *transceiver_, clock_);
-    for (std::size_t i = 0; i < values_.size(); ++i)
-        run_->set_value(static_cast<int>(i), values_[i]);
-    run_->select_schedule(index);
-    run_->start();
+void Session::start_run(Port& p, int index) {
+    p.run.reset(); // before the new run: the old one turns its byte capture off as it goes
+    p.run = std::make_unique<ScheduleRun>(p.tables, *p.transceiver, clock_);
+    for (std::size_t i = 0; i < p.values.size(); ++i)
+        p.run->set_value(static_cast<int>(i), p.values[i]);
+    p.run->select_schedule(index);
+    p.run->start();
 }
 
-Session::Reply Session::send(const JsonValue& c) {
+Session::Reply Session::send(Port& p, const JsonValue& c) {
     Reply r;
-    const int id = frame_of(c, r);
+    const int id = frame_of(p, c, r);
     if (id < 0) return r;
-    if (run_going()) return {false, "a schedule is running: stop it first (\"table\":null)", ""};
+    if (run_going(p)) return {false, "a schedule is running: stop it first (\"table\":null)", ""};
     std::uint8_t buffer[9] = {static_cast<std::uint8_t>(id)};
     int count = 1;
-    const int index = file_ ? tables_.find_frame_by_id(id) : -1;
-    const RtFrame* frame = index >= 0 ? &tables_.frames[static_cast<std::size_t>(index)] : nullptr;
+    const int index = p.file ? p.tables.find_frame_by_id(id) : -1;
+    const RtFrame* frame = index >= 0 ? &p.tables.frames[static_cast<std::size_t>(index)] : nullptr;
     int expected = frame ? expected_response_length(*frame) : (id < 32 ? 2 : id < 48 ? 4 : 8);
     if (const JsonValue* data = c.find("data"); data && !data->is_null()) {
         if (!data->is_string()) return {false, "\"data\" is hex bytes: \"01 02\"", ""};
@@ -197,49 +238,49 @@ Session::Reply Session::send(const JsonValue& c) {
             return {false, "\"checksum\" is \"classic\" or \"enhanced\"", ""};
         enhanced = model->text == "enhanced";
     }
-    transceiver_->set_expected_length(static_cast<std::uint8_t>(expected));
-    if (!transceiver_->send_frame(buffer, count, enhanced ? enhanced_model : classic_model))
+    p.transceiver->set_expected_length(static_cast<std::uint8_t>(expected));
+    if (!p.transceiver->send_frame(buffer, count, enhanced ? enhanced_model : classic_model))
         return {false, "the frame could not be written", ""};
     return {};
 }
 
-Session::Reply Session::wakeup_or_sleep(bool wakeup) {
-    if (run_going()) return {false, "a schedule is running: stop it first (\"table\":null)", ""};
+Session::Reply Session::wakeup_or_sleep(Port& p, bool wakeup) {
+    if (run_going(p)) return {false, "a schedule is running: stop it first (\"table\":null)", ""};
     TestSender sender;
     const TestSender::Outcome o =
-        wakeup ? sender.send_wakeup(transceiver_.get()) : sender.send_sleep(transceiver_.get());
+        wakeup ? sender.send_wakeup(p.transceiver.get()) : sender.send_sleep(p.transceiver.get());
     if (o != TestSender::Outcome::sent)
         return {false, std::string(TestSender::outcome_text(o)), ""};
     return {};
 }
 
 // The signal's bits in the answers of the virtual bus's nodes to every frame that carries it.
-void Session::push_slave_frames(int signal) {
-    auto* bus = dynamic_cast<VirtualBus*>(transceiver_->device());
+void Session::push_slave_frames(Port& p, int signal) {
+    auto* bus = dynamic_cast<VirtualBus*>(p.transceiver->device());
     if (!bus) return;
-    const RtSignal& s = tables_.signals[static_cast<std::size_t>(signal)];
-    for (const RtFrame& f : tables_.frames) {
+    const RtSignal& s = p.tables.signals[static_cast<std::size_t>(signal)];
+    for (const RtFrame& f : p.tables.frames) {
         if (!f.slave_published) continue;
         std::array<std::uint8_t, 8> mask{};
-        for (const RtPlacement& p : f.signals)
-            for (unsigned bit = p.offset; p.signal == signal && bit < p.offset + s.size && bit < 64;
-                 ++bit)
+        for (const RtPlacement& at : f.signals)
+            for (unsigned bit = at.offset;
+                 at.signal == signal && bit < at.offset + s.size && bit < 64; ++bit)
                 mask[bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
         if (std::all_of(mask.begin(), mask.end(), [](std::uint8_t m) { return m == 0; })) continue;
-        const std::array<std::uint8_t, 8> data = frame_data(tables_, f, values_);
+        const std::array<std::uint8_t, 8> data = frame_data(p.tables, f, p.values);
         bus->set_answer_bits(static_cast<std::uint8_t>(f.id), data, mask);
     }
 }
 
-Session::Reply Session::set(const JsonValue& c) {
+Session::Reply Session::set(Port& p, const JsonValue& c) {
     Reply r;
-    if (!needs_ldf(r)) return r;
+    if (!needs_ldf(p, r)) return r;
     const JsonValue* name = c.find("signal");
     const JsonValue* value = c.find("value");
     if (!name || !name->is_string()) return {false, "needs \"signal\"", ""};
-    const int index = tables_.find_signal(name->text);
+    const int index = p.tables.find_signal(name->text);
     if (index < 0) return {false, "no signal '" + name->text + "' in the file", ""};
-    const RtSignal& s = tables_.signals[static_cast<std::size_t>(index)];
+    const RtSignal& s = p.tables.signals[static_cast<std::size_t>(index)];
     SignalValue v;
     if (value && value->type == Type::object && value->find("raw")) {
         const JsonValue* raw = value->find("raw");
@@ -252,7 +293,7 @@ Session::Reply Session::set(const JsonValue& c) {
         v = {static_cast<std::uint16_t>(raw->number)};
     } else if (value && (value->is_string() || value->is_number())) {
         const std::string text = value->is_string() ? value->text : number_text(value->number);
-        const RtEncoding* encoding = encoding_of(tables_, s);
+        const RtEncoding* encoding = encoding_of(p.tables, s);
         // A value beyond every range of the encoding is refused: only {"raw":N} puts one on
         // the bus.
         if (!parse_signal_value(s, encoding, text, v) ||
@@ -261,20 +302,20 @@ Session::Reply Session::set(const JsonValue& c) {
     } else {
         return {false, "\"value\" is a logical name, a number or {\"raw\":N}", ""};
     }
-    values_[static_cast<std::size_t>(index)] = v;
+    p.values[static_cast<std::size_t>(index)] = v;
     {
         std::lock_guard lock(run_mutex_);
-        if (run_) run_->set_value(index, v);
+        if (p.run) p.run->set_value(index, v);
         std::string unused;
-        if (sim_ && sim_->sends(index)) sim_->set_signal(index, v, unused);
+        if (p.sim && p.sim->sends(index)) p.sim->set_signal(index, v, unused);
     }
-    push_slave_frames(index);
+    push_slave_frames(p, index);
     return {};
 }
 
-Session::Reply Session::simulate(const JsonValue& c) {
+Session::Reply Session::simulate(Port& p, const JsonValue& c) {
     Reply r;
-    if (!needs_ldf(r)) return r;
+    if (!needs_ldf(p, r)) return r;
     const JsonValue* nodes = c.find("nodes");
     if (!nodes || nodes->type != Type::array) return {false, "\"nodes\" is a list of names", ""};
     std::vector<std::string> names;
@@ -282,31 +323,31 @@ Session::Reply Session::simulate(const JsonValue& c) {
         if (!n.is_string()) return {false, "\"nodes\" is a list of names", ""};
         names.push_back(n.text);
     }
-    if (own_nodes_ && !names.empty())
+    if (p.own_nodes && !names.empty())
         return {false, "the virtual bus's own nodes answer here: simulate on the device 'virtual'",
                 ""};
     std::lock_guard lock(run_mutex_);
-    transceiver_->set_responder(nullptr);
+    p.transceiver->set_responder(nullptr);
     // The receive thread may still be inside the old nodes' answer: they stay until the end.
-    if (sim_) retired_sims_.push_back(std::move(sim_));
+    if (p.sim) p.retired_sims.push_back(std::move(p.sim));
     if (names.empty()) return {};
-    auto sim = std::make_unique<SlaveSimulation>(tables_, *file_, names,
+    auto sim = std::make_unique<SlaveSimulation>(p.tables, *p.file, names,
                                                  static_cast<double>(clock_.frequency()) / 1e6);
     if (!sim->errors().empty()) return {false, sim->errors().front(), ""};
     // What the session set so far holds for the nodes too.
-    const std::vector<SignalValue> initial = initial_values(tables_);
+    const std::vector<SignalValue> initial = initial_values(p.tables);
     std::string unused;
-    for (std::size_t i = 0; i < values_.size(); ++i)
-        if (values_[i] != initial[i] && sim->sends(static_cast<int>(i)))
-            sim->set_signal(static_cast<int>(i), values_[i], unused);
-    sim_ = std::move(sim);
-    transceiver_->set_responder(&sim_->responder());
+    for (std::size_t i = 0; i < p.values.size(); ++i)
+        if (p.values[i] != initial[i] && sim->sends(static_cast<int>(i)))
+            sim->set_signal(static_cast<int>(i), p.values[i], unused);
+    p.sim = std::move(sim);
+    p.transceiver->set_responder(&p.sim->responder());
     return {};
 }
 
-Session::Reply Session::fault(const JsonValue& c) {
+Session::Reply Session::fault(Port& p, const JsonValue& c) {
     Reply r;
-    const int id = frame_of(c, r);
+    const int id = frame_of(p, c, r);
     if (id < 0) return r;
     const JsonValue* kind = c.find("kind");
     static constexpr std::pair<std::string_view, SimFaultKind> kinds[] = {
@@ -331,7 +372,7 @@ Session::Reply Session::fault(const JsonValue& c) {
         return {false, "late_answer needs \"ms\"", ""};
     // The nodes the session simulates damage their own answers; the virtual bus's nodes do
     // the rest, and only the virtual bus makes late answers and headers with wrong parity.
-    const int frame = file_ ? tables_.find_frame_by_id(id) : -1;
+    const int frame = p.file ? p.tables.find_frame_by_id(id) : -1;
     static constexpr std::pair<SimFaultKind, SlaveSimulation::AnswerFault> node_faults[] = {
         {SimFaultKind::no_answer, SlaveSimulation::AnswerFault::no_answer},
         {SimFaultKind::wrong_checksum, SlaveSimulation::AnswerFault::wrong_checksum},
@@ -339,11 +380,11 @@ Session::Reply Session::fault(const JsonValue& c) {
     };
     for (const auto& [bus_kind, node_kind] : node_faults) {
         std::lock_guard lock(run_mutex_);
-        if (bus_kind == found->second && sim_ && frame >= 0 &&
-            sim_->inject_fault(frame, node_kind, static_cast<std::uint32_t>(*count)))
+        if (bus_kind == found->second && p.sim && frame >= 0 &&
+            p.sim->inject_fault(frame, node_kind, static_cast<std::uint32_t>(*count)))
             return {};
     }
-    auto* bus = dynamic_cast<VirtualBus*>(transceiver_->device());
+    auto* bus = dynamic_cast<VirtualBus*>(p.transceiver->device());
     const bool bus_only =
         found->second == SimFaultKind::late_answer || found->second == SimFaultKind::wrong_parity;
     if (!bus && bus_only)
@@ -357,61 +398,7 @@ Session::Reply Session::fault(const JsonValue& c) {
     return {};
 }
 
-Session::Reply Session::wait(const JsonValue& c) {
-    Waiter w;
-    if (const JsonValue* f = c.find("frame"); f && !f->is_null()) {
-        if (f->is_string())
-            w.criteria.frame = f->text;
-        else if (f->is_integer())
-            w.criteria.id = static_cast<int>(f->number);
-        else
-            return {false, "\"frame\" is a name or an identifier", ""};
-    }
-    if (const JsonValue* i = c.find("id"); i && !i->is_null()) {
-        if (!i->is_integer() || i->number < 0 || i->number > 63)
-            return {false, "an identifier is a whole number 0..63", ""};
-        w.criteria.id = static_cast<int>(i->number);
-    }
-    if (const JsonValue* s = c.find("signal"); s && !s->is_null()) {
-        if (!s->is_string()) return {false, "\"signal\" is a name", ""};
-        Reply r;
-        if (!needs_ldf(r)) return r;
-        if (tables_.find_signal(s->text) < 0)
-            return {false, "no signal '" + s->text + "' in the file", ""};
-        w.criteria.signal = s->text;
-    }
-    if (const JsonValue* e = c.find("equals"); e && !e->is_null()) {
-        if (!w.criteria.signal) return {false, "\"equals\" goes with \"signal\"", ""};
-        w.criteria.equals = *e;
-    }
-    if (const JsonValue* s = c.find("state"); s && !s->is_null()) {
-        if (!s->is_string()) return {false, "\"state\" is a state text (\"NoAnswer\", \"ok\")", ""};
-        w.criteria.state = s->text;
-    }
-    std::string error;
-    const auto timeout = integer_field(c, "timeout_ms", 0, 3'600'000, 1000, error);
-    if (!timeout) return {false, error, ""};
-    // From the command before it on, or after the record the wait before it returned: the
-    // frame that a send, a set or a fault caused is never missed, none is returned twice.
-    w.since = wait_from_;
-    std::unique_lock lock(wait_mutex_);
-    for (const RecentRecord& r : recent_)
-        if (offer(w, r)) break;
-    if (!w.record) {
-        waiter_ = &w;
-        wait_cv_.wait_for(lock, std::chrono::milliseconds(*timeout),
-                          [&] { return w.record.has_value() || lost_.load(); });
-        waiter_ = nullptr;
-    }
-    if (!w.record) {
-        wait_from_ = clock_.now();
-        return {false, lost_.load() ? "the device went away" : "timeout", ""};
-    }
-    wait_from_ = w.time + 1;
-    return {true, "", ",\"record\":" + *w.record};
-}
-
-Session::Reply Session::diag(const JsonValue& c) {
+Session::Reply Session::diag(Port& p, const JsonValue& c) {
     std::string error;
     const auto nad = integer_field(c, "nad", 1, 0x7F, -1, error);
     if (!nad || *nad < 0) return {false, error.empty() ? "needs \"nad\"" : error, ""};
@@ -431,8 +418,8 @@ Session::Reply Session::diag(const JsonValue& c) {
     }
     diag::DiagTimings timings;
     diag::NodeIdentity identity;
-    if (file_) {
-        const std::vector<diag::DiagNode> nodes = diag::diag_nodes(*file_);
+    if (p.file) {
+        const std::vector<diag::DiagNode> nodes = diag::diag_nodes(*p.file);
         if (const diag::DiagNode* node =
                 diag::node_for_nad(nodes, static_cast<std::uint8_t>(*nad))) {
             timings = node->timings;
@@ -446,18 +433,18 @@ Session::Reply Session::diag(const JsonValue& c) {
     int paused = -1;
     {
         std::lock_guard lock(run_mutex_);
-        paused = run_ && run_->running() ? run_->schedule() : -1;
-        run_.reset();
+        paused = p.run && p.run->running() ? p.run->schedule() : -1;
+        p.run.reset();
     }
     diag::DiagExchange x;
     {
-        diag::TransceiverLink link(*transceiver_, clock_);
+        diag::TransceiverLink link(*p.transceiver, clock_);
         diag::DiagClient client(link, clock_, timings);
         x = client.transact(static_cast<std::uint8_t>(*nad), request.message);
     }
     if (paused >= 0) {
         std::lock_guard lock(run_mutex_);
-        start_run(paused);
+        start_run(p, paused);
     }
     const std::string object = diag_exchange_json(x);
     // The answer's members join the reply: {"reply":..,"ok":true,"nad":..,"positive":..}.
@@ -466,7 +453,7 @@ Session::Reply Session::diag(const JsonValue& c) {
     return {true, "", fields};
 }
 
-Session::Reply Session::record(const JsonValue& c) {
+Session::Reply Session::record(Port* p, const JsonValue& c) {
     const JsonValue* path = c.find("path");
     if (!path || !(path->is_null() || path->is_string()))
         return {false, "needs \"path\" (a file, or null to stop)", ""};
@@ -480,30 +467,46 @@ Session::Reply Session::record(const JsonValue& c) {
         std::lock_guard lock(record_mutex_);
         old.swap(command_recorder_);
         if (writer) command_recorder_ = Recorder{path->text, std::move(writer)};
+        // A port named records that bus alone.
+        if (command_recorder_ && p && ports_.size() > 1) command_recorder_->port = p->number;
     }
     if (old && (!old->writer->finish() || old->failed))
         return {false, "cannot write '" + old->path + "'", ""};
     return {};
 }
 
-Session::Reply Session::stats(const JsonValue&) {
+// The figures of one port: "identifiers", "totals", "signals"; with `with_port` its number
+// first, and on every line, as tarvek-cli stats prints several buses.
+std::string Session::stats_fields(const Port& p, bool with_port) {
     std::vector<std::string> ids;
     std::vector<std::string> signals;
+    const std::optional<int> port = with_port ? std::optional<int>(p.number) : std::nullopt;
     {
         std::lock_guard lock(record_mutex_);
         const double rate =
-            transceiver_->settings().baud_rate ? transceiver_->settings().baud_rate : 19200.0;
-        ids = identifier_lines(*stats_, rate);
-        if (file_) signals = signal_lines(*stats_);
+            p.transceiver->settings().baud_rate ? p.transceiver->settings().baud_rate : 19200.0;
+        ids = identifier_lines(*p.stats, rate, port);
+        if (p.file) signals = signal_lines(*p.stats, port);
     }
     // The last identifier line holds the totals.
-    std::string out = ",\"identifiers\":[";
+    std::string out = port ? ",\"port\":" + std::to_string(*port) : std::string();
+    out += ",\"identifiers\":[";
     for (std::size_t i = 0; i + 1 < ids.size(); ++i)
         out += (i ? "," : "") + ids[i];
     out += "],\"totals\":" + (ids.empty() ? std::string("null") : ids.back());
     out += ",\"signals\":[";
     for (std::size_t i = 0; i < signals.size(); ++i)
         out += (i ? "," : "") + signals[i];
+    return out + "]";
+}
+
+Session::Reply Session::stats(Port* p, const JsonValue&) {
+    if (p) return {true, "", stats_fields(*p, ports_.size() > 1)};
+    // Every bus, each in an object of its own: a period or a load across two buses means
+    // nothing.
+    std::string out = ",\"ports\":[";
+    for (std::size_t i = 0; i < ports_.size(); ++i)
+        out += (i ? ",{" : "{") + stats_fields(*ports_[i], true).substr(1) + "}";
     return {true, "", out + "]"};
 }
 

@@ -47,6 +47,7 @@ void CTarvekDlg::install_view_menus() {
 }
 
 void CTarvekDlg::add_view_options(QMenu* view) {
+    view->addSeparator();
     wall_clock_action_ = view->addAction(QStringLiteral("&Wall clock time"));
     wall_clock_action_->setObjectName("action_wall_clock");
     wall_clock_action_->setCheckable(true);

@@ -189,6 +189,29 @@ TEST_F(ViewMenusTest, HeaderLayoutSurvivesAWindowMadeAgainFromTheProfile) {
     EXPECT_EQ(visible_headings(again.log_view()), log_shown);
 }
 
+// A row shown on purpose (found, or shown in the table) comes into view whichever columns
+// are hidden, the first one too.
+TEST_F(ViewMenusTest, AShownRowComesIntoViewWithTheFirstColumnHidden) {
+    CTarvekDlg& w = start(quiet);
+    w.resize(800, 400);
+    w.show();
+    std::vector<TraceEntry> entries;
+    for (int i = 0; i < 500; ++i)
+        entries.push_back({frame(0x10, {static_cast<std::uint8_t>(i)}, (i + 1) * ms)});
+    w.append_records(entries);
+    monitor_List_box* view = w.log_view();
+    view->follow();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w.log_columns()->set_shown("No.", false));
+    view->show_row(3);
+    QCoreApplication::processEvents();
+    const int y = view->rowViewportPosition(3);
+    EXPECT_GE(y, 0);
+    EXPECT_LT(y, view->viewport()->height());
+    EXPECT_EQ(view->currentIndex().row(), 3);
+    EXPECT_TRUE(view->selectionModel()->isRowSelected(3));
+}
+
 TEST_F(ViewMenusTest, AGarbageColumnListGivesTheDefaultColumns) {
     CTarvekDlg& w = start(std::string(quiet) + "[Tarvek]\nLog columns shown=;;bogus,,Nothing\n"
                                                "Table columns shown=,,,\n");

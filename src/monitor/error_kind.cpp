@@ -1,5 +1,7 @@
 #include "monitor/error_kind.h"
 
+#include <iterator>
+
 #include "lin/lin_rules.h"
 
 namespace tarvek {
@@ -13,34 +15,26 @@ constexpr ErrorKindStyle styles[] = {
     {ErrorKind::timeout, "Timeout: the answer broke off", {255, 120, 0}},
     {ErrorKind::sync_break, "SyncBreak: the header was not complete", {150, 60, 230}},
     {ErrorKind::parity, "Parity: the identifier's parity bits are wrong", {0, 170, 170}},
-    {ErrorKind::wrong_frame, "WrongFrame: not the frame that was expected", {40, 110, 240}},
-    {ErrorKind::second_start_byte, "Second Start Byte: a break inside the frame", {220, 40, 190}},
+    {ErrorKind::wrong_frame, "WrongFrame: an identifier that is not valid", {40, 110, 240}},
+    {ErrorKind::second_start_byte,
+     "Second Start Byte: a new start byte inside the frame",
+     {220, 40, 190}},
     {ErrorKind::wrong_end_byte, "Wrong End Byte: a framing error at the end", {140, 90, 40}},
     {ErrorKind::sw_break, "swBreak: a new frame began in the data field", {110, 170, 30}},
     {ErrorKind::cut, "Cut: the capture ended inside the frame", {128, 128, 128}},
 };
 
+// By state code (lin_rules.h), from ok to swBreak.
+constexpr ErrorKind kinds_by_state[] = {
+    ErrorKind::none,      ErrorKind::timeout,        ErrorKind::sync_break,
+    ErrorKind::checksum,  ErrorKind::wrong_frame,    ErrorKind::second_start_byte,
+    ErrorKind::no_answer, ErrorKind::wrong_end_byte, ErrorKind::sw_break,
+};
+static_assert(std::size(kinds_by_state) == frame_state::sw_break + 1);
+
+// A state code past the known ones has no text either: it shows as a plain row.
 ErrorKind kind_of_state(std::uint8_t state) {
-    switch (state) {
-    case frame_state::no_answer:
-        return ErrorKind::no_answer;
-    case frame_state::timeout:
-        return ErrorKind::timeout;
-    case frame_state::checksum:
-        return ErrorKind::checksum;
-    case frame_state::sync_break:
-        return ErrorKind::sync_break;
-    case frame_state::wrong_frame:
-        return ErrorKind::wrong_frame;
-    case frame_state::second_start_byte:
-        return ErrorKind::second_start_byte;
-    case frame_state::wrong_end_byte:
-        return ErrorKind::wrong_end_byte;
-    case frame_state::sw_break:
-        return ErrorKind::sw_break;
-    default:
-        return ErrorKind::none;
-    }
+    return state < std::size(kinds_by_state) ? kinds_by_state[state] : ErrorKind::none;
 }
 } // namespace
 
@@ -65,7 +59,6 @@ ErrorKind error_kind(const LinFrameRecord& record, bool event, bool cut) {
     if (header_complete && protected_id(pid & 0x3F) != pid &&
         (by_state == ErrorKind::none || by_state == ErrorKind::no_answer))
         return ErrorKind::parity;
-    // A state code past the known ones has no text either: it shows as a plain row.
     return by_state;
 }
 

@@ -11,6 +11,7 @@
 #include <QStatusBar>
 
 #include "capture/capture_reader.h"
+#include "capture/capture_record.h"
 #include "capture/csv_writer.h"
 #include "capture/pcapng_writer.h"
 #include "gui/capture_open.h"
@@ -47,6 +48,9 @@ class ViewMenusTest : public MainWindowTest {
         sleep.record.port = 1;
         sleep.record.time_stamp = 100 * ms;
         entries.push_back(sleep);
+        TraceEntry wakeup{tarvek::wakeup_record(1)};
+        wakeup.record.time_stamp = 110 * ms;
+        entries.push_back(wakeup);
         window->append_records(entries);
     }
     QAction* item(QMenu* menu, const char* name) const {
@@ -75,7 +79,7 @@ class ViewMenusTest : public MainWindowTest {
 TEST_F(ViewMenusTest, RowMenuFiltersTheIdentifierAndShowsItInTheTable) {
     CTarvekDlg& w = start(quiet);
     fill_log();
-    ASSERT_EQ(w.log_model()->rowCount(), 7);
+    ASSERT_EQ(w.log_model()->rowCount(), 8);
     ASSERT_EQ(log_text(1, "ID"), "0x20");
 
     // "Show in table" switches to the table with that identifier's row selected.
@@ -106,17 +110,44 @@ TEST_F(ViewMenusTest, RowMenuFiltersTheIdentifierAndShowsItInTheTable) {
     EXPECT_EQ(w.log_model()->rowCount(), 3);
 }
 
-TEST_F(ViewMenusTest, ABusSleepRowOffersCopyButNoIdentifierItems) {
+TEST_F(ViewMenusTest, BusSleepAndWakeUpRowsOfferCopyButNoIdentifierItems) {
     CTarvekDlg& w = start(quiet);
     fill_log();
-    QMenu* menu = w.row_menu(w.log_view(), 6); // the bus sleep
-    EXPECT_TRUE(item(menu, "action_row_copy")->isEnabled());
-    for (const char* name : {"action_row_filter", "action_row_plot", "action_row_show_in_table"})
-        EXPECT_FALSE(item(menu, name)->isEnabled()) << name;
-    // Triggered anyway (a key press), they leave the views alone.
-    item(menu, "action_row_filter")->trigger();
+    ASSERT_TRUE(w.open_description_file(QString::fromStdString(demo_ldf)));
+    for (int row : {6, 7}) { // the bus sleep, the wake-up
+        QMenu* menu = w.row_menu(w.log_view(), row);
+        EXPECT_TRUE(item(menu, "action_row_copy")->isEnabled());
+        for (const char* name :
+             {"action_row_filter", "action_row_plot", "action_row_show_in_table"})
+            EXPECT_FALSE(item(menu, name)->isEnabled()) << name << " on row " << row;
+        // Triggered anyway (a key press), they leave the views alone.
+        item(menu, "action_row_filter")->trigger();
+        item(menu, "action_row_show_in_table")->trigger();
+    }
     EXPECT_EQ(w.filter_bar()->ids_text(), "");
-    EXPECT_EQ(w.log_model()->rowCount(), 7);
+    EXPECT_EQ(w.log_model()->rowCount(), 8);
+    EXPECT_FALSE(w.table_shown());
+}
+
+TEST_F(ViewMenusTest, RightClicksOpenTheRowAndTheHeaderMenus) {
+    CTarvekDlg& w = start(quiet);
+    w.show();
+    fill_log();
+    monitor_List_box* view = w.log_view();
+    const QPoint on_row = view->visualRect(view->model()->index(1, 1)).center();
+    Q_EMIT view->customContextMenuRequested(on_row);
+    QMenu* row = w.findChild<QMenu*>("menu_row");
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->isVisible());
+    item(row, "action_row_filter")->trigger(); // the row clicked: 0x20
+    EXPECT_EQ(w.filter_bar()->ids_text(), "20");
+    row->close();
+
+    Q_EMIT view->horizontalHeader()->customContextMenuRequested(QPoint(5, 5));
+    QMenu* columns = view->findChild<QMenu*>("menu_columns");
+    ASSERT_TRUE(columns);
+    EXPECT_TRUE(columns->isVisible());
+    columns->close();
 }
 
 TEST_F(ViewMenusTest, CopyTakesTheSelectedRowsWithEveryColumnHiddenOrNot) {

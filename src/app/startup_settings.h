@@ -55,6 +55,11 @@ inline constexpr const char* key_window_geometry = "Window geometry";
 inline constexpr const char* key_log_columns = "Log columns";
 inline constexpr const char* key_table_columns = "Table columns";
 inline constexpr const char* key_last_view = "View";
+// The columns each view shows, left to right by heading ("No.,Time,State,Data"; none: all),
+// and whether the Time column shows the wall clock ("1") or the time since the first row.
+inline constexpr const char* key_log_columns_shown = "Log columns shown";
+inline constexpr const char* key_table_columns_shown = "Table columns shown";
+inline constexpr const char* key_wall_clock = "Wall clock time";
 inline constexpr int default_log_limit = 5'000'000;
 
 // The log limit: a missing key or 0 gives the default, written back so it can be found; a

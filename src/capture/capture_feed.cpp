@@ -26,6 +26,12 @@ std::size_t CaptureFeed::read(std::vector<TraceEntry>& out, std::size_t max) {
     return n;
 }
 
+std::optional<std::int64_t> CaptureFeed::start_unix_us() const {
+    const auto origin = reader_->origin_unix_us();
+    if (!origin || !first_us_) return std::nullopt;
+    return *origin + *first_us_;
+}
+
 double CaptureFeed::progress() const {
     if (done_) return 1.0;
     const std::uint64_t size = reader_->size();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "capture/capture_reader.h"
@@ -22,6 +23,9 @@ class CaptureFeed {
     // How far the reading has got, 0 to 1 (0 while the size is not known).
     double progress() const;
     std::uint64_t records() const { return records_; }
+    // The wall-clock time (microseconds since 1970) of the first record, once it is read,
+    // when the capture holds one.
+    std::optional<std::int64_t> start_unix_us() const;
     CaptureReader& reader() { return *reader_; }
 
   private:

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -34,6 +35,8 @@ class CaptureOpen final : public QObject {
     // One tick: a batch into the views; false once the capture is in or cancelled.
     bool step();
     bool finished() const { return finished_; }
+    // The wall-clock time of the capture's first record, once read, where the file has one.
+    std::optional<std::int64_t> start_unix_us() const { return feed_.start_unix_us(); }
     // Stops the reading as Cancel does.
     void cancel() { finish(true); }
     QProgressDialog* progress() const { return progress_; }

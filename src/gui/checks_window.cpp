@@ -158,8 +158,6 @@ bool ChecksWindow::show_record(int row) {
     if (!shown || *shown != lo) return false;
     main_.set_table_shown(false);
     main_.set_signals_shown(false);
-    const QModelIndex index = model->index(first, 0);
-    main_.log_view()->setCurrentIndex(index);
-    main_.log_view()->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    main_.log_view()->show_row(first);
     return true;
 }

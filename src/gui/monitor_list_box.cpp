@@ -94,8 +94,16 @@ void monitor_List_box::follow() {
     }
 }
 
+int monitor_List_box::first_shown_column() const {
+    const QHeaderView* header = horizontalHeader();
+    for (int place = 0; place < header->count(); ++place)
+        if (const int c = header->logicalIndex(place); !header->isSectionHidden(c)) return c;
+    return 0;
+}
+
 void monitor_List_box::show_row(int row) {
-    const QModelIndex index = model()->index(row, 0);
+    // A view scrolls to no cell of a hidden column: the row is shown by one that is there.
+    const QModelIndex index = model()->index(row, first_shown_column());
     setCurrentIndex(index);
     scrollTo(index, QAbstractItemView::PositionAtCenter);
     // Scrolled to the bottom row the view would think it follows again.

@@ -44,6 +44,8 @@ class monitor_List_box final : public QTableView {
 
   private:
     void scrolled(int value);
+    // The leftmost column the header shows (columns can be hidden and moved).
+    int first_shown_column() const;
 
     bool following_ = true;
     int new_rows_ = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "gui/changed_bits_delegate.h"
+#include "gui/state_colours.h"
 #include "lin/lin_rules.h"
 #include "monitor/statistics_columns.h"
 #include "monitor/view_columns.h"
@@ -22,10 +23,9 @@ int column_total() {
     return static_cast<int>(tarvek::view_columns().size());
 }
 
-// A translucent red over the base colour reads on light and on dark themes alike.
-QVariant error_background(const tarvek::LinFrameRecord& record) {
-    if (record.state == tarvek::frame_state::ok) return {};
-    return QColor(230, 40, 40, 90);
+QVariant tint_of(tarvek::ErrorKind kind) {
+    const QColor tint = error_tint(kind);
+    return tint.isValid() ? QVariant(tint) : QVariant();
 }
 
 QString text_of(const std::string& text) {
@@ -46,6 +46,13 @@ QVariant extra_heading(int extra, Qt::Orientation orientation, int role, bool ta
     if (static_cast<std::size_t>(extra - 1) >= columns.size()) return {};
     const std::string_view name = columns[static_cast<std::size_t>(extra - 1)].name;
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+std::vector<std::string> view_headings() {
+    std::vector<std::string> all;
+    for (const tarvek::ViewColumn& column : tarvek::view_columns())
+        all.emplace_back(column.name);
+    return all;
 }
 
 constexpr int log_extra_columns = 2;
@@ -73,13 +80,31 @@ std::optional<std::size_t> MonitorLogModel::log_row(int row) const {
     return views_.shown_row(first_ + static_cast<std::uint64_t>(row));
 }
 
+std::optional<std::uint8_t> MonitorLogModel::protected_id(int row) const {
+    const auto held = log_row(row);
+    if (!held || views_.log().is_bus_sleep(*held)) return std::nullopt;
+    const tarvek::LinFrameRecord& record = views_.log().record(*held);
+    if (record.is_wakeup()) return std::nullopt;
+    return record.protected_id();
+}
+
+std::vector<std::string> MonitorLogModel::headings() {
+    std::vector<std::string> all = view_headings();
+    all.emplace_back(frame_heading);
+    all.emplace_back(signals_heading);
+    return all;
+}
+
 QVariant MonitorLogModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::BackgroundRole)) return {};
     // A row dropped from the core while the view was paused shows empty until the next sync.
     const auto row = log_row(index.row());
     if (!row) return {};
     const tarvek::LinFrameRecord& record = views_.log().record(*row);
-    if (role == Qt::BackgroundRole) return error_background(record);
+    if (role == Qt::BackgroundRole) {
+        const tarvek::TraceEntry entry = views_.log().entry(*row);
+        return tint_of(tarvek::error_kind(record, !entry.is_record(), entry.cut));
+    }
     const int extra = index.column() - column_total();
     if (extra < 0) return text_of(views_.log_cell_text(*row, index.column()));
     // A bus sleep is no frame: nothing to read through the file.
@@ -149,7 +174,7 @@ QVariant MonitorTableModel::data(const QModelIndex& index, int role) const {
     const std::size_t row = views_.table_shown()[static_cast<std::size_t>(index.row())];
     const tarvek::LinFrameRecord& record = views_.table_record(row);
     const int extra = index.column() - column_total();
-    if (role == Qt::BackgroundRole) return error_background(record);
+    if (role == Qt::BackgroundRole) return tint_of(tarvek::error_kind(record));
     if (extra < 0) {
         if (role != Qt::DisplayRole) return {};
         return text_of(views_.table_view_cell_text(row, index.column()));
@@ -179,6 +204,25 @@ int MonitorTableModel::column_of(const QString& heading) const {
     for (int c = 0; c < columnCount(); ++c)
         if (headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == heading) return c;
     return -1;
+}
+
+std::optional<std::uint8_t> MonitorTableModel::protected_id(int row) const {
+    if (row < 0 || row >= rows_) return std::nullopt;
+    return views_.table_record(views_.table_shown()[static_cast<std::size_t>(row)]).protected_id();
+}
+
+int MonitorTableModel::row_of(std::uint8_t protected_id) const {
+    for (int row = 0; row < rows_; ++row)
+        if (this->protected_id(row) == protected_id) return row;
+    return -1;
+}
+
+std::vector<std::string> MonitorTableModel::headings() {
+    std::vector<std::string> all = view_headings();
+    all.emplace_back(MonitorLogModel::frame_heading);
+    for (const tarvek::IdentifierColumn& column : tarvek::identifier_columns())
+        all.emplace_back(column.name);
+    return all;
 }
 
 void MonitorTableModel::sync() {

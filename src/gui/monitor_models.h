@@ -3,6 +3,9 @@
 #include <QAbstractTableModel>
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "monitor/monitor_decoding.h"
 #include "monitor/monitor_views.h"
@@ -41,6 +44,10 @@ class MonitorLogModel final : public QAbstractTableModel {
     void set_decoding(const tarvek::MonitorDecoding* decoding) { decoding_ = decoding; }
     // The held log row a model row shows, if it is still held.
     std::optional<std::size_t> log_row(int row) const;
+    // The protected identifier of a row's frame; none for a bus event or a wake-up.
+    std::optional<std::uint8_t> protected_id(int row) const;
+    // Every heading the log may show, in its order, the decoded columns too.
+    static std::vector<std::string> headings();
 
   private:
     const tarvek::MonitorViews& views_;
@@ -69,6 +76,11 @@ class MonitorTableModel final : public QAbstractTableModel {
     void set_decoding(const tarvek::MonitorDecoding* decoding) { decoding_ = decoding; }
     // Index of a column by its heading, -1 when there is none.
     int column_of(const QString& heading) const;
+    // The protected identifier a row stands for, and the row of one (-1: none shown).
+    std::optional<std::uint8_t> protected_id(int row) const;
+    int row_of(std::uint8_t protected_id) const;
+    // Every heading the table may show, in its order.
+    static std::vector<std::string> headings();
 
   private:
     tarvek::MonitorViews& views_;

@@ -183,6 +183,20 @@ bool PlotWindow::plot(const QString& name, bool on) {
     return true;
 }
 
+int PlotWindow::plot_all(const QStringList& names) {
+    int found = 0;
+    rebuilding_ = true;
+    for (const QString& name : names) {
+        QTreeWidgetItem* item = find_item(name);
+        if (!item) continue;
+        item->setCheckState(0, Qt::Checked);
+        ++found;
+    }
+    rebuilding_ = false;
+    rebuild();
+    return found;
+}
+
 const std::vector<Series>* PlotWindow::series() const {
     return collector_ ? &collector_->series() : nullptr;
 }

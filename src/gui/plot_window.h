@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -42,6 +43,8 @@ class PlotWindow : public QWidget {
 
     // Checks the tree item of a signal name, "0x20[3]" or a bus figure ("bus load").
     bool plot(const QString& name, bool on = true);
+    // Checks several at once (the chart is filled once); how many of them the tree has.
+    int plot_all(const QStringList& names);
     PlotWidget* chart() const { return chart_; }
     const std::vector<tarvek::plot::Series>* series() const;
 

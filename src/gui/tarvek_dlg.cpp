@@ -146,6 +146,7 @@ CTarvekDlg::CTarvekDlg(tarvek::Profile& profile, tarvek::DeviceOpener opener, ta
 
     build_menu();
     build_tool_bar();
+    install_view_menus();
     connect(&timer_, &QTimer::timeout, this, &CTarvekDlg::drain_queue);
     connect(&view_timer_, &QTimer::timeout, this, &CTarvekDlg::refresh_views);
     resize(1120, 640);
@@ -224,6 +225,7 @@ void CTarvekDlg::build_menu() {
     connect(add(view, QStringLiteral("Find pre&vious"), "action_find_previous",
                 QKeySequence(Qt::SHIFT | Qt::Key_F3)),
             &QAction::triggered, this, [this] { find_in_log(false); });
+    add_view_options(view);
 
     QMenu* option = menuBar()->addMenu(QStringLiteral("&Option"));
     setup_port_action_ = add(option, QStringLiteral("&Setup Port"), "action_setup_port");

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdint>
@@ -41,6 +42,7 @@ class LinBusTest;
 class DiagDlg;
 class SimulateDlg;
 class ReplayDlg;
+class HeaderColumns;
 namespace tarvek::ldf {
 class LDF;
 }
@@ -189,6 +191,15 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     // The next (or previous) log row the find bar's text matches, selected with following
     // stopped; the bar notes when none does or what the text lacks.
     void find_in_log(bool forward);
+    // Right-click on a row of the log or the table: copy, filter this identifier, plot this
+    // frame's signals, show in the table (the log's only). Deleted when closed.
+    QMenu* row_menu(monitor_List_box* view, int row);
+    // The columns each view shows, chosen on its header and kept in the profile.
+    HeaderColumns* log_columns() const { return log_columns_; }
+    HeaderColumns* table_columns() const { return table_columns_; }
+    // View > "Wall clock time": the Time column as the date and time of day.
+    void set_wall_clock_shown(bool shown);
+    bool wall_clock_shown() const;
     bool monitor_running() const { return timer_.isActive(); }
     // A port is open and its frames come into the views.
     bool bus_connected() const;
@@ -249,6 +260,15 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     UnsavedAnswer ask_unsaved();
     void fill_recent_capture_menu();
     void update_connect_action();
+    // The views' menus and the wall clock (tarvek_dlg_views.cpp).
+    void install_view_menus();
+    void add_view_options(QMenu* view);
+    void apply_wall_clock(bool shown);
+    void filter_identifier(std::uint8_t pid);
+    void show_in_table(std::uint8_t pid);
+    QStringList frame_signal_names(std::uint8_t pid) const;
+    // Says once per log that a capture without a wall-clock time shows relative times.
+    void note_wall_clock();
 
     tarvek::Profile& profile_;
     tarvek::DeviceOpener opener_;
@@ -278,6 +298,10 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     QMenu* recent_menu_ = nullptr;
     QMenu* recent_capture_menu_ = nullptr;
     QAction* connect_action_ = nullptr;
+    HeaderColumns* log_columns_ = nullptr;
+    HeaderColumns* table_columns_ = nullptr;
+    QAction* wall_clock_action_ = nullptr;
+    bool wall_clock_noted_ = false;
     QString offline_path_;
     QPointer<CaptureOpen> capture_reading_;
     QPointer<LinBusTest> test_dlg_;

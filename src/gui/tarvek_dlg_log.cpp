@@ -9,6 +9,7 @@
 
 #include "gui/capture_open.h"
 #include "gui/filter_bar.h"
+#include "gui/header_columns.h"
 #include "gui/monitor_list_box.h"
 #include "gui/monitor_models.h"
 #include "gui/plot_window.h"
@@ -51,6 +52,7 @@ void CTarvekDlg::sync_views() {
 
 void CTarvekDlg::clear_window() {
     views_.clear();
+    wall_clock_noted_ = false;
     log_unsaved_ = false;
     lost_before_ = 0;
     if (transceiver_) transceiver_->queue().reset_lost();
@@ -178,6 +180,7 @@ void CTarvekDlg::append_records(std::span<const tarvek::TraceEntry> entries) {
     count_batch(entries);
     views_.commit(entries);
     sync_views();
+    note_wall_clock();
     update_status();
 }
 
@@ -270,6 +273,9 @@ void CTarvekDlg::restore_window_state() {
         restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(geometry)));
     log_view_->set_column_widths(tarvek::parse_widths(get(tarvek::key_log_columns)));
     table_view_->set_column_widths(tarvek::parse_widths(get(tarvek::key_table_columns)));
+    log_columns_->read(get(tarvek::key_log_columns_shown));
+    table_columns_->read(get(tarvek::key_table_columns_shown));
+    set_wall_clock_shown(get(tarvek::key_wall_clock) == "1");
     set_table_shown(get(tarvek::key_last_view) == "table");
 }
 
@@ -281,6 +287,8 @@ void CTarvekDlg::save_window_state() {
     set(tarvek::key_window_geometry, saveGeometry().toBase64().toStdString());
     set(tarvek::key_log_columns, tarvek::widths_text(log_view_->column_widths()));
     set(tarvek::key_table_columns, tarvek::widths_text(table_view_->column_widths()));
+    set(tarvek::key_log_columns_shown, log_columns_->text());
+    set(tarvek::key_table_columns_shown, table_columns_->text());
     set(tarvek::key_last_view, table_shown() ? "table" : "log");
     // A filter typed but never left (the window closed with the field focused) is kept too.
     store_id_filter(filter_bar_->ids_text());

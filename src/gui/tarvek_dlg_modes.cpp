@@ -30,6 +30,9 @@ CaptureOpen* CTarvekDlg::open_capture(const QString& path) {
     offline_path_ = path;
     clear_window();
     CaptureOpen::Append append = [this](std::span<const tarvek::TraceEntry> entries) {
+        // The capture's own wall clock, or none, before its first record is in.
+        if (views_.log().empty() && capture_reading_)
+            views_.set_wall_time_base(capture_reading_->start_unix_us());
         append_records(entries);
     };
     // The count read goes under "offline: FILE", which a passing status message would hide.

@@ -5,6 +5,7 @@
 
 #include "monitor/identifier_statistics.h"
 #include "monitor/view_columns.h"
+#include "monitor/wall_clock.h"
 
 namespace tarvek {
 
@@ -39,7 +40,7 @@ BatchResult MonitorViews::commit(std::span<const TraceEntry> batch) {
     const bool filtering = filter_.active();
     for (const TraceEntry& entry : batch) {
         const LinFrameRecord& record = entry.record;
-        if (!first_wall_us_) {
+        if (!first_wall_us_ && !wall_given_) {
             using namespace std::chrono;
             first_wall_us_ =
                 duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
@@ -92,17 +93,42 @@ double MonitorViews::delta_seconds(std::int64_t ticks) const {
     return static_cast<double>(ticks) / static_cast<double>(log_.frequency());
 }
 
+namespace {
+// The one column that shows the wall clock when asked to.
+int time_column() {
+    static const int column = view_column_index("Time");
+    return column;
+}
+} // namespace
+
+void MonitorViews::set_wall_time_base(std::optional<std::int64_t> unix_us) {
+    first_wall_us_ = unix_us;
+    wall_given_ = true;
+}
+
+std::optional<std::int64_t> MonitorViews::wall_time_of(std::int64_t time_stamp) const {
+    if (!first_wall_us_ || !log_.time_base()) return std::nullopt;
+    return wall_time_us(*first_wall_us_, time_stamp - *log_.time_base(), log_.frequency());
+}
+
 std::string MonitorViews::log_cell_text(std::size_t row, int column) const {
-    return view_cell_text({log_.record(row), log_.number(row), log_.seconds(row),
+    const LinFrameRecord& record = log_.record(row);
+    const std::optional<std::int64_t> wall = wall_clock_shown_ && column == time_column()
+                                                 ? wall_time_of(record.time_stamp)
+                                                 : std::nullopt;
+    return view_cell_text({record, log_.number(row), log_.seconds(row),
                            delta_seconds(log_.delta_ticks(row)), log_.is_bus_sleep(row),
-                           log_.entry(row).kind == TraceEntry::Kind::go_to_sleep},
+                           log_.entry(row).kind == TraceEntry::Kind::go_to_sleep, wall},
                           column);
 }
 
 std::string MonitorViews::table_view_cell_text(std::size_t row, int column) const {
     const TableRow& entry = rows_[row];
+    const std::optional<std::int64_t> wall = wall_clock_shown_ && column == time_column()
+                                                 ? wall_time_of(entry.record.time_stamp)
+                                                 : std::nullopt;
     return view_cell_text({entry.record, row, log_.seconds_of(entry.record.time_stamp),
-                           delta_seconds(entry.delta_ticks)},
+                           delta_seconds(entry.delta_ticks), false, false, wall},
                           column);
 }
 
@@ -129,6 +155,7 @@ void MonitorViews::clear() {
     shown_dropped_ = 0;
     figures_.clear();
     first_wall_us_.reset();
+    wall_given_ = false;
 }
 
 } // namespace tarvek

@@ -73,11 +73,20 @@ class MonitorViews {
     BusFigures& figures() { return figures_; }
     const BusFigures& figures() const { return figures_; }
 
-    // Wall-clock time (microseconds since 1970) when the first log row was made, for the
-    // time stamps of an export.
+    // Wall-clock time (microseconds since 1970) of the log's time base, for the time stamps
+    // of an export and the wall-clock view: the system clock when the first entry came,
+    // unless a capture gave its own, or that it has none, first.
     std::optional<std::int64_t> first_wall_time_us() const { return first_wall_us_; }
+    void set_wall_time_base(std::optional<std::int64_t> unix_us);
+    // The Time column as the date and time of day, where the wall-clock time is known.
+    void set_wall_clock_shown(bool shown) { wall_clock_shown_ = shown; }
+    bool wall_clock_shown() const { return wall_clock_shown_; }
+    // Microseconds since 1970 of a time stamp on the log's clock, when the time base is on
+    // the wall clock.
+    std::optional<std::int64_t> wall_time_of(std::int64_t time_stamp) const;
 
-    // Empties the log, the table, the figures and forgets the time base.
+    // Empties the log, the table, the figures and forgets the time base (and a capture's
+    // wall-clock time).
     void clear();
 
   private:
@@ -98,6 +107,8 @@ class MonitorViews {
     std::uint64_t shown_dropped_ = 0; // entries of shown_ dropped with their records
     BusFigures figures_;
     std::optional<std::int64_t> first_wall_us_;
+    bool wall_given_ = false; // first_wall_us_ came from a capture, not the system clock
+    bool wall_clock_shown_ = false;
 };
 
 } // namespace tarvek

@@ -5,6 +5,7 @@
 
 #include "lin/lin_rules.h"
 #include "monitor/row_texts.h"
+#include "monitor/wall_clock.h"
 
 namespace tarvek {
 
@@ -22,10 +23,17 @@ std::string delta_text(const RowContext& row) {
     return text;
 }
 
+// The wall clock where the row has one (a time past the calendar reads as seconds).
+std::string time_cell_text(const RowContext& row) {
+    if (row.wall_us)
+        if (std::string text = wall_clock_text(*row.wall_us); !text.empty()) return text;
+    return micro_time_text(row.seconds);
+}
+
 // The views show these in this order; each column is one line.
 const ViewColumn columns[] = {
     {"No.", 8, [](const RowContext& r) { return std::to_string(r.number); }, true},
-    {"Time", 12, [](const RowContext& r) { return micro_time_text(r.seconds); }, true},
+    {"Time", 12, time_cell_text, true},
     {"Delta", 10, delta_text},
     {"Port", 7, [](const RowContext& r) { return std::string(port_text(r.record.port)); }, true},
     {"State", 18,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@ struct RowContext {
     double delta_seconds;     // since the previous frame of the same identifier, < 0 for none
     bool bus_sleep = false;   // the row is a bus event (quiet bus, go-to-sleep), not a frame
     bool go_to_sleep = false; // the event is a capture's go-to-sleep command
+    // Microseconds since 1970 of the row, when the Time column shows the wall clock.
+    std::optional<std::int64_t> wall_us{};
 };
 
 // One column of the log and table views. The views are driven by this table alone, so a

@@ -96,7 +96,10 @@ void monitor_List_box::follow() {
 
 void monitor_List_box::show_row(int row) {
     const QModelIndex index = model()->index(row, 0);
-    setCurrentIndex(index);
+    // The row alone: the keys that get here (Shift+F3, Ctrl+.) would otherwise extend or
+    // toggle the selection as a click with them held does.
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows);
     scrollTo(index, QAbstractItemView::PositionAtCenter);
     // Scrolled to the bottom row the view would think it follows again.
     following_ = false;

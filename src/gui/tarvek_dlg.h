@@ -41,6 +41,7 @@ class LinBusTest;
 class DiagDlg;
 class SimulateDlg;
 class ReplayDlg;
+class MarkerPanel;
 namespace tarvek::ldf {
 class LDF;
 }
@@ -189,6 +190,8 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     // The next (or previous) log row the find bar's text matches, selected with following
     // stopped; the bar notes when none does or what the text lacks.
     void find_in_log(bool forward);
+    // The markers of the log rows and their list (View > "Markers").
+    MarkerPanel* markers() const { return markers_; }
     bool monitor_running() const { return timer_.isActive(); }
     // A port is open and its frames come into the views.
     bool bus_connected() const;
@@ -294,6 +297,7 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     monitor_List_box* table_view_ = nullptr;
     FilterBar* filter_bar_ = nullptr;
     FindBar* find_bar_ = nullptr;
+    MarkerPanel* markers_ = nullptr;
     QToolBar* tool_bar_ = nullptr;
     QLabel* port_label_ = nullptr;
     QLabel* figures_label_ = nullptr;

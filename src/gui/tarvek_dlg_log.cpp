@@ -9,6 +9,7 @@
 
 #include "gui/capture_open.h"
 #include "gui/filter_bar.h"
+#include "gui/marker_panel.h"
 #include "gui/monitor_list_box.h"
 #include "gui/monitor_models.h"
 #include "gui/plot_window.h"
@@ -40,6 +41,7 @@ void CTarvekDlg::refresh_views() {
     }
     // The figures are per second: a few updates a second are plenty.
     if (view_ticks_ % figure_ticks == 1) update_figures();
+    markers_->sync();
 }
 
 void CTarvekDlg::sync_views() {
@@ -57,6 +59,7 @@ void CTarvekDlg::clear_window() {
     table_model_->reset();
     log_model_->reset();
     log_view_->follow();
+    markers_->clear();
     decoding_.clear();
     signal_model_->sync();
     if (plot_) plot_->clear();

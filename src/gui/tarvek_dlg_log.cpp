@@ -290,6 +290,13 @@ void CTarvekDlg::save_window_state() {
 }
 
 void CTarvekDlg::closeEvent(QCloseEvent* event) {
+    // A live log not yet saved is offered first, as before a capture replaces it.
+    if (!offer_to_save()) {
+        event->ignore();
+        return;
+    }
+    // Answered once: a later close (the application quitting) does not ask again.
+    log_unsaved_ = false;
     shut_down();
     event->accept();
 }

@@ -25,7 +25,8 @@ std::optional<std::uint64_t> MarkerListModel::number_at(int row) const {
 QVariant MarkerListModel::data(const QModelIndex& index, int role) const {
     const auto number = number_at(index.row());
     if (!index.isValid() || !number) return {};
-    const tarvek::LogMarkers::Marker& marker = markers_.markers()[static_cast<std::size_t>(index.row())];
+    const tarvek::LogMarkers::Marker& marker =
+        markers_.markers()[static_cast<std::size_t>(index.row())];
     const auto row = views_.log().row_of(*number);
     const bool hidden = row && !views_.shows(*row);
     if (role == Qt::ForegroundRole && hidden)

@@ -80,10 +80,10 @@ void MarkerPanel::add_actions(QMenu* view) {
 void MarkerPanel::toggle_current() {
     monitor_List_box* log = window_.log_view();
     const QModelIndex current = log->currentIndex();
-    const auto held = current.isValid() && log->isVisible() &&
-                              log->selectionModel()->isRowSelected(current.row())
-                          ? window_.log_model()->log_row(current.row())
-                          : std::nullopt;
+    const auto held =
+        current.isValid() && log->isVisible() && log->selectionModel()->isRowSelected(current.row())
+            ? window_.log_model()->log_row(current.row())
+            : std::nullopt;
     if (!held) {
         tell("Select a row of the log to mark it");
         return;

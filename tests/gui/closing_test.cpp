@@ -29,8 +29,7 @@ TEST_F(ClosingTest, ClosingOnALiveLogNotSavedAsksFirst) {
         window.reset();
         CTarvekDlg& w = start(quiet);
         int asked = 0;
-        const QString path =
-            *c.path ? QString::fromStdString((dir / c.path).string()) : QString();
+        const QString path = *c.path ? QString::fromStdString((dir / c.path).string()) : QString();
         w.set_unsaved_asker([&] {
             ++asked;
             return CTarvekDlg::UnsavedAnswer{c.choice, path};
@@ -45,9 +44,8 @@ TEST_F(ClosingTest, ClosingOnALiveLogNotSavedAsksFirst) {
         if (c.choice == CTarvekDlg::UnsavedChoice::save && c.closes) {
             EXPECT_NE(slurp(dir / c.path).find("00 55 20"), std::string::npos);
         }
-        EXPECT_EQ(messages.size(), c.closes || c.choice == CTarvekDlg::UnsavedChoice::cancel
-                                       ? 0
-                                       : 1)
+        EXPECT_EQ(messages.size(),
+                  c.closes || c.choice == CTarvekDlg::UnsavedChoice::cancel ? 0 : 1)
             << messages.join('\n').toStdString();
         messages.clear();
     }

@@ -3,8 +3,8 @@
 #include "main_window_fixture.h"
 
 #include <QImage>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
@@ -32,8 +32,8 @@ class MarkersTest : public MainWindowTest {
         CTarvekDlg& w = start(ini);
         std::vector<tarvek::TraceEntry> entries;
         for (std::size_t i = 0; i < ids.size(); ++i)
-            entries.push_back(
-                tarvek::TraceEntry{frame(ids[i], {ids[i]}, static_cast<std::int64_t>(1'000'000 * i))});
+            entries.push_back(tarvek::TraceEntry{
+                frame(ids[i], {ids[i]}, static_cast<std::int64_t>(1'000'000 * i))});
         w.append_records(entries);
         w.show();
         return w;
@@ -46,9 +46,9 @@ class MarkersTest : public MainWindowTest {
     }
     // Selected as a click would, whatever modifiers an earlier key left pressed.
     void select_row(int row) {
-        window->log_view()->selectionModel()->setCurrentIndex(
-            window->log_model()->index(row, 0),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        window->log_view()->selectionModel()->setCurrentIndex(window->log_model()->index(row, 0),
+                                                              QItemSelectionModel::ClearAndSelect |
+                                                                  QItemSelectionModel::Rows);
     }
     void mark_view_row(int row) {
         select_row(row);
@@ -107,8 +107,7 @@ TEST_F(MarkersTest, ToggleListJumpNextAndPreviousSelectTheMarkedRows) {
     action("action_previous_marker")->trigger();
     EXPECT_EQ(selected(), 4);
     EXPECT_EQ(action("action_next_marker")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Period));
-    EXPECT_EQ(action("action_previous_marker")->shortcut(),
-              QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(action("action_previous_marker")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
 
     // Enter in the list selects the row in the log, the table giving way to it.
     w.set_table_shown(true);

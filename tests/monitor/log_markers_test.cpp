@@ -50,20 +50,27 @@ TEST(LogMarkers, NextAndPreviousWrapRoundAndSkipHiddenRows) {
         std::optional<std::uint64_t> expected;
     };
     const Case cases[] = {
-        {std::nullopt, true, false, 5},  {std::nullopt, false, false, 30},
-        {0, true, false, 5},             {10, true, false, 20}, // from a marked row: the next one
-        {12, true, false, 20},           {30, true, false, 5},  // round the end
-        {99, true, false, 5},            {10, false, false, 5},
-        {12, false, false, 10},          {5, false, false, 30}, // round the start
-        {2, false, false, 30},           {10, true, true, 30},  // the hidden row is skipped
-        {30, false, true, 10},           {std::nullopt, false, true, 30},
+        {std::nullopt, true, false, 5},
+        {std::nullopt, false, false, 30},
+        {0, true, false, 5},
+        {10, true, false, 20}, // from a marked row: the next one
+        {12, true, false, 20},
+        {30, true, false, 5}, // round the end
+        {99, true, false, 5},
+        {10, false, false, 5},
+        {12, false, false, 10},
+        {5, false, false, 30}, // round the start
+        {2, false, false, 30},
+        {10, true, true, 30}, // the hidden row is skipped
+        {30, false, true, 10},
+        {std::nullopt, false, true, 30},
     };
     for (const Case& c : cases) {
         const auto got = c.hide_20 ? markers.next(c.from, c.forward, not_20)
                                    : markers.next(c.from, c.forward, all);
-        EXPECT_EQ(got, c.expected) << (c.from ? std::to_string(*c.from) : "none") << " "
-                                   << (c.forward ? "next" : "previous") << " "
-                                   << (c.hide_20 ? "hide 20" : "");
+        EXPECT_EQ(got, c.expected)
+            << (c.from ? std::to_string(*c.from) : "none") << " "
+            << (c.forward ? "next" : "previous") << " " << (c.hide_20 ? "hide 20" : "");
     }
 }
 

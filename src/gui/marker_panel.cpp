@@ -26,20 +26,30 @@ MarkerPanel::MarkerPanel(CTarvekDlg& window)
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     // A double click on the note edits it, anywhere else it jumps; F2 edits too.
     list_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    // The log's font and row height, so the numbers and times read as they do there.
+    monitor_List_box* log = window.log_view();
+    list_->setFont(log->font());
     list_->verticalHeader()->hide();
+    list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list_->verticalHeader()->setDefaultSectionSize(log->verticalHeader()->defaultSectionSize());
     list_->horizontalHeader()->setStretchLastSection(true);
     list_->setWordWrap(false);
     const int ch = list_->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    list_->setColumnWidth(MarkerListModel::number_column, 9 * ch + 12);
-    list_->setColumnWidth(MarkerListModel::time_column, 12 * ch + 12);
+    list_->setColumnWidth(MarkerListModel::number_column, 8 * ch + 12);
+    list_->setColumnWidth(MarkerListModel::time_column, 11 * ch + 12);
     list_->setColumnWidth(MarkerListModel::id_column, 5 * ch + 12);
+    // Wide enough at its first showing for a short note beside the row's cells.
+    connect(this, &QDockWidget::visibilityChanged, this, [this, &window, ch](bool visible) {
+        if (!visible || sized_) return;
+        sized_ = true;
+        window.resizeDocks({this}, {40 * ch + 40}, Qt::Horizontal);
+    });
     list_->installEventFilter(this);
     setWidget(list_);
     connect(list_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
         if (const auto number = model_->number_at(index.row())) jump_to(*number);
     });
 
-    monitor_List_box* log = window.log_view();
     MonitorLogModel* log_model = window.log_model();
     log->setItemDelegate(new MarkerDelegate(
         log->itemDelegate(),

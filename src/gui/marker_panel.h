@@ -64,4 +64,5 @@ class MarkerPanel final : public QDockWidget {
     QTableView* list_ = nullptr;
     QAction* toggle_action_ = nullptr;
     tarvek::ViewFilter filter_; // as the list last greyed its rows
+    bool sized_ = false;
 };

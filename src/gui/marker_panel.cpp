@@ -87,33 +87,32 @@ void MarkerPanel::add_actions(QMenu* view) {
     view->addAction(list);
 }
 
-void MarkerPanel::toggle_current() {
+std::optional<std::uint64_t> MarkerPanel::selected_number() const {
+    // The current row counts only when selected: the view makes one current on focus alone.
     monitor_List_box* log = window_.log_view();
     const QModelIndex current = log->currentIndex();
-    const auto held =
-        current.isValid() && log->isVisible() && log->selectionModel()->isRowSelected(current.row())
-            ? window_.log_model()->log_row(current.row())
-            : std::nullopt;
-    if (!held) {
+    if (!current.isValid() || !log->isVisible() ||
+        !log->selectionModel()->isRowSelected(current.row()))
+        return std::nullopt;
+    const auto held = window_.log_model()->log_row(current.row());
+    if (!held) return std::nullopt;
+    return window_.monitor().log().number(*held);
+}
+
+void MarkerPanel::toggle_current() {
+    const auto number = selected_number();
+    if (!number) {
         tell("Select a row of the log to mark it");
         return;
     }
-    const std::uint64_t number = window_.monitor().log().number(*held);
-    const bool set = markers_.toggle(number);
+    const bool set = markers_.toggle(*number);
     changed();
-    tell(tarvek::marker_toggled_text(number, set));
+    tell(tarvek::marker_toggled_text(*number, set));
 }
 
 void MarkerPanel::go(bool forward) {
-    monitor_List_box* log = window_.log_view();
-    const QModelIndex current = log->currentIndex();
-    std::optional<std::uint64_t> from;
-    if (current.isValid() && log->isVisible() &&
-        log->selectionModel()->isRowSelected(current.row()))
-        if (const auto held = window_.log_model()->log_row(current.row()))
-            from = window_.monitor().log().number(*held);
-    const auto found =
-        markers_.next(from, forward, [this](std::uint64_t number) { return shown(number); });
+    const auto found = markers_.next(selected_number(), forward,
+                                     [this](std::uint64_t number) { return shown(number); });
     if (!found) {
         tell(tarvek::no_marker_text(!markers_.empty()));
         return;

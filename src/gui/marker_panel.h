@@ -52,6 +52,8 @@ class MarkerPanel final : public QDockWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The number of the log row selected in the log view, if one is.
+    std::optional<std::uint64_t> selected_number() const;
     // The log view's row of a log row number, when the view holds it.
     std::optional<int> view_row_of(std::uint64_t number) const;
     bool shown(std::uint64_t number) const;

@@ -1,6 +1,8 @@
 // The question when the main window closes on a live log not yet saved.
 #include "main_window_fixture.h"
 
+#include "gui/capture_open.h"
+
 namespace {
 
 using namespace tarvek::test;
@@ -58,6 +60,17 @@ TEST_F(ClosingTest, ClosingOnALiveLogNotSavedAsksFirst) {
     pump();
     ASSERT_TRUE(w.save_log(QString::fromStdString((dir / "saved.csv").string())));
     EXPECT_TRUE(w.close());
+    EXPECT_EQ(unsaved_asked, 0);
+
+    window.reset();
+    CTarvekDlg& offline = start(quiet);
+    offline.show();
+    CaptureOpen* open = offline.open_capture(QString::fromStdString((dir / "saved.csv").string()));
+    ASSERT_TRUE(open);
+    while (open->step()) {
+    }
+    ASSERT_TRUE(offline.offline());
+    EXPECT_TRUE(offline.close());
     EXPECT_EQ(unsaved_asked, 0);
 }
 

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
@@ -88,6 +89,27 @@ TEST_F(MarkersTest, ToggleListJumpNextAndPreviousSelectTheMarkedRows) {
     EXPECT_TRUE(panel().model()->setData(note, "wiper starts", Qt::EditRole));
     EXPECT_EQ(panel().markers().markers()[0].note, "wiper starts");
     EXPECT_FALSE(panel().model()->flags(panel().model()->index(0, 0)) & Qt::ItemIsEditable);
+    // A double click edits the note, and jumps from any other cell.
+    const auto double_click = [list](int row, int column) {
+        const QPointF at = list->visualRect(list->model()->index(row, column)).center();
+        const QPointF global = list->viewport()->mapToGlobal(at);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const bool down = type != QEvent::MouseButtonRelease;
+            QMouseEvent event(type, at, global, Qt::LeftButton,
+                              down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(list->viewport(), &event);
+        }
+    };
+    w.log_view()->clearSelection();
+    double_click(1, MarkerListModel::note_column);
+    QLineEdit* editor = list->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text(), "");
+    EXPECT_FALSE(w.log_view()->selectionModel()->hasSelection());
+    QTest::keyClick(editor, Qt::Key_Escape);
+    double_click(1, MarkerListModel::time_column);
+    EXPECT_EQ(selected(), 4);
 
     // The marked rows carry the bar at the left edge; the others do not.
     w.log_view()->clearSelection();

@@ -1,7 +1,8 @@
 // The main window's own CPU while the bus carries 1,000 frames/s: user+sys time of the
-// window thread per second of traffic, offscreen, for the log following the newest row, the
-// log scrolled up, and the table; then with the demo's description file open, the decoded log
-// (names and signals of the rows on screen) and the signal view.
+// window thread per second of traffic, offscreen, for the log following the newest row (alone,
+// with the Test dialog open beside it, and with rows marked), the log scrolled up, and the
+// table; then with the demo's description file open, the decoded log (names and signals of the
+// rows on screen) and the signal view.
 #include <time.h>
 
 #include <QApplication>
@@ -21,7 +22,10 @@
 #include "bench_report.h"
 #include "bench_window.h"
 #include "device/open_device.h"
+#include "gui/lin_bus_test.h"
+#include "gui/marker_panel.h"
 #include "gui/monitor_list_box.h"
+#include "gui/monitor_models.h"
 #include "gui/tarvek_dlg.h"
 #include "lin/lin_rules.h"
 
@@ -82,6 +86,8 @@ int main(int argc, char** argv) {
     const auto made = bench::make_window_profile();
     if (!made) return 1;
     double following = bench::not_measured;
+    double following_tool = bench::not_measured;
+    double following_marked = bench::not_measured;
     double scrolled = bench::not_measured;
     double table = bench::not_measured;
     double decoded_log = bench::not_measured;
@@ -97,6 +103,17 @@ int main(int argc, char** argv) {
             return 1;
         }
         following = window_cpu_pct(window);
+        // A tool beside the log, as LIN > Test opens it: the window goes on following.
+        LinBusTest* tool = window.open_test();
+        following_tool = window_cpu_pct(window);
+        tool->close();
+        // Markers on rows spread over the log: every row painted asks whether it has one.
+        for (int row = 0; row < window.log_model()->rowCount(); row += 40) {
+            window.log_view()->show_row(row);
+            window.markers()->toggle_current();
+        }
+        window.log_view()->follow();
+        following_marked = window_cpu_pct(window);
         window.log_view()->verticalScrollBar()->setValue(100);
         scrolled = window_cpu_pct(window);
         window.set_table_shown(true);
@@ -113,6 +130,10 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(made->dir);
     bench::print_figure("gui_cpu_log_following", following, "% of a core", bench::Goal::at_most,
                         10.0);
+    bench::print_figure("gui_cpu_log_following_test_dialog_open", following_tool, "% of a core",
+                        bench::Goal::at_most, 10.0);
+    bench::print_figure("gui_cpu_log_following_marked", following_marked, "% of a core",
+                        bench::Goal::at_most, 10.0);
     bench::print_figure("gui_cpu_log_scrolled_up", scrolled, "% of a core", bench::Goal::at_most,
                         10.0);
     bench::print_figure("gui_cpu_table", table, "% of a core", bench::Goal::at_most, 10.0);

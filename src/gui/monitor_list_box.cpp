@@ -104,7 +104,10 @@ int monitor_List_box::first_shown_column() const {
 void monitor_List_box::show_row(int row) {
     // A view scrolls to no cell of a hidden column: the row is shown by one that is there.
     const QModelIndex index = model()->index(row, first_shown_column());
-    setCurrentIndex(index);
+    // The row alone: the keys that get here (Shift+F3, Ctrl+.) would otherwise extend or
+    // toggle the selection as a click with them held does.
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows);
     scrollTo(index, QAbstractItemView::PositionAtCenter);
     // Scrolled to the bottom row the view would think it follows again.
     following_ = false;

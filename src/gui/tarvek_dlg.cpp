@@ -18,6 +18,7 @@
 #include "gui/filter_bar.h"
 #include "gui/find_bar.h"
 #include "gui/lin_file_dlg.h"
+#include "gui/marker_panel.h"
 #include "gui/monitor_list_box.h"
 #include "gui/monitor_models.h"
 #include "gui/recorder.h"
@@ -144,6 +145,7 @@ CTarvekDlg::CTarvekDlg(tarvek::Profile& profile, tarvek::DeviceOpener opener, ta
         }
     };
 
+    markers_ = new MarkerPanel(*this);
     build_menu();
     build_tool_bar();
     install_view_menus();
@@ -226,6 +228,7 @@ void CTarvekDlg::build_menu() {
                 QKeySequence(Qt::SHIFT | Qt::Key_F3)),
             &QAction::triggered, this, [this] { find_in_log(false); });
     add_view_options(view);
+    markers_->add_actions(view);
 
     QMenu* option = menuBar()->addMenu(QStringLiteral("&Option"));
     setup_port_action_ = add(option, QStringLiteral("&Setup Port"), "action_setup_port");

@@ -43,6 +43,7 @@ class DiagDlg;
 class SimulateDlg;
 class ReplayDlg;
 class HeaderColumns;
+class MarkerPanel;
 namespace tarvek::ldf {
 class LDF;
 }
@@ -200,6 +201,8 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     // View > "Wall clock time": the Time column as the date and time of day.
     void set_wall_clock_shown(bool shown);
     bool wall_clock_shown() const;
+    // The markers of the log rows and their list (View > "Markers").
+    MarkerPanel* markers() const { return markers_; }
     bool monitor_running() const { return timer_.isActive(); }
     // A port is open and its frames come into the views.
     bool bus_connected() const;
@@ -318,6 +321,7 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     monitor_List_box* table_view_ = nullptr;
     FilterBar* filter_bar_ = nullptr;
     FindBar* find_bar_ = nullptr;
+    MarkerPanel* markers_ = nullptr;
     QToolBar* tool_bar_ = nullptr;
     QLabel* port_label_ = nullptr;
     QLabel* figures_label_ = nullptr;

@@ -10,6 +10,7 @@
 #include "gui/capture_open.h"
 #include "gui/filter_bar.h"
 #include "gui/header_columns.h"
+#include "gui/marker_panel.h"
 #include "gui/monitor_list_box.h"
 #include "gui/monitor_models.h"
 #include "gui/plot_window.h"
@@ -41,6 +42,7 @@ void CTarvekDlg::refresh_views() {
     }
     // The figures are per second: a few updates a second are plenty.
     if (view_ticks_ % figure_ticks == 1) update_figures();
+    markers_->sync();
 }
 
 void CTarvekDlg::sync_views() {
@@ -59,6 +61,7 @@ void CTarvekDlg::clear_window() {
     table_model_->reset();
     log_model_->reset();
     log_view_->follow();
+    markers_->clear();
     decoding_.clear();
     signal_model_->sync();
     if (plot_) plot_->clear();
@@ -295,6 +298,13 @@ void CTarvekDlg::save_window_state() {
 }
 
 void CTarvekDlg::closeEvent(QCloseEvent* event) {
+    // A live log not yet saved is offered first, as before a capture replaces it.
+    if (!offer_to_save()) {
+        event->ignore();
+        return;
+    }
+    // Answered once: a later close (the application quitting) does not ask again.
+    log_unsaved_ = false;
     shut_down();
     event->accept();
 }

@@ -54,6 +54,11 @@ class LogStore {
 
     // Number of a held row in arrival order since the last clear (row 0 of a fresh log is 0).
     std::uint64_t number(std::size_t row) const { return dropped_ + row; }
+    // The held row of a number, if it is still held.
+    std::optional<std::size_t> row_of(std::uint64_t number) const {
+        if (number < dropped_ || number >= dropped_ + size_) return std::nullopt;
+        return static_cast<std::size_t>(number - dropped_);
+    }
     // Records dropped from the front to stay within the capacity; also the number of the
     // oldest held record.
     std::uint64_t dropped() const { return dropped_; }

@@ -23,8 +23,7 @@ void MonitorViews::rebuild_shown() {
     shown_dropped_ = 0;
     if (filter_.active()) {
         for (std::size_t row = 0; row < log_.size(); ++row)
-            if (filter_.accepts(log_.record(row), log_.is_bus_sleep(row)))
-                shown_.push_back(log_.number(row));
+            if (shows(row)) shown_.push_back(log_.number(row));
     }
     table_shown_.clear();
     for (std::size_t row = 0; row < rows_.size(); ++row)

@@ -57,6 +57,10 @@ class MonitorViews {
     std::uint64_t shown_end() const;
     // The held log row at a shown position; none when it was dropped or is not yet there.
     std::optional<std::size_t> shown_row(std::uint64_t position) const;
+    // The filter lets the held log row through.
+    bool shows(std::size_t row) const {
+        return filter_.accepts(log_.record(row), log_.is_bus_sleep(row));
+    }
     // A cell of a log row in the view's columns (view_columns.h).
     std::string log_cell_text(std::size_t row, int column) const;
 

@@ -107,8 +107,9 @@ class MainWindowTest : public ::testing::Test {
         fs::remove_all(dir);
     }
 
-    // Starts the window on a profile with `ini` as its text; the About dialog and message
-    // boxes are replaced by counters so nothing modal opens.
+    // Starts the window on a profile with `ini` as its text; the About dialog, message
+    // boxes and the question about an unsaved log (answered Discard) are replaced by counters
+    // so nothing modal opens.
     // `opener` replaces the scripted device (the virtual bus of the programs, for one).
     CTarvekDlg& start(const std::string& ini = "", tarvek::DeviceOpener opener = {}) {
         if (!ini.empty()) put(dir / "tarvek.ini", ini);
@@ -121,6 +122,10 @@ class MainWindowTest : public ::testing::Test {
         window = std::make_unique<CTarvekDlg>(*profile, std::move(opener));
         window->set_message_presenter([this](const QString& text) { messages << text; });
         window->set_about_opener([this] { ++about_opened; });
+        window->set_unsaved_asker([this] {
+            ++unsaved_asked;
+            return CTarvekDlg::UnsavedAnswer{CTarvekDlg::UnsavedChoice::discard, {}};
+        });
         window->initialise();
         QCoreApplication::processEvents();
         return *window;
@@ -150,6 +155,7 @@ class MainWindowTest : public ::testing::Test {
     std::unique_ptr<CTarvekDlg> window;
     QStringList messages;
     int about_opened = 0;
+    int unsaved_asked = 0;
 };
 
 } // namespace tarvek::test

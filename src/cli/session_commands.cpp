@@ -191,7 +191,7 @@ Session::Reply Session::send(const JsonValue& c) {
     }
     // The frame's own checksum model; without a file the LIN 2.x rule: classic for the
     // diagnostic frames, enhanced for the rest.
-    bool enhanced = frame ? frame->checksum_model == 2 : id < 60;
+    bool enhanced = frame ? frame->checksum_model == ChecksumModel::enhanced : id < 60;
     if (const JsonValue* model = c.find("checksum"); model && model->is_string()) {
         if (model->text != "classic" && model->text != "enhanced")
             return {false, "\"checksum\" is \"classic\" or \"enhanced\"", ""};

@@ -40,7 +40,7 @@ std::optional<std::vector<std::uint8_t>> TransceiverLink::exchange(const std::ui
             // Eight data bytes and a checksum in their slot, right or wrong: the caller
             // judges them. Fewer, or a frame cut short, carry no message.
             const bool whole = !e.cut && r.data_length == 8 &&
-                               (r.state == frame_state::ok || r.state == frame_state::checksum);
+                               (r.state == FrameState::ok || r.state == FrameState::checksum);
             if (!whole) return std::nullopt;
             return std::vector<std::uint8_t>(r.data, r.data + frame_tail);
         }

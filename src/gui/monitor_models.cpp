@@ -24,7 +24,7 @@ int column_total() {
 
 // A translucent red over the base colour reads on light and on dark themes alike.
 QVariant error_background(const tarvek::LinFrameRecord& record) {
-    if (record.state == tarvek::frame_state::ok) return {};
+    if (record.state == tarvek::FrameState::ok) return {};
     return QColor(230, 40, 40, 90);
 }
 

@@ -15,7 +15,7 @@ struct Evaluation {
     std::string state_text; // "ok", "No_Answer", "Checksum" or "WrongFrame"
     LinFrameRecord record;  // state 0, 6, 3 or 4
     std::vector<std::uint8_t> data;
-    bool ok() const { return record.state == 0; }
+    bool ok() const { return record.state == FrameState::ok; }
 };
 
 // The record among a slot's trace entries that answers the frame sent with identifier `id`:

@@ -19,8 +19,8 @@ TEST(ReplaySend, HeadersForSlavesWholeFramesForTheMaster) {
     master.master_frames.set(0x10);
     ReplayOptions all = master;
     all.with_responses = true;
-    LinFrameRecord none = lin_frame(0x21, {}, true, frame_state::no_answer);
-    LinFrameRecord broken = lin_frame(0x22, {}, true, frame_state::sync_break);
+    LinFrameRecord none = lin_frame(0x21, {}, true, FrameState::no_answer);
+    LinFrameRecord broken = lin_frame(0x22, {}, true, FrameState::sync_break);
     const struct {
         const char* name;
         CaptureRecord capture;

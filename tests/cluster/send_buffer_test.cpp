@@ -13,9 +13,9 @@ RuntimeTables two_frame_tables() {
     t.signals = {{"Speed", 16, false, {0x1234}, "Master", -1},
                  {"Flag", 1, false, {0}, "Master", -1},
                  {"Temp", 8, false, {20}, "Slave1", -1}};
-    t.frames = {{"Cmd", 0x10, 4, "Master", false, 2, {{0, 0}, {1, 16}}},
-                {"Status", 0x21, 2, "Slave1", true, 1, {{2, 0}}},
-                {"Unsized", 0x31, 0, "Master", false, 1, {}}};
+    t.frames = {{"Cmd", 0x10, 4, "Master", false, ChecksumModel::enhanced, {{0, 0}, {1, 16}}},
+                {"Status", 0x21, 2, "Slave1", true, ChecksumModel::classic, {{2, 0}}},
+                {"Unsized", 0x31, 0, "Master", false, ChecksumModel::classic, {}}};
     return t;
 }
 
@@ -64,7 +64,7 @@ TEST(SendBuffer, ExpectedLengthFromTheIdentifierWhenTheFrameHasNone) {
 
 TEST(SendBuffer, CommandEntrySendsItsFixedBytes) {
     RuntimeTables t = two_frame_tables();
-    t.frames.push_back({"MasterReq", 0x3C, 8, "Master", false, 1, {}});
+    t.frames.push_back({"MasterReq", 0x3C, 8, "Master", false, ChecksumModel::classic, {}});
     RtEntry e;
     e.frame = 3;
     e.kind = RtEntry::Kind::command;

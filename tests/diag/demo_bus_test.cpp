@@ -139,7 +139,7 @@ TEST(DemoBus, FrameMovedByNodeConfigurationAnswersItsNewIdentifier) {
         trace.pop_batch(got, 100);
         // The header's echo alone is a frame nobody answered.
         return got.size() == 1 && got[0].record.protected_id() == protected_id(id) &&
-               got[0].record.state == frame_state::ok;
+               got[0].record.state == FrameState::ok;
     };
     EXPECT_TRUE(slave_answers(0x25));
     EXPECT_FALSE(slave_answers(0x20));
@@ -272,7 +272,7 @@ TEST(DemoBus, TheExchangeIsWhatTheMonitorSawFrameByFrame) {
     std::vector<DiagFrame> responses;
     for (const TraceEntry& e : monitor) {
         const LinFrameRecord& r = e.record;
-        if (!e.is_record() || r.state != frame_state::ok || r.data_length != 8) continue;
+        if (!e.is_record() || r.state != FrameState::ok || r.data_length != 8) continue;
         DiagFrame frame;
         std::copy_n(r.data, 8, frame.begin());
         if (r.protected_id() == protected_id(master_request_id)) requests.push_back(frame);

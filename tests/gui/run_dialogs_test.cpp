@@ -422,8 +422,8 @@ TEST_F(RunDialogs, OneTurnSendsEachEntryOnceInOrderAndStops) {
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(trace[i].protected_id(), protected_id(static_cast<std::uint8_t>(expected[i])))
             << i;
-    EXPECT_EQ(trace[0].state, 0);
-    EXPECT_EQ(trace[1].state, 6);
+    EXPECT_EQ(trace[0].state, FrameState::ok);
+    EXPECT_EQ(trace[1].state, FrameState::no_answer);
     EXPECT_EQ(child<QLabel>(dialog, "run_state")->text(), "Stopped");
 }
 

@@ -210,9 +210,9 @@ TEST(Transceiver, ReceiveThreadQueuesTheEchoOfASentFrame) {
     LinFrameRecord record;
     ASSERT_TRUE(wait_for([&] { return rig.transceiver->queue().size() > 0; }));
     ASSERT_TRUE(test::take_record(rig.transceiver->queue(), record));
-    EXPECT_EQ(record.state, frame_state::ok);
+    EXPECT_EQ(record.state, FrameState::ok);
     EXPECT_EQ(record.port, 2);
-    EXPECT_EQ(record.checksum_model, checksum_model::enhanced);
+    EXPECT_EQ(record.checksum_model, ChecksumModel::enhanced);
     EXPECT_EQ(record.data_length, 2);
 }
 
@@ -224,7 +224,7 @@ TEST(Transceiver, LostDeviceFinishesTheRecordAndTellsOnce) {
     ASSERT_TRUE(wait_for([&] { return rig.transceiver->queue().size() == 1; }));
     LinFrameRecord record;
     ASSERT_TRUE(test::take_record(rig.transceiver->queue(), record));
-    EXPECT_EQ(record.state, frame_state::timeout);
+    EXPECT_EQ(record.state, FrameState::timeout);
     const std::uint8_t buffer[] = {0x10};
     EXPECT_FALSE(rig.transceiver->send_frame(buffer, 1, 0));
     rig.transceiver->close();

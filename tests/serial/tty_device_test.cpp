@@ -234,7 +234,7 @@ TEST_F(TtyDeviceTest, PeerGoneMidFrameFinishesTheRecordTellsOnceAndStopsReading)
     EXPECT_EQ(record.header[1], 0x55);
     EXPECT_EQ(record.header[2], 0x50);
     // Cut by the end of the line: both bytes that came are data, none is taken as checksum.
-    EXPECT_EQ(record.state, frame_state::timeout);
+    EXPECT_EQ(record.state, FrameState::timeout);
     EXPECT_EQ(record.data_length, 2);
     EXPECT_EQ(record.data[1], 0x22);
     EXPECT_FALSE(test::take_record(transceiver.queue(), record));

@@ -48,9 +48,18 @@ std::optional<ReplaySend> replay_send(const CaptureRecord& capture, std::int64_t
         send.count = static_cast<int>(n) + 1;
         // The diagnostic frames always use the classic checksum; others keep what they had,
         // and a frame whose model was not found gets the enhanced one of LIN 2.x.
-        send.model = id >= 0x3C ? 0 : r.checksum_model == ChecksumModel::classic ? 0 : 1;
+        send.model = id >= 0x3C || r.checksum_model == ChecksumModel::classic
+                         ? ChecksumModel::classic
+                         : ChecksumModel::enhanced;
     }
     return send;
+}
+
+bool send_replayed(CTransceiver_Lin& transceiver, const ReplaySend& send) {
+    if (send.count < 0) return transceiver.send_wakeup();
+    const std::uint8_t expected = send.expected_length > 0 ? send.expected_length : 8;
+    return transceiver.send_frame(SendRequest::from_buffer(
+        std::span(send.buffer.data(), static_cast<std::size_t>(send.count)), send.model, expected));
 }
 
 std::int64_t bus_time_us(const ReplaySend& send, std::uint32_t baud) {

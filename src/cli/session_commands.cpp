@@ -197,8 +197,10 @@ Session::Reply Session::send(const JsonValue& c) {
             return {false, "\"checksum\" is \"classic\" or \"enhanced\"", ""};
         enhanced = model->text == "enhanced";
     }
-    transceiver_->set_expected_length(static_cast<std::uint8_t>(expected));
-    if (!transceiver_->send_frame(buffer, count, enhanced ? enhanced_model : classic_model))
+    const ChecksumModel model = enhanced ? ChecksumModel::enhanced : ChecksumModel::classic;
+    if (!transceiver_->send_frame(
+            SendRequest::from_buffer(std::span(buffer, static_cast<std::size_t>(count)), model,
+                                     static_cast<std::uint8_t>(expected))))
         return {false, "the frame could not be written", ""};
     return {};
 }

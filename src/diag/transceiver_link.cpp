@@ -25,9 +25,11 @@ std::optional<std::vector<std::uint8_t>> TransceiverLink::exchange(const std::ui
                                                                    int count, std::uint8_t pid,
                                                                    std::int64_t deadline) {
     trace_.clear(); // what came before answers nothing of ours
-    transceiver_.set_expected_length(8);
     const std::int64_t sent_at = clock_.now();
-    if (!transceiver_.send_frame(buffer, count, 0)) return std::nullopt;
+    // Diagnostic frames carry eight bytes and the classic checksum.
+    const auto request = SendRequest::from_buffer(
+        std::span(buffer, static_cast<std::size_t>(count)), ChecksumModel::classic, 8);
+    if (!transceiver_.send_frame(request)) return std::nullopt;
     std::vector<TraceEntry> entries;
     for (;;) {
         entries.clear();

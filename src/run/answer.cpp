@@ -17,7 +17,7 @@ const LinFrameRecord* slot_answer(std::span<const TraceEntry> entries, int id) {
     return answer ? answer : last;
 }
 
-Evaluation evaluate_answer(const LinFrameRecord* heard, int id, int checksum_argument) {
+Evaluation evaluate_answer(const LinFrameRecord* heard, int id, ChecksumModel model) {
     Evaluation e;
     LinFrameRecord& r = e.record;
     if (heard) r = *heard;
@@ -35,9 +35,10 @@ Evaluation evaluate_answer(const LinFrameRecord* heard, int id, int checksum_arg
     const std::size_t n_data = std::min<std::size_t>(r.data_length, 8);
     e.data.assign(r.data, r.data + n_data);
     r.data_length = static_cast<std::uint8_t>(n_data);
+    const bool enhanced = model == ChecksumModel::enhanced;
     const std::uint8_t expected =
-        checksum_argument ? enhanced_checksum(pid, e.data) : classic_checksum(e.data);
-    r.checksum_model = checksum_argument ? ChecksumModel::enhanced : ChecksumModel::classic;
+        enhanced ? enhanced_checksum(pid, e.data) : classic_checksum(e.data);
+    r.checksum_model = enhanced ? ChecksumModel::enhanced : ChecksumModel::classic;
     if (pid != protected_id(static_cast<std::uint8_t>(id & 0x3F))) {
         r.state = FrameState::wrong_frame;
         e.state_text = "WrongFrame";

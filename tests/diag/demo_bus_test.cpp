@@ -130,8 +130,7 @@ TEST(DemoBus, FrameMovedByNodeConfigurationAnswersItsNewIdentifier) {
     d.transceiver->subscribe(trace);
     auto slave_answers = [&](std::uint8_t id) {
         trace.clear();
-        const std::uint8_t header[1] = {id};
-        d.transceiver->send_frame(header, 1, 1);
+        d.transceiver->send_frame({id, {}, ChecksumModel::enhanced, 8});
         // Past the frame's longest time and the read delay: its record is finished.
         for (int i = 0; i < 40; ++i)
             d.step_ms();

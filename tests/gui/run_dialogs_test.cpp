@@ -88,7 +88,8 @@ class BusHost : public TransceiverHost {
         if (current_->settings().baud_rate != main_.baud_rate) return false;
         current_->queue().clear();
         const std::uint8_t frame[] = {0x10, 0x01, 0x02};
-        if (!current_->send_frame(frame, 3, 1)) return false;
+        if (!current_->send_frame(SendRequest::from_buffer(frame, ChecksumModel::enhanced, 8)))
+            return false;
         return QTest::qWaitFor([&] { return current_->queue().size() > 0; }, 3000);
     }
 

@@ -45,8 +45,9 @@ std::vector<TraceEntry> heard(const std::vector<std::vector<RxByte>>& frames,
     return out;
 }
 
-Evaluation evaluated(const std::vector<TraceEntry>& entries, int id, int enhanced) {
-    return evaluate_answer(slot_answer(entries, id), id, enhanced);
+Evaluation evaluated(const std::vector<TraceEntry>& entries, int id, bool enhanced) {
+    return evaluate_answer(slot_answer(entries, id), id,
+                           enhanced ? ChecksumModel::enhanced : ChecksumModel::classic);
 }
 
 TEST(Answer, StatesOfAnEvaluatedSlot) {

@@ -238,7 +238,7 @@ TEST_F(TtyDeviceTest, PeerGoneMidFrameFinishesTheRecordTellsOnceAndStopsReading)
     EXPECT_EQ(record.data_length, 2);
     EXPECT_EQ(record.data[1], 0x22);
     EXPECT_FALSE(test::take_record(transceiver.queue(), record));
-    EXPECT_FALSE(transceiver.send_frame(std::vector<std::uint8_t>{0x10}.data(), 1, 0));
+    EXPECT_FALSE(transceiver.send_frame({0x10, {}, ChecksumModel::classic, 8}));
 
     transceiver.close();
     ASSERT_EQ(log.messages.size(), 1u);

@@ -44,8 +44,10 @@ struct Rig {
         }
     }
 
-    void send(std::vector<std::uint8_t> frame, int model = 0) {
-        transceiver->send_frame(frame.data(), static_cast<int>(frame.size()), model);
+    // The identifier, then the data bytes the master sends itself.
+    void send(std::vector<std::uint8_t> frame, ChecksumModel model = ChecksumModel::classic,
+              std::uint8_t expected_length = 8) {
+        transceiver->send_frame(SendRequest::from_buffer(frame, model, expected_length));
     }
 
     std::vector<LinFrameRecord> records() {
@@ -141,6 +143,27 @@ TEST(VirtualBus, SlavesAnswerWithTheirChecksumModel) {
     EXPECT_EQ(records[2].state, FrameState::ok);
     EXPECT_EQ(records[2].data[7], 0x89);
     EXPECT_EQ(records[3].state, FrameState::no_answer);
+}
+
+TEST(VirtualBus, AMasterFrameCarriesTheChecksumOfTheModelItIsSentWith) {
+    const std::vector<std::uint8_t> data = {0x01, 0x02, 0x03};
+    const std::uint8_t pid = protected_id(0x10);
+    struct Case {
+        ChecksumModel model;
+        std::uint8_t checksum;
+    };
+    for (const Case c : {Case{ChecksumModel::classic, classic_checksum(data)},
+                         Case{ChecksumModel::enhanced, enhanced_checksum(pid, data)}}) {
+        Rig rig({});
+        rig.send({0x10, 0x01, 0x02, 0x03}, c.model, 3);
+        rig.run_for(20'000);
+        const auto records = rig.records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].state, FrameState::ok);
+        EXPECT_EQ(data_of(records[0]), data);
+        EXPECT_EQ(records[0].checksum(), c.checksum) << checksum_model_text(c.model);
+        EXPECT_EQ(records[0].checksum_model, c.model);
+    }
 }
 
 TEST(VirtualBus, AToggleBitFlipsEveryNAnswers) {
@@ -280,7 +303,7 @@ TEST(VirtualBus, EachInterfaceKindIsFoundAndSendsItsWay) {
         // the slave of 0x10 keeps quiet for it.
         rig.send({0x10});
         rig.run_for(20'000);
-        rig.send({0x10, 1, 2, 3, 4, 5, 6, 7, 8}, 1);
+        rig.send({0x10, 1, 2, 3, 4, 5, 6, 7, 8}, ChecksumModel::enhanced);
         rig.run_for(20'000);
         const auto records = rig.records();
         ASSERT_EQ(records.size(), 2u) << int(kind);
@@ -389,11 +412,9 @@ TEST(VirtualBus, ALengthSetForOneSendLeavesTheBusMasterFramesAlone) {
     rig.run_for(25'000);
     // The test dialog's frame of three bytes, then a header alone whose answer the
     // identifier's coding gives (0x21: four bytes).
-    rig.transceiver->set_expected_length(3);
-    rig.send({0x15, 1, 2, 3});
+    rig.send({0x15, 1, 2, 3}, ChecksumModel::classic, 3);
     rig.run_for(25'000);
-    rig.transceiver->set_expected_length(0);
-    rig.send({0x21});
+    rig.send({0x21}, ChecksumModel::classic, 0);
     rig.run_for(45'000);
     int host = 0;
     for (const auto& r : rig.records()) {
@@ -435,7 +456,7 @@ TEST(VirtualBus, SlavesSleepOnTheGoToSleepCommandUntilAWakeup) {
     EXPECT_EQ(answer_to_header(), FrameState::no_answer);
     frame({0x11, 0x80, 0x80}); // 80 inside a frame is data, no wake-up
     EXPECT_EQ(answer_to_header(), FrameState::no_answer);
-    rig.transceiver->send_frame(nullptr, -1, 0);
+    rig.transceiver->send_wakeup();
     rig.run_for(20'000);
     EXPECT_FALSE(rig.bus->slaves_asleep());
     EXPECT_EQ(answer_to_header(), FrameState::ok);
@@ -453,7 +474,7 @@ TEST(VirtualBus, TheSimulatedMasterSleepsWithItsSlavesAndWaitsAfterTheWakeup) {
     rig.run_for(500'000);
     EXPECT_TRUE(rig.records().empty()); // a quiet bus
     const std::int64_t wakeup = rig.clock.now();
-    rig.transceiver->send_frame(nullptr, -1, 0);
+    rig.transceiver->send_wakeup();
     rig.run_for(200'000);
     const auto records = rig.records();
     ASSERT_GE(records.size(), 2u);

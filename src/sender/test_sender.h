@@ -54,7 +54,7 @@ class TestSender {
         int count;
         ChecksumModel model;
     };
-    // The first `count` bytes of `bytes`: the identifier, then the data.
+    // `bytes` holds the identifier, then the data bytes sent.
     static Outcome put(CTransceiver_Lin* transceiver, std::span<const std::uint8_t> bytes,
                        ChecksumModel model, std::uint8_t expected_length);
     static Outcome put_fixed(CTransceiver_Lin* transceiver, const FixedFrame& frame,

@@ -43,7 +43,7 @@ tarvek::LinFrameRecord frame(std::uint64_t n) {
         r.data[i] = static_cast<std::uint8_t>(n >> (i * 3));
     r.data[r.data_length] =
         tarvek::enhanced_checksum(r.header[2], std::span(r.data, r.data_length));
-    r.checksum_model = tarvek::checksum_model::enhanced;
+    r.checksum_model = tarvek::ChecksumModel::enhanced;
     return r;
 }
 

@@ -44,12 +44,12 @@ LinFrameRecord record(const Slot& slot, std::uint64_t n) {
     r.data_length = static_cast<std::uint8_t>(slot.data.size());
     std::copy(slot.data.begin(), slot.data.end(), r.data);
     r.data[r.data_length] = enhanced_checksum(r.header[2], std::span(r.data, r.data_length));
-    r.checksum_model = checksum_model::enhanced;
+    r.checksum_model = ChecksumModel::enhanced;
     // Now and then a spoilt checksum, so findings are made and printed on the way.
     if (n % 10'007 == 0) {
         r.data[r.data_length] ^= 0x01;
-        r.state = frame_state::timeout;
-        r.checksum_model = checksum_model::unknown;
+        r.state = FrameState::timeout;
+        r.checksum_model = ChecksumModel::unknown;
     }
     return r;
 }

@@ -42,7 +42,7 @@ LinFrameRecord demo_frame(std::uint64_t n) {
     for (int i = 0; i < r.data_length; ++i)
         r.data[i] = static_cast<std::uint8_t>((n * 37) >> (i * 2));
     r.data[r.data_length] = enhanced_checksum(r.header[2], std::span(r.data, r.data_length));
-    r.checksum_model = checksum_model::enhanced;
+    r.checksum_model = ChecksumModel::enhanced;
     return r;
 }
 

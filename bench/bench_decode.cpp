@@ -72,12 +72,12 @@ std::vector<LinFrameRecord> make_records(std::size_t n) {
         r.port = 1;
         r.header[1] = sync_byte;
         r.header[2] = protected_id(id);
-        r.state = frame_state::ok;
+        r.state = FrameState::ok;
         r.data_length = 8;
         for (int b = 0; b < 8; ++b)
             r.data[b] = static_cast<std::uint8_t>(random());
         r.data[8] = enhanced_checksum(r.header[2], std::span(r.data, 8));
-        r.checksum_model = checksum_model::enhanced;
+        r.checksum_model = ChecksumModel::enhanced;
         r.time_stamp = static_cast<std::int64_t>(i) * 5'000; // a frame every 5 ms, in us
     }
     return records;

@@ -44,7 +44,7 @@ double thread_cpu_seconds() {
 
 LinFrameRecord make_record(std::uint64_t i, std::int64_t stamp) {
     LinFrameRecord r = bench::busy_bus_frame(i);
-    r.state = i % 97 == 0 ? frame_state::checksum : frame_state::ok;
+    r.state = i % 97 == 0 ? FrameState::checksum : FrameState::ok;
     r.time_stamp = stamp;
     return r;
 }

@@ -47,7 +47,7 @@ LinFrameRecord make_record(std::size_t i) {
     for (std::uint8_t b = 0; b < 8; ++b)
         r.data[b] = static_cast<std::uint8_t>(i + b);
     r.data[8] = classic_checksum(std::span(r.data, 8));
-    r.checksum_model = checksum_model::classic;
+    r.checksum_model = ChecksumModel::classic;
     r.sequence = static_cast<std::uint8_t>(i);
     r.time_stamp = static_cast<std::int64_t>(i) * 520'000; // a frame every 0.52 ms
     return r;

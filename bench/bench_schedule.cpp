@@ -92,8 +92,8 @@ double grid_drift_us(const std::vector<std::int64_t>& sent, const std::vector<st
 Figures run_slots(int slots) {
     RuntimeTables tables;
     tables.signals = {{"Counter", 8, false, {0}, "Master", -1}};
-    tables.frames = {{"Tick", 0x10, 2, "Master", false, 2, {{0, 0}}},
-                     {"Status", 0x21, 4, "Slave", true, 2, {}}};
+    tables.frames = {{"Tick", 0x10, 2, "Master", false, ChecksumModel::enhanced, {{0, 0}}},
+                     {"Status", 0x21, 4, "Slave", true, ChecksumModel::enhanced, {}}};
     RtEntry a;
     a.frame = 0;
     a.delay_ms = 10;

@@ -27,7 +27,7 @@ inline LinFrameRecord busy_bus_frame(std::uint64_t n) {
     for (std::uint8_t b = 0; b < 8; ++b)
         r.data[b] = static_cast<std::uint8_t>(n + b);
     r.data[8] = enhanced_checksum(r.header[2], std::span(r.data, 8));
-    r.checksum_model = checksum_model::enhanced;
+    r.checksum_model = ChecksumModel::enhanced;
     return r;
 }
 

@@ -14,7 +14,7 @@ void check(const TraceEntry& e) {
     const LinFrameRecord& r = e.record;
     // The length must leave room for the checksum inside the data field.
     if (r.data_length > 8) std::abort();
-    if (r.state > frame_state::sw_break) std::abort();
+    if (r.state > FrameState::sw_break) std::abort();
     if (e.timing.measured && !(e.timing.frame_bits >= 0)) std::abort();
 }
 } // namespace

@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A record never claims more data bytes than a LIN frame has, nor a state no record
         // has, nor a time past what the readers allow.
         expect(record.record.data_length <= 8);
-        expect(record.record.state <= tarvek::frame_state::sw_break);
+        expect(record.record.state <= tarvek::FrameState::sw_break);
         expect(record.time_us <= tarvek::CaptureReader::time_limit_us &&
                record.time_us >= -tarvek::CaptureReader::time_limit_us);
         // Events hold no frame bytes.

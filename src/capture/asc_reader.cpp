@@ -83,7 +83,7 @@ bool AscReader::frame_fields(std::size_t first, LinFrameRecord& r) {
 // "RcvError: STATE id = ID, dlc = N, data = D0 .. Dn, checksum = CS" as Tarvek writes it;
 // another writer's description gives a "Timeout" with whatever identifier it names.
 bool AscReader::rcv_error(std::string_view line, LinFrameRecord& r, bool& skip) {
-    r.state = frame_state::timeout;
+    r.state = FrameState::timeout;
     r.header[1] = sync_byte;
     r.data_length = 0;
     const auto colon = line.find("RcvError:");
@@ -94,7 +94,8 @@ bool AscReader::rcv_error(std::string_view line, LinFrameRecord& r, bool& skip) 
         skip = true;
         return true;
     }
-    if (const auto state = state_from_text(rest.substr(0, id_at)); state && *state != 0)
+    if (const auto state = state_from_text(rest.substr(0, id_at));
+        state && *state != FrameState::ok)
         r.state = *state;
     const auto field = [&](std::string_view name) -> std::string_view {
         const auto at = rest.find(name);
@@ -156,7 +157,7 @@ bool AscReader::lin_line(std::size_t first, CaptureRecord& out, bool& skip) {
     if (kind == "SleepModeEvent") return sleep_mode_event(out, skip);
     if (kind == "SyncError") {
         // The time intervals of the sync field that follow belong to no trace record.
-        r.state = frame_state::sync_break;
+        r.state = FrameState::sync_break;
         r.data_length = 0;
         return true;
     }
@@ -172,14 +173,14 @@ bool AscReader::lin_line(std::size_t first, CaptureRecord& out, bool& skip) {
         r.header[1] = sync_byte;
         r.header[2] = protected_id(id);
         r.data_length = 0;
-        r.state = frame_state::no_answer;
+        r.state = FrameState::no_answer;
         return true;
     }
     if (kind == "RcvError:") return rcv_error(text_, r, skip);
     if (kind == "CSErr") {
         if (!frame_fields(id_at, r)) return false;
-        r.state = frame_state::checksum;
-        r.checksum_model = checksum_model::unknown;
+        r.state = FrameState::checksum;
+        r.checksum_model = ChecksumModel::unknown;
         return true;
     }
     const bool number = kind.find_first_not_of(hex_ ? "0123456789abcdefABCDEFx" : "0123456789") ==
@@ -191,9 +192,8 @@ bool AscReader::lin_line(std::size_t first, CaptureRecord& out, bool& skip) {
         return true;
     }
     if (!frame_fields(first, r)) return false;
-    r.state = r.checksum_model == checksum_model::unknown && r.data_length > 0
-                  ? frame_state::checksum
-                  : frame_state::ok;
+    r.state = r.checksum_model == ChecksumModel::unknown && r.data_length > 0 ? FrameState::checksum
+                                                                              : FrameState::ok;
     return true;
 }
 

@@ -50,19 +50,19 @@ std::string asc_line(const LinFrameRecord& record, double seconds, const FrameTi
         return line;
     }
     switch (record.state) {
-    case frame_state::ok:
+    case FrameState::ok:
         frame_fields("");
         return line;
-    case frame_state::checksum:
+    case FrameState::checksum:
         frame_fields(" CSErr");
         return line;
-    case frame_state::no_answer:
+    case FrameState::no_answer:
         // Nothing followed the header: the whole event took the header's time.
         append_hex(line, id);
         line += " TransmErr";
         times(asc_header_bits);
         return line;
-    case frame_state::sync_break:
+    case FrameState::sync_break:
         // The four spaces between the sync byte's falling edges were not measured.
         return line + "SyncError 0 0 0 0";
     default:

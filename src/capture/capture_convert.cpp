@@ -63,11 +63,11 @@ std::string_view conversion_loss(const CaptureRecord& capture, CaptureFormat tar
     case CaptureFormat::asc: {
         if (capture.event != CaptureEvent::none) return {};
         const std::uint8_t pid = r.protected_id();
-        if (r.state == frame_state::sync_break)
+        if (r.state == FrameState::sync_break)
             return "the bytes of broken headers (a SyncError line holds none)";
         if (protected_id(pid & 0x3F) != pid)
             return "identifier bytes with wrong parity bits (ASC holds the identifier)";
-        if ((r.state == frame_state::ok || r.state == frame_state::sw_break) &&
+        if ((r.state == FrameState::ok || r.state == FrameState::sw_break) &&
             detect_checksum_model(pid, std::span(r.data, n), r.data[n]) != r.checksum_model)
             return "checksum models the checksum does not show (ASC holds no model)";
         return {};

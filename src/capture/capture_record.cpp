@@ -27,7 +27,7 @@ CaptureEvent event_of(const LinFrameRecord& record) {
         record.data[0] == wakeup_byte)
         return CaptureEvent::wakeup;
     // No byte at all, not even a break: the row of a bus event, never a frame.
-    if (record.state == frame_state::ok && record.checksum_model == checksum_model::unknown &&
+    if (record.state == FrameState::ok && record.checksum_model == ChecksumModel::unknown &&
         record.data_length == 0 &&
         std::all_of(record.header, record.header + 3, [](std::uint8_t b) { return b == 0; }))
         return CaptureEvent::bus_sleep;

@@ -50,18 +50,18 @@ bool parse_hex_bytes(std::string_view text, std::uint8_t* out, std::size_t capac
     return true;
 }
 
-std::optional<std::uint8_t> state_from_text(std::string_view text) {
+std::optional<FrameState> state_from_text(std::string_view text) {
     text = trim(text);
-    for (std::uint8_t code = 0; code <= frame_state::sw_break; ++code)
-        if (state_text(code) == text) return code;
+    for (std::uint8_t number = 0; number <= code(FrameState::sw_break); ++number)
+        if (state_text(FrameState{number}) == text) return FrameState{number};
     return std::nullopt;
 }
 
-std::uint8_t model_from_text(std::string_view text) {
+ChecksumModel model_from_text(std::string_view text) {
     text = trim(text);
-    if (text == checksum_model_text(checksum_model::enhanced)) return checksum_model::enhanced;
-    if (text == checksum_model_text(checksum_model::classic)) return checksum_model::classic;
-    return checksum_model::unknown;
+    if (text == checksum_model_text(ChecksumModel::enhanced)) return ChecksumModel::enhanced;
+    if (text == checksum_model_text(ChecksumModel::classic)) return ChecksumModel::classic;
+    return ChecksumModel::unknown;
 }
 
 std::uint8_t port_from_text(std::string_view text) {

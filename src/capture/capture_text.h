@@ -15,9 +15,9 @@ namespace tarvek {
 bool parse_hex_bytes(std::string_view text, std::uint8_t* out, std::size_t capacity,
                      std::size_t& count);
 // A state's display text back to its code; "" is ok. Empty for a text no state has.
-std::optional<std::uint8_t> state_from_text(std::string_view text);
-// "enhanced" 2, "classic" 1, anything else 0.
-std::uint8_t model_from_text(std::string_view text);
+std::optional<FrameState> state_from_text(std::string_view text);
+// "enhanced", "classic"; anything else unknown.
+ChecksumModel model_from_text(std::string_view text);
 // "COM 3" (or "COM3") to 3; anything else 1, as the views show it.
 std::uint8_t port_from_text(std::string_view text);
 // A decimal number of seconds ("12.345678", "-0.5", "1e-3") to microseconds.

@@ -80,7 +80,7 @@ bool CsvWriter::put_row(const LinFrameRecord& record, double seconds, std::strin
     // No slave answered, a break cut the frame short or the input ended in it: no checksum
     // byte came.
     const bool checksum_came =
-        !cut && record.state != frame_state::no_answer && record.state != frame_state::sync_break;
+        !cut && record.state != FrameState::no_answer && record.state != FrameState::sync_break;
     if (frame_columns && record.has_checksum_slot() && !record.is_wakeup() && checksum_came)
         append_hex_list(line, std::span(&record.data[record.data_length], 1));
     line += "\r\n";

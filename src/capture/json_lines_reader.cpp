@@ -156,10 +156,10 @@ bool JsonLinesReader::read(CaptureRecord& out) {
     LinFrameRecord& r = out.record;
     r.port = 1;
     std::optional<std::int64_t> time;
-    std::optional<std::uint8_t> state;
-    std::optional<std::uint8_t> state_by_text;
-    std::optional<std::uint8_t> model;
-    std::uint8_t model_by_text = checksum_model::unknown;
+    std::optional<FrameState> state;
+    std::optional<FrameState> state_by_text;
+    std::optional<ChecksumModel> model;
+    ChecksumModel model_by_text = ChecksumModel::unknown;
     bool header = false;
     bool data = false;
     std::optional<std::string> bad;
@@ -203,21 +203,18 @@ bool JsonLinesReader::read(CaptureRecord& out) {
                 sequence_kept_ = true;
             }
         } else if (key == "state") {
-            const auto s = small_integer(v, frame_state::sw_break);
-            if (s)
-                state = static_cast<std::uint8_t>(*s);
-            else
-                bad = "bad \"state\" (a state code, 0 to " + std::to_string(frame_state::sw_break) +
-                      ")";
+            const auto n = small_integer(v, 255);
+            state = n ? frame_state_from_code(*n) : std::nullopt;
+            if (!state)
+                bad = "bad \"state\" (a state code, 0 to " +
+                      std::to_string(code(FrameState::sw_break)) + ")";
         } else if (key == "state_text" && str) {
             state_by_text = state_from_text(v.text);
             if (!state_by_text) bad = "unknown \"state_text\" '" + v.text + "'";
         } else if (key == "model") {
-            const auto m = small_integer(v, checksum_model::enhanced);
-            if (m)
-                model = static_cast<std::uint8_t>(*m);
-            else
-                bad = "bad \"model\" (0, 1 or 2)";
+            const auto n = small_integer(v, 255);
+            model = n ? checksum_model_from_code(*n) : std::nullopt;
+            if (!model) bad = "bad \"model\" (0, 1 or 2)";
         } else if (key == "cut") {
             cut = v.kind == Value::Kind::other && v.text == "true";
         } else if (key == "model_text" && str) {
@@ -259,7 +256,7 @@ bool JsonLinesReader::read(CaptureRecord& out) {
         return true;
     }
     if (!header || !data) return at("no \"header\" or \"data\": not a trace record");
-    r.state = state ? *state : state_by_text.value_or(frame_state::ok);
+    r.state = state ? *state : state_by_text.value_or(FrameState::ok);
     r.checksum_model = model ? *model : model_by_text;
     r.data_length = static_cast<std::uint8_t>(length);
     r.data[length] = checksum;

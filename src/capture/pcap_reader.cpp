@@ -43,15 +43,15 @@ bool to_microseconds(std::uint64_t stamp, bool decimal, std::uint8_t exponent, s
 }
 } // namespace
 
-std::uint8_t state_from_lin_errors(std::uint8_t errors, std::size_t length) {
-    if (errors & lin_error::checksum) return frame_state::checksum;
+FrameState state_from_lin_errors(std::uint8_t errors, std::size_t length) {
+    if (errors & lin_error::checksum) return FrameState::checksum;
     if (errors & lin_error::no_slave_response)
-        return length == 0 ? frame_state::no_answer : frame_state::timeout;
-    if (errors & lin_error::invalid_id) return frame_state::wrong_frame;
+        return length == 0 ? FrameState::no_answer : FrameState::timeout;
+    if (errors & lin_error::invalid_id) return FrameState::wrong_frame;
     if (errors & (lin_error::framing | lin_error::overflow))
-        return length == 0 ? frame_state::sync_break : frame_state::wrong_end_byte;
+        return length == 0 ? FrameState::sync_break : FrameState::wrong_end_byte;
     // A parity error alone: the identifier byte shows it, as the receive path leaves it.
-    return frame_state::ok;
+    return FrameState::ok;
 }
 
 PcapReader::PcapReader(std::unique_ptr<CaptureInput> input) : CaptureReader(std::move(input)) {
@@ -367,10 +367,17 @@ bool PcapReader::packet(std::size_t interface, std::uint64_t stamp, const std::u
     r.data_length = static_cast<std::uint8_t>(payload);
     std::memcpy(r.data, bytes, payload);
     r.data[payload] = header.checksum;
-    r.checksum_model =
-        header.checksum_type == LinPseudoHeader::classic_checksum    ? checksum_model::classic
-        : header.checksum_type == LinPseudoHeader::enhanced_checksum ? checksum_model::enhanced
-                                                                     : checksum_model::unknown;
+    // The header's checksum types are the record's model codes; the fourth value names none.
+    static_assert(LinPseudoHeader::classic_checksum == code(ChecksumModel::classic));
+    static_assert(LinPseudoHeader::enhanced_checksum == code(ChecksumModel::enhanced));
+    const auto model = checksum_model_from_code(header.checksum_type);
+    if (!model) {
+        failed =
+            !fail("LIN packet with checksum type " + std::to_string(header.checksum_type) +
+                  ", which is none of 0 (unknown), 1 (classic) and 2 (enhanced)" + at_byte(at));
+        return false;
+    }
+    r.checksum_model = *model;
     r.state = state_from_lin_errors(header.errors, payload);
     last_time_us_ = out.time_us;
     return true;

@@ -62,6 +62,6 @@ class PcapReader final : public CaptureReader {
 };
 
 // The state a LIN pseudo-header's error bits stand for; `length` is the number of data bytes.
-std::uint8_t state_from_lin_errors(std::uint8_t errors, std::size_t length);
+FrameState state_from_lin_errors(std::uint8_t errors, std::size_t length);
 
 } // namespace tarvek

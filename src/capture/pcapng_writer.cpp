@@ -30,24 +30,24 @@ std::vector<std::uint8_t> block(std::uint32_t type, const std::vector<std::uint8
 std::uint8_t lin_error_bits(const LinFrameRecord& record) {
     std::uint8_t bits = 0;
     switch (record.state) {
-    case frame_state::no_answer:
+    case FrameState::no_answer:
         bits |= lin_error::no_slave_response;
         break;
-    case frame_state::timeout:
+    case FrameState::timeout:
         // A slave that began its answer did respond: the answer broke off, as a frame whose
         // end never came.
         bits |= record.data_length > 0 && record.data_length <= 8 ? lin_error::framing
                                                                   : lin_error::no_slave_response;
         break;
-    case frame_state::sync_break:
-    case frame_state::second_start_byte:
-    case frame_state::wrong_end_byte:
+    case FrameState::sync_break:
+    case FrameState::second_start_byte:
+    case FrameState::wrong_end_byte:
         bits |= lin_error::framing;
         break;
-    case frame_state::checksum:
+    case FrameState::checksum:
         bits |= lin_error::checksum;
         break;
-    case frame_state::wrong_frame:
+    case FrameState::wrong_frame:
         bits |= lin_error::invalid_id;
         break;
     default:
@@ -55,7 +55,7 @@ std::uint8_t lin_error_bits(const LinFrameRecord& record) {
     }
     // The parity bits of the identifier byte, as received, against those it should carry.
     const std::uint8_t pid = record.protected_id();
-    if (record.state != frame_state::sync_break && protected_id(pid & 0x3F) != pid)
+    if (record.state != FrameState::sync_break && protected_id(pid & 0x3F) != pid)
         bits |= lin_error::parity;
     return bits;
 }
@@ -77,9 +77,9 @@ std::vector<std::uint8_t> lin_packet(const LinFrameRecord& record) {
     const std::size_t length = record.data_length <= 8 ? record.data_length : 0;
     LinPseudoHeader header;
     header.payload_length = static_cast<std::uint8_t>(length);
-    if (record.checksum_model == checksum_model::classic)
+    if (record.checksum_model == ChecksumModel::classic)
         header.checksum_type = LinPseudoHeader::classic_checksum;
-    if (record.checksum_model == checksum_model::enhanced)
+    if (record.checksum_model == ChecksumModel::enhanced)
         header.checksum_type = LinPseudoHeader::enhanced_checksum;
     header.pid = record.protected_id();
     header.checksum = record.checksum();

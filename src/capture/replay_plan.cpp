@@ -34,13 +34,13 @@ std::optional<ReplaySend> replay_send(const CaptureRecord& capture, std::int64_t
     }
     const LinFrameRecord& r = capture.record;
     // Without a whole header there is no identifier to send.
-    if (r.state == frame_state::sync_break) return std::nullopt;
+    if (r.state == FrameState::sync_break) return std::nullopt;
     const std::uint8_t id = r.protected_id() & 0x3F;
     if (!options.only.test(id)) return std::nullopt;
     send.buffer[0] = id;
     const std::size_t n = r.data_length <= 8 ? r.data_length : 0;
     send.expected_length = static_cast<std::uint8_t>(n);
-    const bool answered = n > 0 && r.state != frame_state::no_answer;
+    const bool answered = n > 0 && r.state != FrameState::no_answer;
     const bool whole =
         answered && (options.with_responses || options.master_frames.test(id) || id == 0x3C);
     if (whole) {
@@ -48,9 +48,18 @@ std::optional<ReplaySend> replay_send(const CaptureRecord& capture, std::int64_t
         send.count = static_cast<int>(n) + 1;
         // The diagnostic frames always use the classic checksum; others keep what they had,
         // and a frame whose model was not found gets the enhanced one of LIN 2.x.
-        send.model = id >= 0x3C ? 0 : r.checksum_model == checksum_model::classic ? 0 : 1;
+        send.model = id >= 0x3C || r.checksum_model == ChecksumModel::classic
+                         ? ChecksumModel::classic
+                         : ChecksumModel::enhanced;
     }
     return send;
+}
+
+bool send_replayed(CTransceiver_Lin& transceiver, const ReplaySend& send) {
+    if (send.count < 0) return transceiver.send_wakeup();
+    const std::uint8_t expected = send.expected_length > 0 ? send.expected_length : 8;
+    return transceiver.send_frame(SendRequest::from_buffer(
+        std::span(send.buffer.data(), static_cast<std::size_t>(send.count)), send.model, expected));
 }
 
 std::int64_t bus_time_us(const ReplaySend& send, std::uint32_t baud) {

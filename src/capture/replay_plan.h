@@ -7,6 +7,7 @@
 
 #include "capture/capture_reader.h"
 #include "capture/capture_record.h"
+#include "lin/transceiver_lin.h"
 
 namespace tarvek {
 
@@ -23,14 +24,18 @@ struct ReplayOptions {
 // that has run for as long again it still fits a signed 64-bit count.
 inline constexpr std::int64_t replay_due_limit_us = std::int64_t{1} << 50;
 
-// One send of a replay: what the transceiver's send_frame takes.
+// One send of a replay: a frame for the transceiver, or the wake-up byte.
 struct ReplaySend {
     std::int64_t due_us = 0;              // after the start of the replay
     std::array<std::uint8_t, 9> buffer{}; // identifier, then the data bytes
     int count = 1;                        // 1 the header alone, -1 the wake-up byte
-    int model = 0;                        // non-zero: enhanced checksum
-    std::uint8_t expected_length = 0;     // data bytes of the answer, for its time on the bus
+    ChecksumModel model = ChecksumModel::classic;
+    std::uint8_t expected_length = 0; // data bytes of the answer, 0 when the capture had none
 };
+
+// Puts a replay's send on the bus. The receive side waits for the answer length the capture
+// saw, or for eight bytes where it saw none, so that an answer that comes now is read whole.
+bool send_replayed(CTransceiver_Lin& transceiver, const ReplaySend& send);
 
 // What the replay of one capture record sends, or nothing (a broken header, an identifier
 // left out, an event that is not sent). Times run from `first_us`, the first record's time,

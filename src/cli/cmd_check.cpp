@@ -157,8 +157,8 @@ struct HeldEntry {
     }
     void end() {
         if (!last) return;
-        const std::uint8_t state = last->record.state;
-        if (state == frame_state::timeout || state == frame_state::no_answer) last->cut = true;
+        const FrameState state = last->record.state;
+        if (state == FrameState::timeout || state == FrameState::no_answer) last->cut = true;
         check.add(*last);
         last.reset();
     }

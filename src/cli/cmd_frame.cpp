@@ -125,14 +125,16 @@ int run_frame(std::vector<std::string> raw, Io io) {
     if (transceiver.header_bytes().fell_back) code = exit_input_errors;
     const std::size_t before = device->events().size();
     TestSender sender;
+    const ChecksumModel model = enhanced ? ChecksumModel::enhanced : ChecksumModel::classic;
     if (wakeup)
         sender.send_wakeup(&transceiver);
     else if (testframe)
-        sender.send_testframe(&transceiver, enhanced ? enhanced_model : classic_model);
+        sender.send_testframe(&transceiver, model);
     else if (sleep)
         sender.send_sleep(&transceiver);
     else
-        transceiver.send_frame(buffer.data(), static_cast<int>(buffer.size()), enhanced ? 1 : 0);
+        // Only the written bytes are shown: the answer length is the one a fresh port waits for.
+        transceiver.send_frame(SendRequest::from_buffer(buffer, model, 8));
 
     std::string line;
     const auto events = device->events();

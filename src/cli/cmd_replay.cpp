@@ -139,7 +139,7 @@ int run_replay(std::vector<std::string> raw, Io io) {
             stopped = true;
             break;
         }
-        transceiver->send_frame(send->buffer.data(), send->count, send->model);
+        send_replayed(*transceiver, *send);
         queue.sent(std::llround(clock.seconds(clock.now() - start) * 1e6));
     }
     // The answer to the last header, and the time-out that ends a short one.

@@ -120,17 +120,15 @@ int run_send(std::vector<std::string> raw, Io io) {
     Clock& clock = SteadyClock::instance();
     const std::int64_t start = clock.now();
     TestSender::Outcome outcome = TestSender::Outcome::sent;
+    const ChecksumModel model = enhanced ? ChecksumModel::enhanced : ChecksumModel::classic;
     if (testframe) {
-        outcome =
-            sender.send_testframe(transceiver.get(), enhanced ? enhanced_model : classic_model);
+        outcome = sender.send_testframe(transceiver.get(), model);
     } else if (wakeup) {
         outcome = sender.send_wakeup(transceiver.get());
     } else if (sleep) {
         outcome = sender.send_sleep(transceiver.get());
     } else {
-        outcome =
-            sender.send(transceiver.get(), {identifier_text, length,
-                                            enhanced ? enhanced_model : classic_model, twice});
+        outcome = sender.send(transceiver.get(), {identifier_text, length, model, twice});
         if (outcome == TestSender::Outcome::sent && sender.second_copy_pending()) {
             // The dialog's one-shot timer: the copy follows 20 ms after the first.
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

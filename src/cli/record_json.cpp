@@ -198,8 +198,8 @@ void put_record(Writer& w, const LinFrameRecord& record, double seconds,
     const bool wakeup = record.is_wakeup();
     const std::size_t length = record.data_length <= 8 ? record.data_length : 0;
     // Records that never reached the data field carry no checksum byte.
-    const bool has_checksum = !cut && record.state != frame_state::sync_break &&
-                              record.state != frame_state::no_answer && record.data_length <= 8 &&
+    const bool has_checksum = !cut && record.state != FrameState::sync_break &&
+                              record.state != FrameState::no_answer && record.data_length <= 8 &&
                               !wakeup;
     w.put("{\"seq\":");
     w.number(record.sequence);
@@ -208,11 +208,11 @@ void put_record(Writer& w, const LinFrameRecord& record, double seconds,
     w.put(",\"port\":");
     w.number(record.port);
     w.put(",\"state\":");
-    w.number(record.state);
+    w.number(code(record.state));
     w.put(",\"state_text\":");
     w.quoted(state_text(record.state));
     w.put(",\"model\":");
-    w.number(record.checksum_model);
+    w.number(code(record.checksum_model));
     w.put(",\"model_text\":");
     w.quoted(checksum_model_text(record.checksum_model));
     w.put(",\"header\":\"");

@@ -232,14 +232,16 @@ Session::Reply Session::send(Port& p, const JsonValue& c) {
     }
     // The frame's own checksum model; without a file the LIN 2.x rule: classic for the
     // diagnostic frames, enhanced for the rest.
-    bool enhanced = frame ? frame->checksum_model == 2 : id < 60;
+    bool enhanced = frame ? frame->checksum_model == ChecksumModel::enhanced : id < 60;
     if (const JsonValue* model = c.find("checksum"); model && model->is_string()) {
         if (model->text != "classic" && model->text != "enhanced")
             return {false, "\"checksum\" is \"classic\" or \"enhanced\"", ""};
         enhanced = model->text == "enhanced";
     }
-    p.transceiver->set_expected_length(static_cast<std::uint8_t>(expected));
-    if (!p.transceiver->send_frame(buffer, count, enhanced ? enhanced_model : classic_model))
+    const ChecksumModel model = enhanced ? ChecksumModel::enhanced : ChecksumModel::classic;
+    if (!p.transceiver->send_frame(
+            SendRequest::from_buffer(std::span(buffer, static_cast<std::size_t>(count)), model,
+                                     static_cast<std::uint8_t>(expected))))
         return {false, "the frame could not be written", ""};
     return {};
 }

@@ -25,7 +25,8 @@ std::string states_json(const IdentifierFigures& f) {
     std::string out = "{";
     for (std::size_t s = 0; s < f.states.size(); ++s) {
         if (f.states[s] == 0) continue;
-        const std::string_view text = s == 0 ? "ok" : state_text(static_cast<std::uint8_t>(s));
+        const std::string_view text =
+            s == 0 ? "ok" : state_text(FrameState{static_cast<std::uint8_t>(s)});
         out += (out.size() > 1 ? "," : "") + json_string(text) + ":" + std::to_string(f.states[s]);
     }
     if (f.other_states > 0)

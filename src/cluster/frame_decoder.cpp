@@ -7,7 +7,7 @@
 namespace tarvek {
 
 bool carries_values(const LinFrameRecord& record) {
-    return (record.state == frame_state::ok || record.state == frame_state::sw_break) &&
+    return (record.state == FrameState::ok || record.state == FrameState::sw_break) &&
            !record.is_wakeup();
 }
 
@@ -90,7 +90,7 @@ void FrameDecoder::decode(int id, std::span<const std::uint8_t> data, DecodedFra
 
 void FrameDecoder::decode(const LinFrameRecord& record, DecodedFrame& out) const {
     // A wake-up or a record that ended in the header carries no identifier.
-    const bool has_id = record.state != frame_state::sync_break && !record.is_wakeup();
+    const bool has_id = record.state != FrameState::sync_break && !record.is_wakeup();
     const std::size_t length = record.data_length <= 8 ? record.data_length : 0;
     decode(has_id ? record.protected_id() & 0x3F : -1, std::span(record.data, length), out);
 }

@@ -106,10 +106,10 @@ class Converter {
         }
     }
 
-    std::uint8_t model_for(int id) const {
+    ChecksumModel model_for(int id) const {
         if (lin1x_ || id == master_request_id || id == slave_response_id)
-            return checksum_model::classic;
-        return checksum_model::enhanced;
+            return ChecksumModel::classic;
+        return ChecksumModel::enhanced;
     }
 
     bool usable(const RtFrame& f) const {
@@ -211,7 +211,7 @@ class Converter {
         r.length = 8;
         r.publisher = slave ? std::string() : file_.master_name;
         r.slave_published = slave;
-        r.checksum_model = checksum_model::classic;
+        r.checksum_model = ChecksumModel::classic;
         // Their signals stand in Diagnostic_signals, which the reader skips: a plain master
         // request slot sends recessive bytes, the commands bring their own.
         t_.frames.push_back(std::move(r));

@@ -57,7 +57,7 @@ struct RtFrame {
     int length = 0; // bytes; 0 = the length the identifier codes
     std::string publisher;
     bool slave_published = false;
-    std::uint8_t checksum_model = 2; // 1 classic, 2 enhanced
+    ChecksumModel checksum_model = ChecksumModel::enhanced;
     std::vector<RtPlacement> signals;
     // An event-triggered frame: the unconditional frames whose answers it carries (indices
     // into RuntimeTables::frames); the first data byte names which one answered.

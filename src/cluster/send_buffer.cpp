@@ -32,7 +32,7 @@ SendBuffer build_send_buffer(const RuntimeTables& tables, const RtEntry& entry,
     buffer.bytes[0] = static_cast<std::uint8_t>(frame.id);
     const int length = std::clamp(expected_response_length(frame), 1, 8);
     buffer.expected_length = static_cast<std::uint8_t>(length);
-    buffer.checksum_argument = frame.checksum_model == 2 ? 1 : 0;
+    buffer.model = frame.checksum_model;
     if (frame.slave_published && !entry.fixed_data) {
         buffer.count = 1;
         return buffer;

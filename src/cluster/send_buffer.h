@@ -6,6 +6,7 @@
 
 #include "cluster/runtime_tables.h"
 #include "cluster/signal_codec.h"
+#include "lin/send_request.h"
 
 namespace tarvek {
 
@@ -13,8 +14,13 @@ namespace tarvek {
 struct SendBuffer {
     std::array<std::uint8_t, 9> bytes{}; // identifier, then up to eight data bytes
     int count = 1;                       // 1 = the header alone (a slave answers)
-    int checksum_argument = 0;           // non-zero: enhanced
+    ChecksumModel model = ChecksumModel::classic;
     std::uint8_t expected_length = 0;
+
+    SendRequest request() const {
+        return SendRequest::from_buffer(std::span(bytes.data(), static_cast<std::size_t>(count)),
+                                        model, expected_length);
+    }
 };
 
 // The data field of a frame from the current signal values; bits no signal covers are 1.

@@ -39,7 +39,7 @@ BusTables bus_tables_from(const RuntimeTables& tables, bool with_master, int sch
         SimSlave slave;
         slave.id = static_cast<std::uint8_t>(frame.id);
         slave.data.assign(data.begin(), data.begin() + length);
-        slave.enhanced = frame.checksum_model == 2;
+        slave.enhanced = frame.checksum_model == ChecksumModel::enhanced;
         for (const RtPlacement& p : frame.signals) {
             const RtSignal& s = tables.signals[static_cast<std::size_t>(p.signal)];
             if (!slave.counter && s.size == 8 && p.offset % 8 == 0 && counter_name(s.name))

@@ -25,9 +25,11 @@ std::optional<std::vector<std::uint8_t>> TransceiverLink::exchange(const std::ui
                                                                    int count, std::uint8_t pid,
                                                                    std::int64_t deadline) {
     trace_.clear(); // what came before answers nothing of ours
-    transceiver_.set_expected_length(8);
     const std::int64_t sent_at = clock_.now();
-    if (!transceiver_.send_frame(buffer, count, 0)) return std::nullopt;
+    // Diagnostic frames carry eight bytes and the classic checksum.
+    const auto request = SendRequest::from_buffer(
+        std::span(buffer, static_cast<std::size_t>(count)), ChecksumModel::classic, 8);
+    if (!transceiver_.send_frame(request)) return std::nullopt;
     std::vector<TraceEntry> entries;
     for (;;) {
         entries.clear();
@@ -40,7 +42,7 @@ std::optional<std::vector<std::uint8_t>> TransceiverLink::exchange(const std::ui
             // Eight data bytes and a checksum in their slot, right or wrong: the caller
             // judges them. Fewer, or a frame cut short, carry no message.
             const bool whole = !e.cut && r.data_length == 8 &&
-                               (r.state == frame_state::ok || r.state == frame_state::checksum);
+                               (r.state == FrameState::ok || r.state == FrameState::checksum);
             if (!whole) return std::nullopt;
             return std::vector<std::uint8_t>(r.data, r.data + frame_tail);
         }

@@ -50,7 +50,7 @@ void DetailPane::show_record(const tarvek::MonitorDecoding& decoding,
     // A diagnostic frame has no signals: its words are the detail.
     if (row.lines.empty() && !row.summary.empty())
         title += QStringLiteral(": ") + QString::fromStdString(row.summary);
-    if (record->state == tarvek::frame_state::checksum)
+    if (record->state == tarvek::FrameState::checksum)
         title += QStringLiteral(" - ") + QString::fromUtf8(tarvek::checksum_error_note.data(),
                                                            tarvek::checksum_error_note.size());
     title_->setText(title);

@@ -153,8 +153,9 @@ LinBusTest::LinBusTest(tarvek::TransceiverHost& host, QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, &LinBusTest::reject);
 }
 
-int LinBusTest::checksum_model() const {
-    return checksum_->checkedId() == 1 ? tarvek::enhanced_model : tarvek::classic_model;
+tarvek::ChecksumModel LinBusTest::checksum_model() const {
+    return checksum_->checkedId() == 1 ? tarvek::ChecksumModel::enhanced
+                                       : tarvek::ChecksumModel::classic;
 }
 
 void LinBusTest::parse_master_data() {

@@ -27,7 +27,7 @@ class LinBusTest : public QDialog {
     void parse_master_data();
     void send();
     void show_outcome(tarvek::TestSender::Outcome outcome);
-    int checksum_model() const;
+    tarvek::ChecksumModel checksum_model() const;
 
     tarvek::TransceiverHost& host_;
     tarvek::TestSender sender_;

@@ -245,7 +245,7 @@ void PlotWindow::show_checked() {
 }
 
 void PlotWindow::offer_bytes(const LinFrameRecord& record) {
-    if (bytes_ && record.state != 2 && record.data_length <= 8)
+    if (bytes_ && record.state != FrameState::sync_break && record.data_length <= 8)
         add_byte_items(record.protected_id() & 0x3F, record.data_length);
 }
 

@@ -119,7 +119,7 @@ void ReplayDlg::step() {
     const auto now_us = [&] { return std::llround(clock.seconds(clock.now() - start_) * 1e6); };
     while (const ReplaySend* send = queue_->peek()) {
         if (queue_->due_us() > now_us()) break;
-        transceiver->send_frame(send->buffer.data(), send->count, send->model);
+        send_replayed(*transceiver, *send);
         queue_->sent(now_us());
     }
     if (reader_->size())

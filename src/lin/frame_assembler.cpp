@@ -76,7 +76,7 @@ void FrameAssembler::emit(TraceEntry& entry) {
     if (emit_) emit_(entry);
 }
 
-void FrameAssembler::finish(std::uint8_t state, std::uint8_t model, std::int64_t end_time) {
+void FrameAssembler::finish(FrameState state, ChecksumModel model, std::int64_t end_time) {
     record_.state = state;
     record_.checksum_model = model;
     if (record_.data_length == 255) record_.data_length = 0;
@@ -84,7 +84,7 @@ void FrameAssembler::finish(std::uint8_t state, std::uint8_t model, std::int64_t
     record_.sequence = ++sequence_;
     TraceEntry entry;
     entry.record = record_;
-    if (phase_ == Phase::data && state != frame_state::no_answer && data_count_ > 0) {
+    if (phase_ == Phase::data && state != FrameState::no_answer && data_count_ > 0) {
         // The response is the data bytes and the checksum in its slot.
         const unsigned last = std::min<unsigned>(record_.data_length, data_count_ - 1);
         entry.timing =
@@ -106,10 +106,10 @@ void FrameAssembler::emit_wakeup(std::int64_t time) {
     emit(entry);
 }
 
-bool FrameAssembler::closes_frame(unsigned bytes, std::uint8_t& model) const {
+bool FrameAssembler::closes_frame(unsigned bytes, ChecksumModel& model) const {
     model = detect_checksum_model(record_.protected_id(), std::span(record_.data, bytes - 1),
                                   record_.data[bytes - 1]);
-    return model != checksum_model::unknown;
+    return model != ChecksumModel::unknown;
 }
 
 // The end of the input inside a frame's time: the record keeps what came and no more.
@@ -119,15 +119,15 @@ void FrameAssembler::finish_cut() {
     entry.record = record_;
     LinFrameRecord& r = entry.record;
     if (phase_ == Phase::header) {
-        r.state = frame_state::sync_break;
+        r.state = FrameState::sync_break;
         r.data_length = 0;
         entry.header_count = static_cast<std::uint8_t>(header_count_);
     } else {
-        r.state = data_count_ == 0 ? frame_state::no_answer : frame_state::timeout;
+        r.state = data_count_ == 0 ? FrameState::no_answer : FrameState::timeout;
         r.data_length = static_cast<std::uint8_t>(data_count_);
         r.data[data_count_] = 0;
     }
-    r.checksum_model = checksum_model::unknown;
+    r.checksum_model = ChecksumModel::unknown;
     r.time_stamp = data_count_ > 0 ? data_times_[data_count_ - 1] : last_time_;
     r.sequence = ++sequence_;
     phase_ = Phase::idle;
@@ -141,19 +141,19 @@ void FrameAssembler::finish_early(bool end_of_input) {
     case Phase::idle:
         return;
     case Phase::garbage:
-        finish(frame_state::sync_break, checksum_model::unknown, last_time_);
+        finish(FrameState::sync_break, ChecksumModel::unknown, last_time_);
         return;
     case Phase::header:
         if (end_of_input)
             finish_cut();
         else
-            finish(frame_state::sync_break, checksum_model::unknown, last_time_);
+            finish(FrameState::sync_break, ChecksumModel::unknown, last_time_);
         return;
     case Phase::data:
         break;
     }
     const unsigned n = data_count_;
-    std::uint8_t model = checksum_model::unknown;
+    ChecksumModel model = ChecksumModel::unknown;
     // A frame still open at the end of the input is within its time (one whose time ran out
     // was finished before): the end cut it, unless its bytes make a whole frame.
     if (n == 0 && end_of_input) {
@@ -162,12 +162,12 @@ void FrameAssembler::finish_early(bool end_of_input) {
     }
     if (n == 0) {
         record_.data_length = 0;
-        finish(frame_state::no_answer, checksum_model::unknown, header_times_[2]);
+        finish(FrameState::no_answer, ChecksumModel::unknown, header_times_[2]);
         return;
     }
     if (n >= 2 && closes_frame(n, model)) {
         record_.data_length = static_cast<std::uint8_t>(n - 1);
-        finish(frame_state::ok, model, data_times_[n - 1]);
+        finish(FrameState::ok, model, data_times_[n - 1]);
         return;
     }
     // A wake-up sent after a frame that was not told its length: the frame stays as it was.
@@ -177,10 +177,10 @@ void FrameAssembler::finish_early(bool end_of_input) {
         record_.data[n - 1] = 0;
         if (n == 1) {
             record_.data_length = 0;
-            finish(frame_state::no_answer, checksum_model::unknown, header_times_[2]);
+            finish(FrameState::no_answer, ChecksumModel::unknown, header_times_[2]);
         } else {
             record_.data_length = static_cast<std::uint8_t>(n - 2);
-            finish(frame_state::ok, model, data_times_[n - 2]);
+            finish(FrameState::ok, model, data_times_[n - 2]);
         }
         emit_wakeup(wakeup_time);
         return;
@@ -190,7 +190,7 @@ void FrameAssembler::finish_early(bool end_of_input) {
         return;
     }
     record_.data_length = static_cast<std::uint8_t>(std::min(n - 1, 8u));
-    finish(frame_state::timeout, checksum_model::unknown, data_times_[n - 1]);
+    finish(FrameState::timeout, ChecksumModel::unknown, data_times_[n - 1]);
 }
 
 // An unflagged 0x00 then 0x55 inside the data field: a break that the line did not flag.
@@ -198,12 +198,12 @@ void FrameAssembler::finish_early(bool end_of_input) {
 bool FrameAssembler::try_software_break(std::uint8_t byte, std::int64_t time) {
     if (byte != sync_byte || !last_was_plain_zero_ || data_count_ < 3) return false;
     const unsigned n = data_count_ - 1; // bytes before the 0x00
-    std::uint8_t model = checksum_model::unknown;
+    ChecksumModel model = ChecksumModel::unknown;
     if (!closes_frame(n, model)) return false;
     const std::int64_t zero_time = data_times_[n];
     record_.data[n] = 0; // the 0x00 belongs to the next frame
     record_.data_length = static_cast<std::uint8_t>(n - 1);
-    finish(frame_state::sw_break, model, data_times_[n - 1]);
+    finish(FrameState::sw_break, model, data_times_[n - 1]);
     start_header(zero_time);
     record_.header[1] = sync_byte;
     header_times_[1] = time;
@@ -256,7 +256,7 @@ void FrameAssembler::input(std::uint8_t byte, bool no_byte, std::uint8_t error, 
     }
     if (byte == wakeup_byte && !flagged && (phase_ == Phase::idle || phase_ == Phase::garbage)) {
         if (phase_ == Phase::garbage)
-            finish(frame_state::sync_break, checksum_model::unknown, last_time_);
+            finish(FrameState::sync_break, ChecksumModel::unknown, last_time_);
         last_time_ = time;
         emit_wakeup(time);
         return;
@@ -277,7 +277,7 @@ void FrameAssembler::input(std::uint8_t byte, bool no_byte, std::uint8_t error, 
             // Software break outside a frame: what came before the 0x00 is kept as noise.
             record_.header[--header_count_] = 0;
             if (header_count_ > 0)
-                finish(frame_state::sync_break, checksum_model::unknown, garbage_prev_);
+                finish(FrameState::sync_break, ChecksumModel::unknown, garbage_prev_);
             start_header(garbage_last_);
             record_.header[1] = sync_byte;
             header_times_[1] = time;
@@ -289,13 +289,13 @@ void FrameAssembler::input(std::uint8_t byte, bool no_byte, std::uint8_t error, 
         record_.header[header_count_++] = byte;
         last_was_plain_zero_ = plain_zero;
         if (header_count_ == LinFrameRecord::header_capacity)
-            finish(frame_state::sync_break, checksum_model::unknown, time);
+            finish(FrameState::sync_break, ChecksumModel::unknown, time);
         return;
     case Phase::header:
         header_times_[header_count_] = time;
         record_.header[header_count_++] = byte;
         if (header_count_ == 2 && byte != sync_byte) {
-            finish(frame_state::sync_break, checksum_model::unknown, time);
+            finish(FrameState::sync_break, ChecksumModel::unknown, time);
             return;
         }
         if (header_count_ == 3) {
@@ -319,9 +319,9 @@ void FrameAssembler::input(std::uint8_t byte, bool no_byte, std::uint8_t error, 
         last_was_plain_ = !flagged;
         if (data_count_ == expected_ + 1) {
             record_.data_length = static_cast<std::uint8_t>(expected_);
-            std::uint8_t model = checksum_model::unknown;
+            ChecksumModel model = ChecksumModel::unknown;
             const bool ok = closes_frame(data_count_, model);
-            finish(ok ? frame_state::ok : frame_state::checksum, model, time);
+            finish(ok ? FrameState::ok : FrameState::checksum, model, time);
         }
         return;
     }

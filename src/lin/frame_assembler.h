@@ -101,13 +101,13 @@ class FrameAssembler {
 
     void start_record();
     void start_header(std::int64_t break_time);
-    void finish(std::uint8_t state, std::uint8_t model, std::int64_t end_time);
+    void finish(FrameState state, ChecksumModel model, std::int64_t end_time);
     void finish_early(bool end_of_input = false);
     void finish_cut();
     void emit_wakeup(std::int64_t time);
     void emit(TraceEntry& entry);
     bool try_software_break(std::uint8_t byte, std::int64_t time);
-    bool closes_frame(unsigned bytes, std::uint8_t& model) const;
+    bool closes_frame(unsigned bytes, ChecksumModel& model) const;
     unsigned expected_for(std::uint8_t pid);
     void check_sleep(std::int64_t time);
 

@@ -4,19 +4,21 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "lin/frame_codes.h"
+
 namespace tarvek {
 
 // One observed LIN frame, exactly 80 bytes, copied by value from the receive thread to the
 // views. The layout is fixed: exports and tools index it by byte offset.
 struct LinFrameRecord {
-    std::uint8_t port = 0;           // COM port number 1..6
-    std::uint8_t checksum_model = 0; // 0 not determined, 1 classic, 2 enhanced
-    std::uint8_t state = 0;          // state code, see lin_rules.h
-    std::uint8_t sequence = 0;       // counts finished records, wraps at 256
-    std::uint8_t data_length = 255;  // data bytes held; 255 until known
-    std::uint8_t header[51] = {};    // break, sync, protected identifier, then any extra bytes
-    std::uint8_t data[16] = {};      // data bytes, then the checksum at data[data_length]
-    std::int64_t time_stamp = 0;     // clock counter when the record was finished
+    std::uint8_t port = 0;                                 // COM port number 1..6
+    ChecksumModel checksum_model = ChecksumModel::unknown; // unknown until determined
+    FrameState state = FrameState::ok;
+    std::uint8_t sequence = 0;      // counts finished records, wraps at 256
+    std::uint8_t data_length = 255; // data bytes held; 255 until known
+    std::uint8_t header[51] = {};   // break, sync, protected identifier, then any extra bytes
+    std::uint8_t data[16] = {};     // data bytes, then the checksum at data[data_length]
+    std::int64_t time_stamp = 0;    // clock counter when the record was finished
 
     static constexpr std::size_t header_capacity = sizeof(header);
     static constexpr std::size_t data_capacity = sizeof(data);
@@ -28,8 +30,8 @@ struct LinFrameRecord {
     // A wake-up signal (the byte 0x80 alone) as its own record: no header, data 80, state 0
     // and no checksum model, which no frame has (a frame in state 0 has its model).
     bool is_wakeup() const {
-        return state == 0 && checksum_model == 0 && data_length == 1 && data[0] == 0x80 &&
-               header[1] == 0;
+        return state == FrameState::ok && checksum_model == ChecksumModel::unknown &&
+               data_length == 1 && data[0] == 0x80 && header[1] == 0;
     }
 };
 

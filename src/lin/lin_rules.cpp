@@ -4,18 +4,18 @@
 
 namespace tarvek {
 
-std::string_view state_text(std::uint8_t state) {
+std::string_view state_text(FrameState state) {
     static constexpr std::string_view texts[] = {"",         "Timeout",        "SyncBreak",
                                                  "Checksum", "WrongFrame",     "Second Start Byte",
                                                  "NoAnswer", "Wrong End Byte", "swBreak"};
-    return state < std::size(texts) ? texts[state] : std::string_view{};
+    return code(state) < std::size(texts) ? texts[code(state)] : std::string_view{};
 }
 
-std::string_view checksum_model_text(std::uint8_t model) {
+std::string_view checksum_model_text(ChecksumModel model) {
     switch (model) {
-    case checksum_model::enhanced:
+    case ChecksumModel::enhanced:
         return "enhanced";
-    case checksum_model::classic:
+    case ChecksumModel::classic:
         return "classic";
     default:
         return "---";
@@ -66,11 +66,11 @@ std::uint8_t enhanced_checksum(std::uint8_t pid, std::span<const std::uint8_t> d
     return static_cast<std::uint8_t>(255 - carry_sum(pid, data));
 }
 
-std::uint8_t detect_checksum_model(std::uint8_t pid, std::span<const std::uint8_t> data,
-                                   std::uint8_t received_checksum) {
-    if (classic_checksum(data) == received_checksum) return checksum_model::classic;
-    if (enhanced_checksum(pid, data) == received_checksum) return checksum_model::enhanced;
-    return checksum_model::unknown;
+ChecksumModel detect_checksum_model(std::uint8_t pid, std::span<const std::uint8_t> data,
+                                    std::uint8_t received_checksum) {
+    if (classic_checksum(data) == received_checksum) return ChecksumModel::classic;
+    if (enhanced_checksum(pid, data) == received_checksum) return ChecksumModel::enhanced;
+    return ChecksumModel::unknown;
 }
 
 std::uint8_t lin1x_response_length(std::uint8_t id_or_pid) {

@@ -10,30 +10,11 @@
 
 namespace tarvek {
 
-// State codes of a trace record.
-namespace frame_state {
-inline constexpr std::uint8_t ok = 0;
-inline constexpr std::uint8_t timeout = 1;
-inline constexpr std::uint8_t sync_break = 2;
-inline constexpr std::uint8_t checksum = 3;
-inline constexpr std::uint8_t wrong_frame = 4;
-inline constexpr std::uint8_t second_start_byte = 5;
-inline constexpr std::uint8_t no_answer = 6;
-inline constexpr std::uint8_t wrong_end_byte = 7;
-inline constexpr std::uint8_t sw_break = 8;
-} // namespace frame_state
-
-namespace checksum_model {
-inline constexpr std::uint8_t unknown = 0;
-inline constexpr std::uint8_t classic = 1;
-inline constexpr std::uint8_t enhanced = 2;
-} // namespace checksum_model
-
 inline constexpr std::uint8_t sync_byte = 0x55;
 inline constexpr std::uint8_t wakeup_byte = 0x80;
 
-std::string_view state_text(std::uint8_t state);
-std::string_view checksum_model_text(std::uint8_t model);
+std::string_view state_text(FrameState state);
+std::string_view checksum_model_text(ChecksumModel model);
 // "COM 1" .. "COM 6"; any other number shows as "COM 1".
 std::string_view port_text(std::uint8_t port);
 
@@ -47,8 +28,8 @@ std::uint8_t classic_checksum(std::span<const std::uint8_t> data);
 std::uint8_t enhanced_checksum(std::uint8_t pid, std::span<const std::uint8_t> data);
 
 // Classic is tried first, so a frame whose two checksums agree counts as classic.
-std::uint8_t detect_checksum_model(std::uint8_t pid, std::span<const std::uint8_t> data,
-                                   std::uint8_t received_checksum);
+ChecksumModel detect_checksum_model(std::uint8_t pid, std::span<const std::uint8_t> data,
+                                    std::uint8_t received_checksum);
 
 // "00 55 50": lower-case hex bytes separated by blanks, for the command line's JSON and the
 // run dialog (the log's cells end every byte with a blank, see monitor/row_texts.h).

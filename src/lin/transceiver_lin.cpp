@@ -22,27 +22,23 @@ FrameAssembler::Config assembler_config(const PortSettings& settings, const Cloc
 } // namespace
 
 std::vector<std::uint8_t> frame_wire_bytes(std::uint8_t kind, const HeaderBytes& header,
-                                           const std::uint8_t* buffer, int count, int model) {
+                                           const SendRequest& request) {
     std::vector<std::uint8_t> bytes;
-    if (count == -1) {
-        bytes.push_back(wakeup_byte);
-        return bytes;
-    }
-    if (count < 1 || buffer == nullptr) return bytes;
     if (kind == interface_kind::cts_with_dtr) {
         bytes.push_back(sync_byte);
         bytes.push_back(0xD5);
     } else if (kind == interface_kind::cts_at_once) {
         bytes.insert(bytes.end(), header.bytes.begin(), header.bytes.begin() + header.count);
     }
-    const std::uint8_t pid = protected_id(buffer[0] & 0x3F);
+    const std::uint8_t pid = protected_id(request.id & 0x3F);
     bytes.push_back(sync_byte);
     bytes.push_back(pid);
-    if (count > 1) {
-        // A LIN data field holds at most eight bytes; a longer count is cut there.
-        const auto data = std::span(buffer + 1, static_cast<std::size_t>(std::min(count - 1, 8)));
+    if (!request.data.empty()) {
+        // A LIN data field holds at most eight bytes; a longer one is cut there.
+        const auto data = request.data.first(std::min<std::size_t>(request.data.size(), 8));
         bytes.insert(bytes.end(), data.begin(), data.end());
-        bytes.push_back(model ? enhanced_checksum(pid, data) : classic_checksum(data));
+        bytes.push_back(request.model == ChecksumModel::enhanced ? enhanced_checksum(pid, data)
+                                                                 : classic_checksum(data));
     }
     return bytes;
 }
@@ -128,17 +124,21 @@ void CTransceiver_Lin::detect_interface() {
     }
 }
 
-bool CTransceiver_Lin::send_frame(const std::uint8_t* buffer, int count, int model) {
+bool CTransceiver_Lin::send_wakeup() {
     if (!device_ || lost_.load()) return false;
-    const std::vector<std::uint8_t> bytes = frame_wire_bytes(kind_, header_, buffer, count, model);
-    if (bytes.empty()) return false;
-    if (count == -1) {
-        std::lock_guard lock(write_mutex_);
-        return device_->write(bytes);
-    }
+    const std::uint8_t byte[] = {wakeup_byte};
+    std::lock_guard lock(write_mutex_);
+    return device_->write(byte);
+}
 
-    master_response_ = count > 1;
-    assembler_.announce(protected_id(buffer[0] & 0x3F), expected_length_.load(), env_.clock->now());
+bool CTransceiver_Lin::send_frame(const SendRequest& request) {
+    if (!device_ || lost_.load()) return false;
+    const std::vector<std::uint8_t> bytes = frame_wire_bytes(kind_, header_, request);
+
+    master_response_ = !request.data.empty();
+    expected_length_.store(request.expected_length);
+    assembler_.announce(protected_id(request.id & 0x3F), request.expected_length,
+                        env_.clock->now());
     if (kind_ == interface_kind::cts_at_once) {
         device_->set_dtr(rts_mode_ != 1);
         device_->set_dtr(rts_mode_ == 1);

@@ -10,6 +10,7 @@
 #include "lin/header_bytes.h"
 #include "lin/port_settings.h"
 #include "lin/record_queue.h"
+#include "lin/send_request.h"
 #include "lin/slave_responder.h"
 #include "serial/clock.h"
 #include "serial/device.h"
@@ -59,10 +60,11 @@ class CTransceiver_Lin {
     // Set by a send with a data field: the master sent the response itself.
     bool master_response() const { return master_response_; }
 
-    // buffer[0] is the identifier 0..63 (only its low six bits count), then count - 1 data
-    // bytes; count 1 sends the header alone, count -1 the wake-up byte 0x80 alone. A
-    // non-zero model selects the enhanced checksum. Returns false when nothing was written.
-    bool send_frame(const std::uint8_t* buffer, int count, int model);
+    // Sends the request's header, and its data field when it has one, after telling the
+    // receive side the answer length to wait for. Returns false when nothing was written.
+    bool send_frame(const SendRequest& request);
+    // The wake-up byte 0x80 alone, without a break.
+    bool send_wakeup();
 
     // The byte input, called by the receive thread for every byte and every empty poll.
     void byte_input(std::uint8_t byte, bool no_byte, std::uint8_t error, std::int64_t time);
@@ -79,13 +81,11 @@ class CTransceiver_Lin {
     // none known, the passive rule).
     void set_frame_lengths(const FrameLengths& lengths) { assembler_.set_frame_lengths(lengths); }
 
-    // Set by the dialogs before a send: the expected response length (0 = the length coded
-    // by the identifier) and the send-twice flag. The length is read for the answer to the
-    // header that the next send puts on the bus, and for no other frame. The flag is held
-    // for the caller to read; the dialog sends the second copy itself and each copy becomes
-    // a record of its own.
-    void set_expected_length(std::uint8_t length) { expected_length_.store(length); }
+    // The expected response length the last send told the receive side (8 before any); it
+    // counts for the answer to that send's header and for no other frame.
     std::uint8_t expected_length() const { return expected_length_.load(); }
+    // Set by the dialogs before a send: the send-twice flag, held for the caller to read; the
+    // dialog sends the second copy itself and each copy becomes a record of its own.
     void set_send_twice(std::uint8_t flag) { send_twice_.store(flag); }
     std::uint8_t send_twice() const { return send_twice_.load(); }
 
@@ -129,6 +129,6 @@ class CTransceiver_Lin {
 // Builds the bytes written for a frame on an interface kind (without the break of kind 0,
 // which is made on the line). Shared by the transceiver and the tools that show it.
 std::vector<std::uint8_t> frame_wire_bytes(std::uint8_t kind, const HeaderBytes& header,
-                                           const std::uint8_t* buffer, int count, int model);
+                                           const SendRequest& request);
 
 } // namespace tarvek

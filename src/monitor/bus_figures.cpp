@@ -30,7 +30,7 @@ void BusFigures::add(const TraceEntry& entry) {
     }
     ++current_.frames;
     ++total_frames_;
-    if (record.state != frame_state::ok && !entry.cut) {
+    if (record.state != FrameState::ok && !entry.cut) {
         ++current_.errors;
         ++total_errors_;
     }

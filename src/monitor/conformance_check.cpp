@@ -32,7 +32,7 @@ std::string hex2(unsigned value) {
 
 // Bytes after the header: the data and the checksum, none without an answer.
 unsigned response_bytes(const LinFrameRecord& r) {
-    if (r.state == frame_state::no_answer || r.data_length > 8) return 0;
+    if (r.state == FrameState::no_answer || r.data_length > 8) return 0;
     return r.data_length + 1u;
 }
 
@@ -122,7 +122,7 @@ void ConformanceCheck::check_record(const TraceEntry& entry, std::uint64_t index
     const LinFrameRecord& r = entry.record;
     note_stamp(r.time_stamp);
     // A record that ended in its header (noise, a broken sync) is no frame.
-    if (r.state == frame_state::sync_break) return;
+    if (r.state == FrameState::sync_break) return;
     ++frames_;
     const std::uint8_t pid = r.protected_id();
     const int id = pid & 0x3F;
@@ -171,15 +171,15 @@ void ConformanceCheck::check_response(const LinFrameRecord& r, int id, int frame
     const RtFrame& f = tables_.frames[static_cast<std::size_t>(frame)];
     const CheckRules::FrameRule& rule = rules_.frames[static_cast<std::size_t>(frame)];
     const std::string& name = f.name;
-    if (r.state == frame_state::no_answer) {
+    if (r.state == FrameState::no_answer) {
         if (!rule.may_stay_silent)
             hold(CheckKind::no_response, index, r.time_stamp, id, frame,
                  "no response to the header of " + name,
                  static_cast<double>(expected_response_length(f)), 0.0);
         return;
     }
-    const bool read_whole = r.state == frame_state::ok || r.state == frame_state::sw_break;
-    const bool bad_sum = r.state == frame_state::checksum || r.state == frame_state::timeout;
+    const bool read_whole = r.state == FrameState::ok || r.state == FrameState::sw_break;
+    const bool bad_sum = r.state == FrameState::checksum || r.state == FrameState::timeout;
     if ((!read_whole && !bad_sum) || r.data_length > 8) return;
     // Two slaves answering one event-triggered header collide: the master resolves that
     // through its collision table, and the spoilt answer is no fault of its own.
@@ -195,12 +195,11 @@ void ConformanceCheck::check_response(const LinFrameRecord& r, int id, int frame
     if (r.data_length != expected) {
         // Passively read, an answer that broke off ends as a time-out, its last byte taken for
         // the checksum: the fault is its length, not its sum.
-        const int got = r.state == frame_state::timeout ? r.data_length + 1 : r.data_length;
+        const int got = r.state == FrameState::timeout ? r.data_length + 1 : r.data_length;
         const std::string bytes = std::to_string(got) + (got == 1 ? " byte" : " bytes");
         hold(CheckKind::length, index, r.time_stamp, id, frame,
-             (r.state == frame_state::timeout
-                  ? "the answer to " + name + " broke off after " + bytes
-                  : name + " answered with " + bytes) +
+             (r.state == FrameState::timeout ? "the answer to " + name + " broke off after " + bytes
+                                             : name + " answered with " + bytes) +
                  "; the file gives " + std::to_string(expected) + " data bytes",
              static_cast<double>(expected), static_cast<double>(got));
         return;
@@ -210,7 +209,7 @@ void ConformanceCheck::check_response(const LinFrameRecord& r, int id, int frame
     const std::uint8_t enhanced = enhanced_checksum(r.protected_id(), data);
     if (bad_sum) {
         const std::uint8_t want =
-            rule.checksum_model == checksum_model::classic ? classic : enhanced;
+            rule.checksum_model == ChecksumModel::classic ? classic : enhanced;
         hold(CheckKind::checksum, index, r.time_stamp, id, frame,
              name + ": checksum " + hex2(r.checksum()) + " is wrong; the " +
                  std::string(checksum_model_text(rule.checksum_model)) + " checksum is " +
@@ -246,7 +245,7 @@ void ConformanceCheck::check_values(const LinFrameRecord& r, int id, int frame,
 void ConformanceCheck::check_p2(const LinFrameRecord& r, int id, int frame, std::int64_t start,
                                 std::uint64_t index) {
     if (id == master_request_id) {
-        request_open_ = r.state == frame_state::ok && r.data_length >= 1;
+        request_open_ = r.state == FrameState::ok && r.data_length >= 1;
         request_nad_ = r.data[0];
         request_end_ = r.time_stamp;
         return;

@@ -52,7 +52,7 @@ CheckRules check_rules(const ldf::LDF& file, const RuntimeTables& tables) {
         // A LIN 1.x node computes the classic checksum over every frame it publishes.
         if (const ldf::NodeAtt* a = file.find_node_attributes(f.publisher);
             a && lin1x(a->protocol) && f.id != master_request_id && f.id != slave_response_id)
-            r.checksum_model = checksum_model::classic;
+            r.checksum_model = ChecksumModel::classic;
         for (const auto& sporadic : file.sporadic_frames)
             for (const std::string& name : sporadic->frames)
                 if (name == f.name) r.may_stay_silent = true;

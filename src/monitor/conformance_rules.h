@@ -16,7 +16,7 @@ namespace tarvek {
 // may stay silent and the nodes' P2_min. Plain data, so tests can write it by hand.
 struct CheckRules {
     struct FrameRule {
-        std::uint8_t checksum_model = 2; // 1 classic, 2 enhanced
+        ChecksumModel checksum_model = ChecksumModel::enhanced;
         // Event-triggered, sporadic and diagnostic frames answer only when there is news.
         bool may_stay_silent = false;
     };

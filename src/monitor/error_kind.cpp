@@ -30,11 +30,12 @@ constexpr ErrorKind kinds_by_state[] = {
     ErrorKind::checksum,  ErrorKind::wrong_frame,    ErrorKind::second_start_byte,
     ErrorKind::no_answer, ErrorKind::wrong_end_byte, ErrorKind::sw_break,
 };
-static_assert(std::size(kinds_by_state) == frame_state::sw_break + 1);
+static_assert(std::size(kinds_by_state) == code(FrameState::sw_break) + 1);
 
 // A state code past the known ones has no text either: it shows as a plain row.
-ErrorKind kind_of_state(std::uint8_t state) {
-    return state < std::size(kinds_by_state) ? kinds_by_state[state] : ErrorKind::none;
+ErrorKind kind_of_state(FrameState state) {
+    const std::uint8_t n = code(state);
+    return n < std::size(kinds_by_state) ? kinds_by_state[n] : ErrorKind::none;
 }
 } // namespace
 
@@ -55,7 +56,7 @@ ErrorKind error_kind(const LinFrameRecord& record, bool event, bool cut) {
     // A good-looking frame, or a header no slave answered, under wrong parity bits: the
     // identifier byte is what broke (the slaves stay silent to a header that names no frame).
     const std::uint8_t pid = record.protected_id();
-    const bool header_complete = record.state != frame_state::sync_break;
+    const bool header_complete = record.state != FrameState::sync_break;
     if (header_complete && protected_id(pid & 0x3F) != pid &&
         (by_state == ErrorKind::none || by_state == ErrorKind::no_answer))
         return ErrorKind::parity;

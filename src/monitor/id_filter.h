@@ -30,7 +30,7 @@ struct ViewFilter {
     // A bus sleep is neither an identifier nor an error: only an unset filter shows it.
     bool accepts(const LinFrameRecord& record, bool bus_sleep = false) const {
         if (bus_sleep) return !active();
-        return ids.accepts(record) && (!errors_only || record.state != 0);
+        return ids.accepts(record) && (!errors_only || record.state != FrameState::ok);
     }
     bool operator==(const ViewFilter&) const = default;
 };

@@ -46,10 +46,10 @@ void IdentifierStatistics::add(const TraceEntry& entry, double seconds) {
     last_s_ = seconds;
     // A frame cut by a break the line did not flag arrived whole: no fault of the bus.
     const bool ok =
-        entry.cut || record.state == frame_state::ok || record.state == frame_state::sw_break;
+        entry.cut || record.state == FrameState::ok || record.state == FrameState::sw_break;
     if (!ok) ++errors_;
     // No identifier came: a fault in the header.
-    if (record.state == frame_state::sync_break) return;
+    if (record.state == FrameState::sync_break) return;
 
     const int id = record.protected_id() & 0x3F;
     IdentifierFigures& f = ids_[static_cast<std::size_t>(id)];
@@ -64,12 +64,13 @@ void IdentifierStatistics::add(const TraceEntry& entry, double seconds) {
     // A cut frame is stamped when the input ended, not when the frame did: no period to it.
     if (!entry.cut) f.last_s = seconds;
     // A cut record's state is the end of the input's, not the bus's.
-    if (!entry.cut && record.state < IdentifierFigures::state_count) ++f.states[record.state];
-    if (!entry.cut && record.state >= IdentifierFigures::state_count) ++f.other_states;
+    const std::uint8_t state = code(record.state);
+    if (!entry.cut && state < IdentifierFigures::state_count) ++f.states[state];
+    if (!entry.cut && state >= IdentifierFigures::state_count) ++f.other_states;
     if (!ok) ++f.errors;
 
     const std::uint8_t length = record.data_length <= 8 ? record.data_length : 0;
-    if (record.checksum_model == checksum_model::unknown || length == 0) return;
+    if (record.checksum_model == ChecksumModel::unknown || length == 0) return;
     std::array<std::uint8_t, 8> data{};
     std::copy_n(record.data, length, data.begin());
     if (f.has_data) {

@@ -49,7 +49,7 @@ std::optional<unsigned> hex_value(std::string_view text) {
     return value;
 }
 
-ParsedFind found(LogQuery::Kind kind, std::uint8_t state = 0) {
+ParsedFind found(LogQuery::Kind kind, FrameState state = FrameState::ok) {
     LogQuery query;
     query.kind = kind;
     query.state = state;
@@ -123,7 +123,7 @@ bool LogQuery::matches(const LogStore& log, std::size_t row) const {
     case Kind::state:
         return record.state == state;
     case Kind::errors:
-        return record.state != frame_state::ok;
+        return record.state != FrameState::ok;
     case Kind::bytes: {
         const std::size_t held =
             record.data_length <= LinFrameRecord::data_capacity ? record.data_length : 0;
@@ -158,8 +158,9 @@ ParsedFind parse_find(std::string_view text, const RuntimeTables* tables) {
     const auto wanted = lower(text);
     if (wanted == "errors" || wanted == "error") return found(LogQuery::Kind::errors);
     if (wanted == lower(bus_sleep_text)) return found(LogQuery::Kind::bus_sleep);
-    if (wanted == "ok") return found(LogQuery::Kind::state, frame_state::ok);
-    for (std::uint8_t state = 1; !state_text(state).empty(); ++state) {
+    if (wanted == "ok") return found(LogQuery::Kind::state, FrameState::ok);
+    for (std::uint8_t number = 1; number <= code(FrameState::sw_break); ++number) {
+        const FrameState state{number};
         if (lower(state_text(state)) == wanted) return found(LogQuery::Kind::state, state);
     }
     if (tables) {

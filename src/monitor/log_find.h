@@ -21,7 +21,7 @@ struct LogQuery {
     Kind kind = Kind::ids;
     std::bitset<64> ids;
     std::vector<int> bytes; // 0..255, or -1 for any byte
-    std::uint8_t state = 0;
+    FrameState state = FrameState::ok;
 
     bool matches(const LogStore& log, std::size_t row) const;
 };

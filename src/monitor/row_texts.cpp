@@ -47,8 +47,7 @@ std::string data_text(const LinFrameRecord& record) {
 std::string checksum_text(const LinFrameRecord& record) {
     if (!record.has_checksum_slot() || record.is_wakeup()) return {};
     // No slave answered, or a break cut the frame short: no checksum byte came.
-    if (record.state == frame_state::no_answer || record.state == frame_state::sync_break)
-        return {};
+    if (record.state == FrameState::no_answer || record.state == FrameState::sync_break) return {};
     return hex_bytes_text(std::span(&record.data[record.data_length], 1));
 }
 

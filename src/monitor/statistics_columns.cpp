@@ -60,8 +60,8 @@ std::string states_text(const IdentifierFigures& f) {
         if (f.states[state] == 0) continue;
         if (!text.empty()) text += ", ";
         // The log leaves an ok state blank; a count needs its name.
-        text += state == frame_state::ok ? std::string_view("ok")
-                                         : state_text(static_cast<std::uint8_t>(state));
+        const FrameState counted{static_cast<std::uint8_t>(state)};
+        text += counted == FrameState::ok ? std::string_view("ok") : state_text(counted);
         text += ' ' + std::to_string(f.states[state]);
     }
     if (f.other_states)

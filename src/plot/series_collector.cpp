@@ -102,9 +102,9 @@ void SeriesCollector::take(const LinFrameRecord& record, double seconds) {
         bin_last_ = seconds;
         bin_bits_ += record_bits(record);
         ++bin_frames_;
-        if (record.state != frame_state::ok && record.state != frame_state::sw_break) ++bin_errors_;
+        if (record.state != FrameState::ok && record.state != FrameState::sw_break) ++bin_errors_;
     }
-    if (sources_.empty() || record.state == frame_state::sync_break || record.is_wakeup()) return;
+    if (sources_.empty() || record.state == FrameState::sync_break || record.is_wakeup()) return;
     const int id = record.protected_id() & 0x3F;
     const std::size_t length = record.data_length <= 8 ? record.data_length : 0;
     bool decoded = false;

@@ -17,15 +17,15 @@ const LinFrameRecord* slot_answer(std::span<const TraceEntry> entries, int id) {
     return answer ? answer : last;
 }
 
-Evaluation evaluate_answer(const LinFrameRecord* heard, int id, int checksum_argument) {
+Evaluation evaluate_answer(const LinFrameRecord* heard, int id, ChecksumModel model) {
     Evaluation e;
     LinFrameRecord& r = e.record;
     if (heard) r = *heard;
-    const bool answered = heard && heard->state != frame_state::sync_break &&
-                          heard->state != frame_state::no_answer && heard->has_checksum_slot();
+    const bool answered = heard && heard->state != FrameState::sync_break &&
+                          heard->state != FrameState::no_answer && heard->has_checksum_slot();
     if (!answered) {
-        r.state = frame_state::no_answer;
-        r.checksum_model = checksum_model::unknown;
+        r.state = FrameState::no_answer;
+        r.checksum_model = ChecksumModel::unknown;
         r.data_length = 0;
         std::fill(std::begin(r.data), std::end(r.data), 0);
         e.state_text = "No_Answer";
@@ -35,18 +35,19 @@ Evaluation evaluate_answer(const LinFrameRecord* heard, int id, int checksum_arg
     const std::size_t n_data = std::min<std::size_t>(r.data_length, 8);
     e.data.assign(r.data, r.data + n_data);
     r.data_length = static_cast<std::uint8_t>(n_data);
+    const bool enhanced = model == ChecksumModel::enhanced;
     const std::uint8_t expected =
-        checksum_argument ? enhanced_checksum(pid, e.data) : classic_checksum(e.data);
-    r.checksum_model = checksum_argument ? checksum_model::enhanced : checksum_model::classic;
+        enhanced ? enhanced_checksum(pid, e.data) : classic_checksum(e.data);
+    r.checksum_model = enhanced ? ChecksumModel::enhanced : ChecksumModel::classic;
     if (pid != protected_id(static_cast<std::uint8_t>(id & 0x3F))) {
-        r.state = frame_state::wrong_frame;
+        r.state = FrameState::wrong_frame;
         e.state_text = "WrongFrame";
     } else if (r.checksum() != expected) {
-        r.state = frame_state::checksum;
-        r.checksum_model = checksum_model::unknown;
+        r.state = FrameState::checksum;
+        r.checksum_model = ChecksumModel::unknown;
         e.state_text = "Checksum";
     } else {
-        r.state = frame_state::ok;
+        r.state = FrameState::ok;
         e.state_text = "ok";
     }
     return e;
@@ -60,15 +61,15 @@ std::vector<std::uint8_t> wire_bytes_of(const TraceEntry& entry) {
     std::size_t header = 3;
     if (entry.cut) {
         header = std::min<std::size_t>(entry.header_count, 3);
-    } else if (r.state == frame_state::sync_break) {
+    } else if (r.state == FrameState::sync_break) {
         // A broken header or noise: its bytes up to the last non-zero one, at least the first.
         header = LinFrameRecord::header_capacity;
         while (header > 1 && r.header[header - 1] == 0)
             --header;
     }
     bytes.assign(r.header, r.header + header);
-    if (r.state == frame_state::sync_break || !r.has_checksum_slot()) return bytes;
-    const bool checksum = !entry.cut && r.state != frame_state::no_answer;
+    if (r.state == FrameState::sync_break || !r.has_checksum_slot()) return bytes;
+    const bool checksum = !entry.cut && r.state != FrameState::no_answer;
     bytes.insert(bytes.end(), r.data, r.data + r.data_length + (checksum ? 1 : 0));
     return bytes;
 }

@@ -152,10 +152,8 @@ void ScheduleRun::run() {
             std::lock_guard lock(mutex_);
             buffer = build_send_buffer(tables_, entry, values_);
         }
-        transceiver_.set_expected_length(buffer.expected_length);
         const std::int64_t sent_at = clock_.now();
-        if (entry.frame >= 0)
-            transceiver_.send_frame(buffer.bytes.data(), buffer.count, buffer.checksum_argument);
+        if (entry.frame >= 0) transceiver_.send_frame(buffer.request());
         const std::int64_t late = sent_at - deadline;
         if (log_lateness_.load()) {
             std::lock_guard lock(mutex_);
@@ -236,7 +234,7 @@ SlotOutcome ScheduleRun::evaluate(const Capture& c) {
     }
     const int id = c.sent.bytes[0];
     const LinFrameRecord* heard = slot_answer(slot, id);
-    o.evaluation = evaluate_answer(heard, id, c.sent.checksum_argument);
+    o.evaluation = evaluate_answer(heard, id, c.sent.model);
     // The record keeps the wire's stamp; a slot that heard nothing is stamped at its send.
     if (!heard) o.evaluation.record.time_stamp = c.sent_at;
     o.evaluation.record.port = transceiver_.settings().port_number;

@@ -50,7 +50,8 @@ SlaveSimulation::SlaveSimulation(const RuntimeTables& tables, const ldf::LDF& fi
         if (index < 0) continue;
         EventFrame ev;
         ev.id = tables.frames[static_cast<std::size_t>(index)].id;
-        ev.enhanced = tables.frames[static_cast<std::size_t>(index)].checksum_model == 2;
+        ev.enhanced = tables.frames[static_cast<std::size_t>(index)].checksum_model ==
+                      ChecksumModel::enhanced;
         for (const std::string& name : e->frames) {
             const int f = tables.find_frame(name);
             if (f >= 0 && answers(f)) ev.frames.push_back(f);
@@ -174,8 +175,8 @@ void SlaveSimulation::frame_seen(const LinFrameRecord& record) {
     if (resumed >= 0) publish(resumed);
     // A whole master request with its classic checksum, as a node on the bus takes one.
     if ((record.protected_id() & 0x3F) != 0x3C || record.data_length != 8 ||
-        record.checksum_model != checksum_model::classic ||
-        (record.state != frame_state::ok && record.state != frame_state::sw_break))
+        record.checksum_model != ChecksumModel::classic ||
+        (record.state != FrameState::ok && record.state != FrameState::sw_break))
         return;
     {
         std::lock_guard lock(mutex_);
@@ -231,7 +232,8 @@ void SlaveSimulation::publish(int frame) {
         if (silenced(a.id)) return;
     }
     responder_.set(static_cast<std::uint8_t>(a.id), std::span(a.data.data(), a.length),
-                   tables_.frames[static_cast<std::size_t>(frame)].checksum_model == 2);
+                   tables_.frames[static_cast<std::size_t>(frame)].checksum_model ==
+                       ChecksumModel::enhanced);
 }
 
 // The event-triggered header carries the changed frame once; byte 0 names that frame.

@@ -11,9 +11,6 @@ namespace tarvek {
 // makes the protected identifier of its low six bits), bytes 1..8 the data bytes.
 using FrameBuffer = std::array<std::uint8_t, 9>;
 
-inline constexpr int classic_model = 0;
-inline constexpr int enhanced_model = 1;
-
 // A fixed frame of the dialog: the bytes handed to send frame, their count, the response
 // length told to the transceiver and whether the checksum model is forced to classic.
 struct FixedFrame {
@@ -26,9 +23,6 @@ struct FixedFrame {
 inline constexpr FixedFrame test_frame{{0x20, 0x00, 0x22, 0x33, 0x44}, 5, 4};
 // The go-to-sleep command: master request 0x3C with eight 0x00, always classic.
 inline constexpr FixedFrame sleep_frame{{0x3C, 0, 0, 0, 0, 0, 0, 0, 0}, 9, 8};
-// Count -1 makes the transceiver send the wake-up byte 0x80 alone.
-inline constexpr int wakeup_count = -1;
-
 // The identifier text read as "%2x": empty gives 0; a text that does not read gives nullopt
 // (the caller keeps the byte it had, as the format leaves its target untouched).
 std::optional<std::uint8_t> read_identifier(std::string_view text);

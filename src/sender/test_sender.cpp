@@ -9,10 +9,13 @@ MasterDataRead TestSender::read_master_data(std::string_view text, DataFormat fo
                                     std::span<std::uint8_t, 8>(buffer_.data() + 1, 8));
 }
 
-TestSender::Outcome TestSender::put(CTransceiver_Lin* transceiver, const std::uint8_t* bytes,
-                                    int count, int model) {
+TestSender::Outcome TestSender::put(CTransceiver_Lin* transceiver,
+                                    std::span<const std::uint8_t> bytes, ChecksumModel model,
+                                    std::uint8_t expected_length) {
     if (!transceiver) return Outcome::no_transceiver;
-    return transceiver->send_frame(bytes, count, model) ? Outcome::sent : Outcome::not_written;
+    return transceiver->send_frame(SendRequest::from_buffer(bytes, model, expected_length))
+               ? Outcome::sent
+               : Outcome::not_written;
 }
 
 TestSender::Outcome TestSender::send(CTransceiver_Lin* transceiver, const Request& request) {
@@ -23,11 +26,11 @@ TestSender::Outcome TestSender::send(CTransceiver_Lin* transceiver, const Reques
     pending_.reset();
     if (!transceiver) return Outcome::no_transceiver;
 
-    transceiver->set_expected_length(expected_response_length(buffer_[0], length));
     // The flag is set before the first copy goes out, so the receive side knows of the second.
     transceiver->set_send_twice(request.twice ? 1 : 0);
     const int count = static_cast<int>(length) + 1;
-    const Outcome outcome = put(transceiver, buffer_.data(), count, request.model);
+    const Outcome outcome = put(transceiver, std::span(buffer_).first(length + 1), request.model,
+                                expected_response_length(buffer_[0], length));
     if (request.twice && outcome == Outcome::sent) pending_ = Copy{buffer_, count, request.model};
     return outcome;
 }
@@ -36,25 +39,27 @@ TestSender::Outcome TestSender::send_second_copy(CTransceiver_Lin* transceiver) 
     if (!pending_) return Outcome::sent;
     const Copy copy = *pending_;
     pending_.reset();
-    if (!transceiver) return Outcome::no_transceiver;
-    transceiver->set_expected_length(8);
-    return put(transceiver, copy.bytes.data(), copy.count, copy.model);
+    return put(transceiver, std::span(copy.bytes).first(static_cast<std::size_t>(copy.count)),
+               copy.model, 8);
 }
 
-TestSender::Outcome TestSender::send_testframe(CTransceiver_Lin* transceiver, int model) {
-    if (!transceiver) return Outcome::no_transceiver;
-    transceiver->set_expected_length(test_frame.expected_length);
-    return put(transceiver, test_frame.bytes.data(), test_frame.count, model);
+TestSender::Outcome TestSender::put_fixed(CTransceiver_Lin* transceiver, const FixedFrame& frame,
+                                          ChecksumModel model) {
+    return put(transceiver, std::span(frame.bytes).first(static_cast<std::size_t>(frame.count)),
+               model, frame.expected_length);
+}
+
+TestSender::Outcome TestSender::send_testframe(CTransceiver_Lin* transceiver, ChecksumModel model) {
+    return put_fixed(transceiver, test_frame, model);
 }
 
 TestSender::Outcome TestSender::send_wakeup(CTransceiver_Lin* transceiver) {
-    return put(transceiver, nullptr, wakeup_count, classic_model);
+    if (!transceiver) return Outcome::no_transceiver;
+    return transceiver->send_wakeup() ? Outcome::sent : Outcome::not_written;
 }
 
 TestSender::Outcome TestSender::send_sleep(CTransceiver_Lin* transceiver) {
-    if (!transceiver) return Outcome::no_transceiver;
-    transceiver->set_expected_length(sleep_frame.expected_length);
-    return put(transceiver, sleep_frame.bytes.data(), sleep_frame.count, classic_model);
+    return put_fixed(transceiver, sleep_frame, ChecksumModel::classic);
 }
 
 std::string_view TestSender::outcome_text(Outcome outcome) {

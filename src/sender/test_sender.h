@@ -26,7 +26,7 @@ class TestSender {
     struct Request {
         std::string_view identifier_text; // hexadecimal, read as "%2x"
         unsigned length = 0;              // "&Length": the number of data bytes (0..8)
-        int model = classic_model;
+        ChecksumModel model = ChecksumModel::classic;
         bool twice = false;
     };
 
@@ -41,7 +41,7 @@ class TestSender {
     // The first copy unchanged, with the expected response length 8.
     Outcome send_second_copy(CTransceiver_Lin* transceiver);
 
-    Outcome send_testframe(CTransceiver_Lin* transceiver, int model);
+    Outcome send_testframe(CTransceiver_Lin* transceiver, ChecksumModel model);
     Outcome send_wakeup(CTransceiver_Lin* transceiver);
     Outcome send_sleep(CTransceiver_Lin* transceiver);
 
@@ -52,10 +52,13 @@ class TestSender {
     struct Copy {
         FrameBuffer bytes;
         int count;
-        int model;
+        ChecksumModel model;
     };
-    static Outcome put(CTransceiver_Lin* transceiver, const std::uint8_t* bytes, int count,
-                       int model);
+    // `bytes` holds the identifier, then the data bytes sent.
+    static Outcome put(CTransceiver_Lin* transceiver, std::span<const std::uint8_t> bytes,
+                       ChecksumModel model, std::uint8_t expected_length);
+    static Outcome put_fixed(CTransceiver_Lin* transceiver, const FixedFrame& frame,
+                             ChecksumModel model);
 
     FrameBuffer buffer_{};
     std::optional<Copy> pending_;

@@ -11,12 +11,12 @@ using test::lin_frame;
 using test::read_text;
 
 TEST(AscWriter, OneLinePerRecordByState) {
-    LinFrameRecord no_answer = lin_frame(0x21, {}, false, frame_state::no_answer);
-    LinFrameRecord bad = lin_frame(0x10, {1, 2}, true, frame_state::checksum);
+    LinFrameRecord no_answer = lin_frame(0x21, {}, false, FrameState::no_answer);
+    LinFrameRecord bad = lin_frame(0x10, {1, 2}, true, FrameState::checksum);
     bad.data[2] = 0x00;
-    LinFrameRecord short_answer = lin_frame(0x30, {7}, true, frame_state::timeout);
+    LinFrameRecord short_answer = lin_frame(0x30, {7}, true, FrameState::timeout);
     short_answer.data[1] = 0x00;
-    LinFrameRecord broken = lin_frame(0x30, {}, true, frame_state::sync_break);
+    LinFrameRecord broken = lin_frame(0x30, {}, true, FrameState::sync_break);
     broken.port = 2;
     const struct {
         LinFrameRecord record;
@@ -93,24 +93,24 @@ TEST(AscReader, ReadsLinLinesAndSkipsTheRestWithANote) {
     EXPECT_EQ(all.records[0].time_us, 10'000);
     EXPECT_EQ(frame.protected_id(), 0x50);
     EXPECT_EQ(frame.checksum(), 0xAC);
-    EXPECT_EQ(frame.checksum_model, checksum_model::enhanced); // found from the checksum
-    EXPECT_EQ(frame.state, frame_state::ok);
+    EXPECT_EQ(frame.checksum_model, ChecksumModel::enhanced); // found from the checksum
+    EXPECT_EQ(frame.state, FrameState::ok);
     for (int i : {1, 2}) {
         EXPECT_EQ(all.records[i].record.port, 2);
-        EXPECT_EQ(all.records[i].record.state, frame_state::checksum);
+        EXPECT_EQ(all.records[i].record.state, FrameState::checksum);
         EXPECT_EQ(all.records[i].record.protected_id(), 0x50);
     }
-    EXPECT_EQ(all.records[3].record.state, frame_state::no_answer);
+    EXPECT_EQ(all.records[3].record.state, FrameState::no_answer);
     EXPECT_EQ(all.records[3].record.protected_id(), protected_id(0x2A));
     EXPECT_EQ(all.records[4].record.protected_id(), protected_id(0x21));
-    EXPECT_EQ(all.records[5].record.state, frame_state::wrong_end_byte);
+    EXPECT_EQ(all.records[5].record.state, FrameState::wrong_end_byte);
     EXPECT_EQ(all.records[5].record.checksum(), 0x01);
-    EXPECT_EQ(all.records[6].record.state, frame_state::sync_break);
+    EXPECT_EQ(all.records[6].record.state, FrameState::sync_break);
     EXPECT_EQ(all.records[7].event, CaptureEvent::wakeup);
     EXPECT_EQ(all.records[8].event, CaptureEvent::bus_sleep);
     EXPECT_EQ(all.records[8].time_us, 60'000); // entering sleep, not leaving it
     EXPECT_EQ(all.records[9].event, CaptureEvent::go_to_sleep);
-    EXPECT_EQ(all.records[10].record.checksum_model, checksum_model::classic);
+    EXPECT_EQ(all.records[10].record.checksum_model, ChecksumModel::classic);
 }
 
 TEST(AscReader, DecimalBaseAndRelativeTimes) {

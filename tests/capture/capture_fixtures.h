@@ -11,7 +11,7 @@ namespace tarvek::test {
 
 // A frame as the transceiver finishes it: break, sync, protected id, data, checksum.
 inline LinFrameRecord lin_frame(std::uint8_t id, std::vector<std::uint8_t> data,
-                                bool enhanced = true, std::uint8_t state = frame_state::ok) {
+                                bool enhanced = true, FrameState state = FrameState::ok) {
     LinFrameRecord r;
     r.port = 1;
     r.header[1] = sync_byte;
@@ -19,7 +19,7 @@ inline LinFrameRecord lin_frame(std::uint8_t id, std::vector<std::uint8_t> data,
     r.data_length = static_cast<std::uint8_t>(data.size());
     std::copy(data.begin(), data.end(), r.data);
     r.data[data.size()] = enhanced ? enhanced_checksum(r.header[2], data) : classic_checksum(data);
-    r.checksum_model = enhanced ? checksum_model::enhanced : checksum_model::classic;
+    r.checksum_model = enhanced ? ChecksumModel::enhanced : ChecksumModel::classic;
     r.state = state;
     return r;
 }

@@ -36,7 +36,7 @@ TEST(WriteLog, EveryRowWithItsTimeFromTheFirstRow) {
         r.header[1] = 0x55;
         r.header[2] = protected_id(5);
         r.data_length = 0;
-        r.state = frame_state::no_answer;
+        r.state = FrameState::no_answer;
         r.time_stamp = 5000 + 1500 * i;
         log.append(r);
     }

@@ -160,11 +160,11 @@ TEST(PcapReader, ReadsAnyWritersPcapngInBothByteOrders) {
         EXPECT_EQ(a.data_length, 2);
         EXPECT_EQ(a.data[1], 2);
         EXPECT_EQ(a.checksum(), 0xAC);
-        EXPECT_EQ(a.checksum_model, checksum_model::enhanced);
-        EXPECT_EQ(a.state, frame_state::ok);
+        EXPECT_EQ(a.checksum_model, ChecksumModel::enhanced);
+        EXPECT_EQ(a.state, FrameState::ok);
         EXPECT_EQ(all.records[1].record.port, 3);
         EXPECT_EQ(all.records[1].time_us, 2'000'000);
-        EXPECT_EQ(all.records[1].record.state, frame_state::no_answer);
+        EXPECT_EQ(all.records[1].record.state, FrameState::no_answer);
         EXPECT_EQ(all.records[2].event, CaptureEvent::wakeup);
         EXPECT_EQ(all.records[2].time_us, 3'000'000);
         // The interface told the command: an event, with no frame it never captured.
@@ -234,17 +234,17 @@ TEST(PcapReader, ErrorBitsBecomeTheNearestState) {
     const struct {
         std::uint8_t errors;
         std::size_t length;
-        std::uint8_t state;
+        FrameState state;
     } cases[] = {
-        {0x00, 2, frame_state::ok},
-        {0x08, 2, frame_state::checksum},
-        {0x01, 0, frame_state::no_answer},
-        {0x01, 1, frame_state::timeout},
-        {0x10, 2, frame_state::wrong_frame},
-        {0x02, 0, frame_state::sync_break},
-        {0x02, 3, frame_state::wrong_end_byte},
-        {0x04, 2, frame_state::ok},
-        {0x0C, 2, frame_state::checksum},
+        {0x00, 2, FrameState::ok},
+        {0x08, 2, FrameState::checksum},
+        {0x01, 0, FrameState::no_answer},
+        {0x01, 1, FrameState::timeout},
+        {0x10, 2, FrameState::wrong_frame},
+        {0x02, 0, FrameState::sync_break},
+        {0x02, 3, FrameState::wrong_end_byte},
+        {0x04, 2, FrameState::ok},
+        {0x0C, 2, FrameState::checksum},
     };
     for (const auto& c : cases)
         EXPECT_EQ(state_from_lin_errors(c.errors, c.length), c.state)
@@ -383,6 +383,14 @@ TEST(PcapReader, BadFilesSayWhatAndWhereAndKeepWhatCameBefore) {
                          "LIN packet with 1 data bytes in 11 bytes at byte 96"});
     }
     {
+        // The two bits of the checksum type hold one value that names no model.
+        Builder b = good;
+        b.packet(0, 2, {1, 0, 0, 0, 1 << 4 | 3, 0x50, 0x22, 0, 2});
+        cases.push_back({"checksum type 3", b.bytes, 1,
+                         "LIN packet with checksum type 3, which is none of 0 (unknown), 1 "
+                         "(classic) and 2 (enhanced) at byte 96"});
+    }
+    {
         auto b = good.bytes;
         b[end_of_first - 1] = 0x7F; // trailing length differs
         cases.push_back({"lengths differ", b, 0, "both ends differ at byte 52"});
@@ -416,8 +424,8 @@ TEST(PcapReader, ReadsWhatTheExportWriterWrote) {
     test::ScratchDir dir;
     const std::string path = (dir.path / "t.pcapng").string();
     PcapngWriter writer(std::fopen(path.c_str(), "wb"), 1'700'000'000'000'000);
-    LinFrameRecord bad = lin_frame(0x20, {1, 2, 3, 4}, true, frame_state::checksum);
-    bad.checksum_model = checksum_model::unknown;
+    LinFrameRecord bad = lin_frame(0x20, {1, 2, 3, 4}, true, FrameState::checksum);
+    bad.checksum_model = ChecksumModel::unknown;
     ASSERT_TRUE(writer.write(lin_frame(0x10, {0xAA}, false), 0.0));
     ASSERT_TRUE(writer.write(bad, 0.010001));
     ASSERT_TRUE(writer.finish());
@@ -429,8 +437,8 @@ TEST(PcapReader, ReadsWhatTheExportWriterWrote) {
     ASSERT_EQ(all.records.size(), 2u);
     EXPECT_EQ(all.records[0].time_us, 1'700'000'000'000'000);
     EXPECT_EQ(all.records[1].time_us - all.records[0].time_us, 10'001);
-    EXPECT_EQ(all.records[0].record.checksum_model, checksum_model::classic);
-    EXPECT_EQ(all.records[1].record.state, frame_state::checksum);
+    EXPECT_EQ(all.records[0].record.checksum_model, ChecksumModel::classic);
+    EXPECT_EQ(all.records[1].record.state, FrameState::checksum);
     EXPECT_EQ(all.records[1].record.checksum(), bad.checksum());
     EXPECT_EQ(reader->offset(), reader->size());
 }
@@ -467,15 +475,15 @@ TEST(PcapReader, AFrameMarkedTooLongGetsItsMeasuredTimeBack) {
 TEST(PcapReader, BrokenHeadersStatesCutMarksAndEventsComeBackWhole) {
     test::ScratchDir dir;
     const std::string path = (dir.path / "truth.pcapng").string();
-    LinFrameRecord broken = lin_frame(0x00, {}, true, frame_state::sync_break);
+    LinFrameRecord broken = lin_frame(0x00, {}, true, FrameState::sync_break);
     broken.header[1] = 0x77;
     broken.header[2] = 0x00;
-    broken.checksum_model = checksum_model::unknown;
-    LinFrameRecord part = lin_frame(0x22, {9, 8}, true, frame_state::timeout);
-    part.checksum_model = checksum_model::unknown;
+    broken.checksum_model = ChecksumModel::unknown;
+    LinFrameRecord part = lin_frame(0x22, {9, 8}, true, FrameState::timeout);
+    part.checksum_model = ChecksumModel::unknown;
     part.data[2] = 0;
     TraceEntry cut;
-    cut.record = lin_frame(0x23, {5}, true, frame_state::timeout);
+    cut.record = lin_frame(0x23, {5}, true, FrameState::timeout);
     cut.cut = true;
     TraceEntry go_to_sleep;
     go_to_sleep.kind = TraceEntry::Kind::go_to_sleep;
@@ -497,14 +505,14 @@ TEST(PcapReader, BrokenHeadersStatesCutMarksAndEventsComeBackWhole) {
     EXPECT_EQ(all.error, "");
     ASSERT_EQ(all.records.size(), 5u);
     const LinFrameRecord& a = all.records[0].record;
-    EXPECT_EQ(a.state, frame_state::sync_break);
+    EXPECT_EQ(a.state, FrameState::sync_break);
     EXPECT_EQ(std::vector<std::uint8_t>(a.header, a.header + 3),
               (std::vector<std::uint8_t>{0x00, 0x77, 0x00}));
-    EXPECT_EQ(all.records[1].record.state, frame_state::timeout);
+    EXPECT_EQ(all.records[1].record.state, FrameState::timeout);
     EXPECT_EQ(all.records[1].record.data_length, 2);
     EXPECT_FALSE(all.records[1].cut);
     EXPECT_TRUE(all.records[2].cut);
-    EXPECT_EQ(all.records[2].record.state, frame_state::timeout);
+    EXPECT_EQ(all.records[2].record.state, FrameState::timeout);
     EXPECT_EQ(all.records[3].event, CaptureEvent::go_to_sleep);
     EXPECT_EQ(all.records[3].record.data_length, 0);
     // A frame with nothing to add carries no comment at all.

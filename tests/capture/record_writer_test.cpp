@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 // A finished frame on COM 2, so that the port a writer keeps shows.
 LinFrameRecord frame(std::uint8_t id, std::vector<std::uint8_t> data, bool enhanced,
-                     std::uint8_t state = frame_state::ok) {
+                     FrameState state = FrameState::ok) {
     LinFrameRecord r = test::lin_frame(id, std::move(data), enhanced, state);
     r.port = 2;
     return r;
@@ -51,8 +51,8 @@ TEST(CsvWriter, WritesHeaderAndOneRowPerRecordAsTheLogShowsThem) {
     std::string error;
     auto writer = open_record_writer(file.string(), error);
     ASSERT_TRUE(writer) << error;
-    LinFrameRecord no_answer = frame(0x10, {}, false, frame_state::no_answer);
-    no_answer.checksum_model = checksum_model::unknown;
+    LinFrameRecord no_answer = frame(0x10, {}, false, FrameState::no_answer);
+    no_answer.checksum_model = ChecksumModel::unknown;
     no_answer.data[0] = 0; // nothing followed the header
     EXPECT_TRUE(writer->write(frame(0x01, {0x11, 0x22}, true), 0.0));
     EXPECT_TRUE(writer->write(no_answer, 12.3456));
@@ -228,14 +228,14 @@ TEST(LinPacket, PseudoHeaderCarriesLengthTypePidChecksumAndErrors) {
     EXPECT_EQ(packet[15], 8);
 
     const struct {
-        std::uint8_t state;
+        FrameState state;
         std::uint8_t bits;
     } states[] = {
         // A timeout with answer bytes is framed as broken off, not as no answer.
-        {frame_state::ok, 0x00},          {frame_state::timeout, 0x02},
-        {frame_state::sync_break, 0x02},  {frame_state::checksum, 0x08},
-        {frame_state::wrong_frame, 0x10}, {frame_state::no_answer, 0x01},
-        {frame_state::sw_break, 0x00},
+        {FrameState::ok, 0x00},          {FrameState::timeout, 0x02},
+        {FrameState::sync_break, 0x02},  {FrameState::checksum, 0x08},
+        {FrameState::wrong_frame, 0x10}, {FrameState::no_answer, 0x01},
+        {FrameState::sw_break, 0x00},
     };
     for (const auto& s : states) {
         LinFrameRecord r = ok;
@@ -258,8 +258,8 @@ TEST(PcapngWriter, TsharkReadsIdentifiersChecksumsAndTimes) {
     const LinFrameRecord a = frame(0x01, {0x11, 0x22}, true);
     LinFrameRecord b = frame(0x3C, {0, 0, 0, 0, 0, 0, 0, 0}, false);
     b.data[8] ^= 1;
-    b.state = frame_state::checksum;
-    b.checksum_model = checksum_model::unknown;
+    b.state = FrameState::checksum;
+    b.checksum_model = ChecksumModel::unknown;
     ASSERT_TRUE(writer->write(a, 0.0));
     ASSERT_TRUE(writer->write(b, 1.25));
     ASSERT_TRUE(writer->finish());

@@ -4,6 +4,7 @@
 
 #include "capture/replay_plan.h"
 #include "capture_fixtures.h"
+#include "serial/scripted_device.h"
 
 namespace tarvek {
 namespace {
@@ -19,24 +20,27 @@ TEST(ReplaySend, HeadersForSlavesWholeFramesForTheMaster) {
     master.master_frames.set(0x10);
     ReplayOptions all = master;
     all.with_responses = true;
-    LinFrameRecord none = lin_frame(0x21, {}, true, frame_state::no_answer);
-    LinFrameRecord broken = lin_frame(0x22, {}, true, frame_state::sync_break);
+    LinFrameRecord none = lin_frame(0x21, {}, true, FrameState::no_answer);
+    LinFrameRecord broken = lin_frame(0x22, {}, true, FrameState::sync_break);
     const struct {
         const char* name;
         CaptureRecord capture;
         const ReplayOptions& options;
         int count; // 0: nothing sent
-        int model;
+        ChecksumModel model;
     } cases[] = {
-        {"slave frame", at(lin_frame(0x20, {1, 2, 3}), 0), master, 1, 0},
-        {"master frame", at(lin_frame(0x10, {1, 2, 3, 4}), 0), master, 5, 1},
+        {"slave frame", at(lin_frame(0x20, {1, 2, 3}), 0), master, 1, ChecksumModel::classic},
+        {"master frame", at(lin_frame(0x10, {1, 2, 3, 4}), 0), master, 5, ChecksumModel::enhanced},
         {"master request, classic", at(lin_frame(0x3C, {0, 1, 2, 3, 4, 5, 6, 7}, false), 0), master,
-         9, 0},
-        {"slave frame with responses", at(lin_frame(0x20, {1, 2, 3}, false), 0), all, 4, 0},
-        {"no answer stays a header", at(none, 0), all, 1, 0},
-        {"broken header", at(broken, 0), all, 0, 0},
-        {"wake-up", at(wakeup_record(), 0, CaptureEvent::wakeup), master, -1, 0},
-        {"bus sleep", at(bus_sleep_record(), 0, CaptureEvent::bus_sleep), all, 0, 0},
+         9, ChecksumModel::classic},
+        {"slave frame with responses", at(lin_frame(0x20, {1, 2, 3}, false), 0), all, 4,
+         ChecksumModel::classic},
+        {"no answer stays a header", at(none, 0), all, 1, ChecksumModel::classic},
+        {"broken header", at(broken, 0), all, 0, ChecksumModel::classic},
+        {"wake-up", at(wakeup_record(), 0, CaptureEvent::wakeup), master, -1,
+         ChecksumModel::classic},
+        {"bus sleep", at(bus_sleep_record(), 0, CaptureEvent::bus_sleep), all, 0,
+         ChecksumModel::classic},
     };
     for (const auto& c : cases) {
         const auto send = replay_send(c.capture, 0, c.options);
@@ -60,9 +64,51 @@ TEST(ReplaySend, HeadersForSlavesWholeFramesForTheMaster) {
         replay_send(at(bus_sleep_record(), 0, CaptureEvent::go_to_sleep), 0, master);
     ASSERT_TRUE(command);
     EXPECT_EQ(command->count, 9);
-    EXPECT_EQ(command->model, 0);
+    EXPECT_EQ(command->model, ChecksumModel::classic);
     EXPECT_EQ(command->buffer,
               (std::array<std::uint8_t, 9>{0x3C, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
+// Each replayed send names the answer length it waits for, whatever a send before it named.
+TEST(ReplaySend, TheReceiveSideWaitsForTheCapturedAnswerOrEightBytes) {
+    ScriptedDevice* device = nullptr;
+    ManualClock clock{1'000'000};
+    TransceiverEnvironment env;
+    env.clock = &clock;
+    env.opener = [&device](const DeviceRequest& request, const MessageSink&) {
+        auto owned = std::make_unique<ScriptedDevice>(ScriptedDevice::Cts::never, request.line);
+        device = owned.get();
+        return owned;
+    };
+    PortSettings settings;
+    settings.open_flag = 0;
+    CTransceiver_Lin transceiver(settings, env);
+    ASSERT_NE(device, nullptr);
+    ReplayOptions options;
+    const struct {
+        const char* name;
+        CaptureRecord capture;
+        std::uint8_t expected;
+    } cases[] = {
+        {"eight-byte answer", at(lin_frame(0x30, {1, 2, 3, 4, 5, 6, 7, 8}), 0), 8},
+        {"two-byte answer", at(lin_frame(0x31, {1, 2}), 0), 2},
+        {"no answer", at(lin_frame(0x32, {}, true, FrameState::no_answer), 0), 8},
+    };
+    for (const auto& c : cases) {
+        // A test frame of two bytes went out before.
+        transceiver.send_frame({0x10, {}, ChecksumModel::classic, 2});
+        const auto send = replay_send(c.capture, 0, options);
+        ASSERT_TRUE(send) << c.name;
+        EXPECT_TRUE(send_replayed(transceiver, *send)) << c.name;
+        EXPECT_EQ(transceiver.expected_length(), c.expected) << c.name;
+    }
+    const std::size_t before = device->events().size();
+    const auto wakeup = replay_send(at(wakeup_record(), 0, CaptureEvent::wakeup), 0, options);
+    ASSERT_TRUE(wakeup);
+    EXPECT_TRUE(send_replayed(transceiver, *wakeup));
+    const auto events = device->events();
+    ASSERT_EQ(events.size(), before + 1);
+    EXPECT_EQ(events.back().bytes, (std::vector<std::uint8_t>{0x80}));
 }
 
 TEST(ReplaySend, TimesScaleWithSpeedAndOnlyFilters) {
@@ -109,7 +155,8 @@ TEST(ReplayQueue, NeverSendsBeforeTheBusIsFree) {
     queue.sent(500); // half a millisecond late
     ASSERT_TRUE(queue.peek());
     EXPECT_EQ(queue.peek()->buffer[0], 0x21);
-    EXPECT_EQ(queue.due_us(), 500 + bus_time_us(ReplaySend{0, {}, 1, 0, 3}, 19200));
+    EXPECT_EQ(queue.due_us(),
+              500 + bus_time_us(ReplaySend{0, {}, 1, ChecksumModel::classic, 3}, 19200));
     queue.sent(queue.due_us());
     ASSERT_TRUE(queue.peek());
     EXPECT_EQ(queue.due_us(), 50'000); // the capture's own time, the bus long free

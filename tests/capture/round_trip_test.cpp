@@ -22,17 +22,17 @@ struct Timed {
 // What every format keeps: frames of both models, a checksum error, a missing and a short
 // answer, a wrong frame; times to the microsecond.
 std::vector<Timed> bus_sample() {
-    LinFrameRecord bad = lin_frame(0x20, {1, 2, 3, 4}, true, frame_state::checksum);
+    LinFrameRecord bad = lin_frame(0x20, {1, 2, 3, 4}, true, FrameState::checksum);
     bad.data[4] ^= 0xFF;
-    bad.checksum_model = checksum_model::unknown;
-    LinFrameRecord none = lin_frame(0x21, {}, true, frame_state::no_answer);
+    bad.checksum_model = ChecksumModel::unknown;
+    LinFrameRecord none = lin_frame(0x21, {}, true, FrameState::no_answer);
     none.data[0] = 0;
-    none.checksum_model = checksum_model::unknown;
-    LinFrameRecord part = lin_frame(0x22, {9, 8}, true, frame_state::timeout);
-    part.checksum_model = checksum_model::unknown;
+    none.checksum_model = ChecksumModel::unknown;
+    LinFrameRecord part = lin_frame(0x22, {9, 8}, true, FrameState::timeout);
+    part.checksum_model = ChecksumModel::unknown;
     part.data[2] = 0x13;
-    LinFrameRecord wrong = lin_frame(0x23, {5}, true, frame_state::wrong_frame);
-    wrong.checksum_model = checksum_model::unknown;
+    LinFrameRecord wrong = lin_frame(0x23, {5}, true, FrameState::wrong_frame);
+    wrong.checksum_model = ChecksumModel::unknown;
     return {{lin_frame(0x10, {0x11, 0x22, 0x33}), 1'000'000},
             {lin_frame(0x3C, {1, 2, 3, 4, 5, 6, 7, 8}, false), 1'010'001},
             {bad, 1'020'002},
@@ -143,7 +143,7 @@ TEST_F(RoundTrip, PcapngAndAscKeepThePorts) {
     EXPECT_TRUE(outcome.losses.empty()); // ASC keeps the port as its channel and the state
     const auto back = read_path((dir.path / "ports.asc").string());
     ASSERT_EQ(back.size(), 4u);
-    EXPECT_EQ(back[1].record.state, frame_state::sw_break);
+    EXPECT_EQ(back[1].record.state, FrameState::sw_break);
     EXPECT_EQ(back[1].record.port, 2);
     EXPECT_EQ(back[2].event, CaptureEvent::wakeup);
     EXPECT_EQ(back[3].event, CaptureEvent::bus_sleep);
@@ -219,8 +219,8 @@ TEST_F(RoundTrip, TheMarkOfACutFrameIsKeptWhereTheFormatHoldsIt) {
     {
         PcapngWriter writer(std::fopen(cut_path.c_str(), "wb"), 1'798'621'200'000'000);
         TraceEntry cut;
-        cut.record = lin_frame(0x22, {9}, true, frame_state::timeout);
-        cut.record.checksum_model = checksum_model::unknown;
+        cut.record = lin_frame(0x22, {9}, true, FrameState::timeout);
+        cut.record.checksum_model = ChecksumModel::unknown;
         cut.cut = true;
         ASSERT_TRUE(writer.write(lin_frame(0x10, {1, 2}), 0.0));
         ASSERT_TRUE(writer.write_entry(cut, 0.5));

@@ -23,13 +23,13 @@ TEST(CsvReader, ReadsTheRowsTheExportWrites) {
     ASSERT_EQ(all.records.size(), 5u);
     const LinFrameRecord& a = all.records[0].record;
     EXPECT_EQ(a.port, 2);
-    EXPECT_EQ(a.checksum_model, checksum_model::enhanced);
+    EXPECT_EQ(a.checksum_model, ChecksumModel::enhanced);
     EXPECT_EQ(a.protected_id(), 0xC1);
     EXPECT_EQ(a.data_length, 2);
     EXPECT_EQ(a.checksum(), 0x0B);
     EXPECT_EQ(all.records[1].time_us, 12'345'678);
-    EXPECT_EQ(all.records[1].record.state, frame_state::no_answer);
-    EXPECT_EQ(all.records[2].record.state, frame_state::second_start_byte);
+    EXPECT_EQ(all.records[1].record.state, FrameState::no_answer);
+    EXPECT_EQ(all.records[2].record.state, FrameState::second_start_byte);
     EXPECT_EQ(all.records[3].event, CaptureEvent::wakeup);
     EXPECT_EQ(all.records[4].event, CaptureEvent::bus_sleep);
     EXPECT_EQ(all.records[4].record.port, 2);
@@ -171,11 +171,11 @@ TEST(JsonLinesReader, TakesTheRecordFieldsAndPassesOverTheRest) {
     ASSERT_EQ(all.records.size(), 6u);
     EXPECT_EQ(all.records[5].event, CaptureEvent::go_to_sleep);
     EXPECT_EQ(all.records[0].record.checksum(), 0xAC);
-    EXPECT_EQ(all.records[0].record.checksum_model, checksum_model::enhanced);
+    EXPECT_EQ(all.records[0].record.checksum_model, ChecksumModel::enhanced);
     EXPECT_EQ(all.records[1].time_us, 10'520);
     EXPECT_EQ(all.records[1].record.port, 3);
-    EXPECT_EQ(all.records[1].record.state, frame_state::no_answer);
-    EXPECT_EQ(all.records[2].record.state, frame_state::checksum);
+    EXPECT_EQ(all.records[1].record.state, FrameState::no_answer);
+    EXPECT_EQ(all.records[2].record.state, FrameState::checksum);
     EXPECT_EQ(all.records[2].time_us, 1'500'000);
     EXPECT_EQ(all.records[3].event, CaptureEvent::wakeup);
     EXPECT_EQ(all.records[4].event, CaptureEvent::bus_sleep);
@@ -227,7 +227,11 @@ TEST(JsonLinesReader, BadLinesNameTheirLineAndColumn) {
         {R"({"time":1,"state":9,"header":"00 55 50","data":"01"})", "line 2: bad \"state\""},
         {R"({"time":1,"state_text":"Sleepy","header":"00 55 50","data":"01"})",
          "line 2: unknown \"state_text\" 'Sleepy'"},
-        {R"({"time":1,"model":3,"header":"00 55 50","data":"01"})", "line 2: bad \"model\""},
+        {R"({"time":1,"state":255,"header":"00 55 50","data":"01"})",
+         "line 2: bad \"state\" (a state code, 0 to 8)"},
+        {R"({"time":1,"model":3,"header":"00 55 50","data":"01"})",
+         "line 2: bad \"model\" (0, 1 or 2)"},
+        {R"({"time":1,"model":255,"header":"00 55 50","data":"01"})", "line 2: bad \"model\""},
         {R"({"seq":256,"time":1,"header":"00 55 50","data":"01"})", "line 2: bad \"seq\""},
     };
     for (const auto& c : cases) {

@@ -78,12 +78,12 @@ TEST(DiagCommand, TheAnswerIsWhatTheMonitorSawFrameByFrame) {
             if (test::frame_id(f) == 0x3C) {
                 ++requests;
                 EXPECT_EQ(test::data_of(f), c.request);
-                EXPECT_EQ(f.record.state, frame_state::ok);
+                EXPECT_EQ(f.record.state, FrameState::ok);
                 continue;
             }
             ASSERT_EQ(test::frame_id(f), 0x3D) << test::data_of(f);
             ++polls;
-            if (f.record.state != frame_state::ok) continue;
+            if (f.record.state != FrameState::ok) continue;
             const std::uint8_t* d = f.record.data;
             ASSERT_EQ(f.record.data_length, 8);
             const int kind = d[1] >> 4;

@@ -20,7 +20,7 @@ std::string printed(const char* format, double value) {
 TraceEntry measured_entry(float bits) {
     TraceEntry entry;
     entry.record.port = 1;
-    entry.record.state = frame_state::ok;
+    entry.record.state = FrameState::ok;
     entry.record.data_length = 0;
     entry.timing.measured = true;
     entry.timing.frame_bits = bits;

@@ -50,9 +50,9 @@ TEST(RunCommand, EachLineIsTheMonitorsRecordOfItsSlot) {
         {"no slaves: their headers go unanswered", "virtual", {"--turns", "1"}, 4},
         {"node configuration", demo_bus, {"--schedule", "Configuration", "--turns", "1"}, 4},
     };
-    const std::map<std::string, std::uint8_t> states = {{"ok", frame_state::ok},
-                                                        {"No_Answer", frame_state::no_answer},
-                                                        {"Checksum", frame_state::checksum}};
+    const std::map<std::string, FrameState> states = {{"ok", FrameState::ok},
+                                                      {"No_Answer", FrameState::no_answer},
+                                                      {"Checksum", FrameState::checksum}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::ScratchDir dir;

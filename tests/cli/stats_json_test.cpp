@@ -25,8 +25,8 @@ TEST(StatsJson, ALinePerIdentifierThenTheTotals) {
     // does not know once.
     stats.add(frame_record(0x30, {0x0C, 0xC4, 0x09, 0xFE, 0x00}), 0.000);
     stats.add(frame_record(0x30, {0x0C, 0xC4, 0x09, 0xFE, 0x01}), 0.050);
-    stats.add(frame_record(0x30, {0x0D, 0xC4, 0x09, 0xFE, 0x02}, frame_state::checksum), 0.100);
-    stats.add(frame_record(0x05, {}, frame_state::no_answer), 0.120);
+    stats.add(frame_record(0x30, {0x0D, 0xC4, 0x09, 0xFE, 0x02}, FrameState::checksum), 0.100);
+    stats.add(frame_record(0x05, {}, FrameState::no_answer), 0.120);
     const std::vector<std::string> lines = identifier_lines(stats, demo.tables.baud_rate());
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], R"({"id":48,"frame":"Rain_Status","count":3,"states":{"ok":2,)"

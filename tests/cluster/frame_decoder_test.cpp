@@ -130,12 +130,12 @@ TEST(FrameDecoder, UnknownIdentifiersAndRecordsWithoutOne) {
     EXPECT_EQ(d.id, 0x22);
     EXPECT_EQ(f.name(d.frame), "RightStatus");
     EXPECT_EQ(d.signals.size(), 2u);
-    r.state = frame_state::sync_break;
+    r.state = FrameState::sync_break;
     f.decoder.decode(r, d);
     EXPECT_EQ(d.id, -1);
     EXPECT_TRUE(d.signals.empty());
     // A record that has no data length yet holds no data.
-    r.state = frame_state::no_answer;
+    r.state = FrameState::no_answer;
     r.data_length = 255;
     f.decoder.decode(r, d);
     EXPECT_EQ(d.missing, 2u);

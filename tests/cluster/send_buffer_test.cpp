@@ -13,9 +13,9 @@ RuntimeTables two_frame_tables() {
     t.signals = {{"Speed", 16, false, {0x1234}, "Master", -1},
                  {"Flag", 1, false, {0}, "Master", -1},
                  {"Temp", 8, false, {20}, "Slave1", -1}};
-    t.frames = {{"Cmd", 0x10, 4, "Master", false, 2, {{0, 0}, {1, 16}}},
-                {"Status", 0x21, 2, "Slave1", true, 1, {{2, 0}}},
-                {"Unsized", 0x31, 0, "Master", false, 1, {}}};
+    t.frames = {{"Cmd", 0x10, 4, "Master", false, ChecksumModel::enhanced, {{0, 0}, {1, 16}}},
+                {"Status", 0x21, 2, "Slave1", true, ChecksumModel::classic, {{2, 0}}},
+                {"Unsized", 0x31, 0, "Master", false, ChecksumModel::classic, {}}};
     return t;
 }
 
@@ -25,7 +25,7 @@ TEST(SendBuffer, MasterFrameCarriesItsSignalsAndOnesElsewhere) {
     e.frame = 0;
     const SendBuffer b = build_send_buffer(t, e, initial_values(t));
     EXPECT_EQ(b.count, 5);
-    EXPECT_EQ(b.checksum_argument, 1);
+    EXPECT_EQ(b.model, ChecksumModel::enhanced);
     EXPECT_EQ(b.expected_length, 4);
     EXPECT_EQ(std::vector<std::uint8_t>(b.bytes.begin(), b.bytes.begin() + 5),
               (std::vector<std::uint8_t>{0x10, 0x34, 0x12, 0xFE, 0xFF}));
@@ -48,7 +48,7 @@ TEST(SendBuffer, SlaveFrameIsTheHeaderAlone) {
     EXPECT_EQ(b.count, 1);
     EXPECT_EQ(b.bytes[0], 0x21);
     EXPECT_EQ(b.expected_length, 2);
-    EXPECT_EQ(b.checksum_argument, 0);
+    EXPECT_EQ(b.model, ChecksumModel::classic);
 }
 
 TEST(SendBuffer, ExpectedLengthFromTheIdentifierWhenTheFrameHasNone) {
@@ -64,7 +64,7 @@ TEST(SendBuffer, ExpectedLengthFromTheIdentifierWhenTheFrameHasNone) {
 
 TEST(SendBuffer, CommandEntrySendsItsFixedBytes) {
     RuntimeTables t = two_frame_tables();
-    t.frames.push_back({"MasterReq", 0x3C, 8, "Master", false, 1, {}});
+    t.frames.push_back({"MasterReq", 0x3C, 8, "Master", false, ChecksumModel::classic, {}});
     RtEntry e;
     e.frame = 3;
     e.kind = RtEntry::Kind::command;
@@ -72,7 +72,7 @@ TEST(SendBuffer, CommandEntrySendsItsFixedBytes) {
     e.data = node_config::assign_frame_id(0x0A, 0x1234, 0x5678, 0x50);
     const SendBuffer b = build_send_buffer(t, e, initial_values(t));
     EXPECT_EQ(b.count, 9);
-    EXPECT_EQ(b.checksum_argument, 0);
+    EXPECT_EQ(b.model, ChecksumModel::classic);
     EXPECT_EQ(std::vector<std::uint8_t>(b.bytes.begin(), b.bytes.end()),
               (std::vector<std::uint8_t>{0x3C, 0x0A, 0x06, 0xB1, 0x34, 0x12, 0x78, 0x56, 0x50}));
     EXPECT_EQ(node_config::assign_nad(0x7F, 0x1234, 0x00FF, 0x05),

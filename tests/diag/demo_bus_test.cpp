@@ -130,8 +130,7 @@ TEST(DemoBus, FrameMovedByNodeConfigurationAnswersItsNewIdentifier) {
     d.transceiver->subscribe(trace);
     auto slave_answers = [&](std::uint8_t id) {
         trace.clear();
-        const std::uint8_t header[1] = {id};
-        d.transceiver->send_frame(header, 1, 1);
+        d.transceiver->send_frame({id, {}, ChecksumModel::enhanced, 8});
         // Past the frame's longest time and the read delay: its record is finished.
         for (int i = 0; i < 40; ++i)
             d.step_ms();
@@ -139,7 +138,7 @@ TEST(DemoBus, FrameMovedByNodeConfigurationAnswersItsNewIdentifier) {
         trace.pop_batch(got, 100);
         // The header's echo alone is a frame nobody answered.
         return got.size() == 1 && got[0].record.protected_id() == protected_id(id) &&
-               got[0].record.state == frame_state::ok;
+               got[0].record.state == FrameState::ok;
     };
     EXPECT_TRUE(slave_answers(0x25));
     EXPECT_FALSE(slave_answers(0x20));
@@ -272,7 +271,7 @@ TEST(DemoBus, TheExchangeIsWhatTheMonitorSawFrameByFrame) {
     std::vector<DiagFrame> responses;
     for (const TraceEntry& e : monitor) {
         const LinFrameRecord& r = e.record;
-        if (!e.is_record() || r.state != frame_state::ok || r.data_length != 8) continue;
+        if (!e.is_record() || r.state != FrameState::ok || r.data_length != 8) continue;
         DiagFrame frame;
         std::copy_n(r.data, 8, frame.begin());
         if (r.protected_id() == protected_id(master_request_id)) requests.push_back(frame);

@@ -35,7 +35,7 @@ LinFrameRecord frame(std::uint8_t id, std::uint8_t value) {
     r.data[0] = value;
     r.data[1] = 0x5A;
     r.data[2] = tarvek::enhanced_checksum(r.header[2], std::span(r.data, 2));
-    r.checksum_model = tarvek::checksum_model::enhanced;
+    r.checksum_model = tarvek::ChecksumModel::enhanced;
     return r;
 }
 
@@ -233,7 +233,7 @@ TEST_F(CaptureWindow, ReplaySendsTheCaptureOntoTheBusAndTheLogShowsIt) {
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(log.record(i).protected_id(), tarvek::protected_id(0x10 + i % 3)) << i;
         EXPECT_EQ(log.record(i).data[0], i) << i;
-        EXPECT_EQ(log.record(i).state, tarvek::frame_state::ok) << i;
+        EXPECT_EQ(log.record(i).state, tarvek::FrameState::ok) << i;
     }
 }
 

@@ -33,7 +33,7 @@ std::vector<LinFrameRecord> demo_traffic(std::size_t count) {
         const Slot& s = slots[n % 4];
         LinFrameRecord r = frame(s.id, s.data, 0);
         r.data[s.data.size()] = enhanced_checksum(r.header[2], s.data);
-        r.checksum_model = checksum_model::enhanced;
+        r.checksum_model = ChecksumModel::enhanced;
         // 52083 ns a bit at 19200 bit/s; the stamps wander by a few microseconds.
         r.time_stamp = start + static_cast<std::int64_t>(34 + 10 * (s.data.size() + 1)) * 52'083 +
                        static_cast<std::int64_t>(n * 7919 % 7) * 1000;
@@ -57,8 +57,8 @@ TEST_F(ChecksWindowTest, FindingsOfTheOpenFileShowWithTheirTableAndAClickShowsTh
         if ((records[i].header[2] & 0x3F) == 0x20) spoilt = i;
     ASSERT_NE(spoilt, 0u);
     records[spoilt].data[records[spoilt].data_length] ^= 0x01;
-    records[spoilt].state = frame_state::timeout;
-    records[spoilt].checksum_model = checksum_model::unknown;
+    records[spoilt].state = FrameState::timeout;
+    records[spoilt].checksum_model = ChecksumModel::unknown;
     // The first half is in the log before the window opens, the rest comes live.
     w.append_records(entries_of(std::span(records).first(100)));
     ASSERT_NE(action("action_checks"), nullptr);

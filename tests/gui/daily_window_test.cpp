@@ -273,14 +273,14 @@ TEST_F(DailyWindowTest, CellsLeaveEmptyWhatNeverCameAndTheDetailNamesABadChecksu
     LinFrameRecord silent = frame(0x20, {}, 1000);
     silent.data_length = 0;
     silent.data[0] = 0;
-    silent.state = tarvek::frame_state::no_answer;
+    silent.state = tarvek::FrameState::no_answer;
     LinFrameRecord cut = frame(0x20, {0x32}, 2000);
-    cut.state = tarvek::frame_state::sync_break;
+    cut.state = tarvek::FrameState::sync_break;
     LinFrameRecord bad = frame(0x20, {0x32, 0x01, 0x07}, 3000);
     bad.data[3] ^= 0xFF;
-    bad.state = tarvek::frame_state::checksum;
+    bad.state = tarvek::FrameState::checksum;
     LinFrameRecord good = frame(0x20, {0x32, 0x01, 0x07}, 4000);
-    good.checksum_model = tarvek::checksum_model::enhanced;
+    good.checksum_model = tarvek::ChecksumModel::enhanced;
     for (const LinFrameRecord& r : {silent, cut, bad, good})
         w.transceiver()->queue().push(r);
     pump();

@@ -394,7 +394,7 @@ TEST_F(LinBusTestDialog, ASendLeavesTheRestOfTheLogAsTheBusSentIt) {
         const auto records = records_after(action);
         ASSERT_GT(records.size(), 10u) << what;
         for (const LinFrameRecord& r : records) {
-            EXPECT_EQ(r.state, frame_state::ok) << what << ", identifier " << int(r.header[2]);
+            EXPECT_EQ(r.state, FrameState::ok) << what << ", identifier " << int(r.header[2]);
             if (r.header[2] == protected_id(0x30)) {
                 EXPECT_EQ(r.data_length, 8) << what;
             }

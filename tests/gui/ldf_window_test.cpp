@@ -53,7 +53,7 @@ class LdfWindowTest : public MainWindowTest {
     static LinFrameRecord demo_frame(std::uint8_t id, std::vector<std::uint8_t> data,
                                      std::int64_t stamp) {
         LinFrameRecord r = frame(id, std::move(data), stamp);
-        r.checksum_model = tarvek::checksum_model::enhanced;
+        r.checksum_model = tarvek::ChecksumModel::enhanced;
         return r;
     }
     void wait_for_rows(int rows) {
@@ -201,8 +201,8 @@ TEST_F(LdfWindowTest, TableCountsPeriodsStatesAndMarksTheChangedBits) {
     push(demo_frame(0x21, {0xC8, 0xFD}, 20 * ms));
     push(demo_frame(0x21, {0xC9, 0xFC}, 50 * ms));
     LinFrameRecord bad = demo_frame(0x21, {0x00, 0x00}, 60 * ms);
-    bad.state = tarvek::frame_state::checksum;
-    bad.checksum_model = tarvek::checksum_model::unknown;
+    bad.state = tarvek::FrameState::checksum;
+    bad.checksum_model = tarvek::ChecksumModel::unknown;
     push(bad);
     pump();
     MonitorTableModel& table = *w.table_model();

@@ -83,7 +83,7 @@ inline LinFrameRecord frame(std::uint8_t id, std::vector<std::uint8_t> data, std
     r.data_length = static_cast<std::uint8_t>(data.size());
     std::copy(data.begin(), data.end(), r.data);
     r.data[data.size()] = tarvek::classic_checksum(data);
-    r.checksum_model = tarvek::checksum_model::classic;
+    r.checksum_model = tarvek::ChecksumModel::classic;
     r.time_stamp = stamp;
     return r;
 }

@@ -43,7 +43,8 @@ class MonitorWindowTest : public MainWindowTest {
     void wait_for_rows(int rows) {
         QTRY_VERIFY_WITH_TIMEOUT(window->log_model()->rowCount() >= rows, 10000);
     }
-    void push(std::uint8_t id, std::int64_t stamp, std::uint8_t state = 0) {
+    void push(std::uint8_t id, std::int64_t stamp,
+              tarvek::FrameState state = tarvek::FrameState::ok) {
         LinFrameRecord r = frame(id, {1, 2}, stamp);
         r.state = state;
         window->transceiver()->queue().push(r);
@@ -139,9 +140,9 @@ TEST_F(MonitorWindowTest, FilterBarAppliesOnEnterAndWritesTheIdentifiersBack) {
 TEST_F(MonitorWindowTest, ErrorsOnlyShowsEveryStateButOkInTheirColour) {
     CTarvekDlg& w = start(quiet);
     push(0x10, 1);
-    push(0x11, 2, tarvek::frame_state::checksum);
+    push(0x11, 2, tarvek::FrameState::checksum);
     push(0x12, 3);
-    push(0x13, 4, tarvek::frame_state::no_answer);
+    push(0x13, 4, tarvek::FrameState::no_answer);
     pump();
     const QModelIndex ok = w.log_model()->index(0, 0);
     const QModelIndex bad = w.log_model()->index(1, 0);

@@ -88,7 +88,8 @@ class BusHost : public TransceiverHost {
         if (current_->settings().baud_rate != main_.baud_rate) return false;
         current_->queue().clear();
         const std::uint8_t frame[] = {0x10, 0x01, 0x02};
-        if (!current_->send_frame(frame, 3, 1)) return false;
+        if (!current_->send_frame(SendRequest::from_buffer(frame, ChecksumModel::enhanced, 8)))
+            return false;
         return QTest::qWaitFor([&] { return current_->queue().size() > 0; }, 3000);
     }
 
@@ -422,8 +423,8 @@ TEST_F(RunDialogs, OneTurnSendsEachEntryOnceInOrderAndStops) {
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(trace[i].protected_id(), protected_id(static_cast<std::uint8_t>(expected[i])))
             << i;
-    EXPECT_EQ(trace[0].state, 0);
-    EXPECT_EQ(trace[1].state, 6);
+    EXPECT_EQ(trace[0].state, FrameState::ok);
+    EXPECT_EQ(trace[1].state, FrameState::no_answer);
     EXPECT_EQ(child<QLabel>(dialog, "run_state")->text(), "Stopped");
 }
 

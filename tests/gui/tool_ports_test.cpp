@@ -304,7 +304,7 @@ TEST_F(ToolPorts, ReplaySendsOnTheChosenPortAndStopsWhenItCloses) {
             r.data_length = 1;
             r.data[0] = static_cast<std::uint8_t>(i);
             r.data[1] = enhanced_checksum(r.header[2], std::span(r.data, 1));
-            r.checksum_model = checksum_model::enhanced;
+            r.checksum_model = ChecksumModel::enhanced;
             writer.write(r, i * 0.005);
         }
         writer.finish();

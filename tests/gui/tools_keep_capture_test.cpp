@@ -97,7 +97,7 @@ TEST_F(ToolsKeepCapture, AScheduleRunIsInTheLogAndTheRecording) {
     EXPECT_EQ(ids, (std::vector<int>{0x10, 0x20, 0x21, 0x30}));
     EXPECT_EQ(w.table_model()->rowCount(), 4);
     for (std::size_t i = 0; i < log.size(); ++i)
-        EXPECT_EQ(log.record(i).state, frame_state::ok) << i;
+        EXPECT_EQ(log.record(i).state, FrameState::ok) << i;
     expect_recording_is_the_log(recording);
 }
 

@@ -355,9 +355,9 @@ TEST_F(ViewMenusTest, ACaptureWithoutWallClockSaysSoOnceAndShowsRelativeTimes) {
 TEST_F(ViewMenusTest, EachErrorKindHasItsOwnTintAndTheLegendNamesThem) {
     CTarvekDlg& w = start(quiet);
     LinFrameRecord no_answer = frame(0x10, {}, 10 * ms);
-    no_answer.state = tarvek::frame_state::no_answer;
+    no_answer.state = tarvek::FrameState::no_answer;
     LinFrameRecord checksum = frame(0x20, {1, 2}, 20 * ms);
-    checksum.state = tarvek::frame_state::checksum;
+    checksum.state = tarvek::FrameState::checksum;
     LinFrameRecord good = frame(0x30, {1, 2}, 30 * ms);
     w.append_records(std::vector<TraceEntry>{{no_answer}, {checksum}, {good}});
     const auto tint = [&](QAbstractItemModel* model, int row, const char* column) {

@@ -86,8 +86,8 @@ TEST(FrameAssembler, CompleteFramesOfBothModels) {
     h.feed(frame(40'000, 0x31, {8, 7, 6, 5, 4, 3, 2, 1}, true));
     ASSERT_EQ(h.records.size(), 3u);
     const auto& a = h.records[0];
-    EXPECT_EQ(a.state, frame_state::ok);
-    EXPECT_EQ(a.checksum_model, checksum_model::enhanced);
+    EXPECT_EQ(a.state, FrameState::ok);
+    EXPECT_EQ(a.checksum_model, ChecksumModel::enhanced);
     EXPECT_EQ(a.port, 3);
     EXPECT_EQ(a.header[0], 0x00);
     EXPECT_EQ(a.header[1], 0x55);
@@ -95,10 +95,10 @@ TEST(FrameAssembler, CompleteFramesOfBothModels) {
     EXPECT_EQ(data_of(a), (std::vector<std::uint8_t>{1, 2}));
     EXPECT_EQ(a.checksum(), 0xAC);
     EXPECT_EQ(a.time_stamp, 2600); // stamped at its last byte
-    EXPECT_EQ(h.records[1].checksum_model, checksum_model::classic);
+    EXPECT_EQ(h.records[1].checksum_model, ChecksumModel::classic);
     EXPECT_EQ(h.records[1].data_length, 4);
     EXPECT_EQ(h.records[2].data_length, 8);
-    EXPECT_EQ(h.records[2].state, frame_state::ok);
+    EXPECT_EQ(h.records[2].state, FrameState::ok);
     EXPECT_EQ(h.records[0].sequence, 1);
     EXPECT_EQ(h.records[2].sequence, 3);
 }
@@ -125,14 +125,14 @@ TEST(FrameAssembler, AnnouncedLengthHoldsForTheAnswerToThatHeaderOnly) {
         // Finished at its checksum, not at the next break.
         ASSERT_EQ(h.records.size(), 1u) << c.what;
         EXPECT_EQ(data_of(h.records[0]), c.answer) << c.what;
-        EXPECT_EQ(h.records[0].state, frame_state::ok) << c.what;
+        EXPECT_EQ(h.records[0].state, FrameState::ok) << c.what;
         // Every later frame is read by the passive rule: eight bytes, shorter ones at the break.
         h.feed(frame(10'000, 0x10, eight, true));
         h.feed(frame(20'000, c.id, eight, false));
         h.feed(frame(30'000, c.id, {1, 2}, true)).close(40'000);
         ASSERT_EQ(h.records.size(), 4u) << c.what;
         for (std::size_t i = 1; i < 4; ++i)
-            EXPECT_EQ(h.records[i].state, frame_state::ok) << c.what << " " << i;
+            EXPECT_EQ(h.records[i].state, FrameState::ok) << c.what << " " << i;
         EXPECT_EQ(data_of(h.records[1]), eight) << c.what;
         EXPECT_EQ(data_of(h.records[2]), eight) << c.what;
         EXPECT_EQ(h.records[3].data_length, 2) << c.what;
@@ -167,8 +167,8 @@ TEST(FrameAssembler, ChecksumErrorWhenAllBytesArrived) {
     stream.back().byte ^= 0x01;
     h.feed(stream);
     ASSERT_EQ(h.records.size(), 1u);
-    EXPECT_EQ(h.records[0].state, frame_state::checksum);
-    EXPECT_EQ(h.records[0].checksum_model, checksum_model::unknown);
+    EXPECT_EQ(h.records[0].state, FrameState::checksum);
+    EXPECT_EQ(h.records[0].checksum_model, ChecksumModel::unknown);
     EXPECT_EQ(state_text(h.records[0].state), "Checksum");
 }
 
@@ -182,7 +182,7 @@ TEST(FrameAssembler, TimeoutMidFrame) {
     EXPECT_TRUE(h.records.empty()); // a gap of exactly the time-out is not past it
     h.idle(stream.back().time + 10'001);
     ASSERT_EQ(h.records.size(), 1u);
-    EXPECT_EQ(h.records[0].state, frame_state::timeout);
+    EXPECT_EQ(h.records[0].state, FrameState::timeout);
     EXPECT_EQ(h.records[0].data_length, 4); // five bytes arrived, the last taken as checksum
     EXPECT_EQ(h.records[0].time_stamp, stream.back().time);
 }
@@ -193,17 +193,17 @@ TEST(FrameAssembler, ShortFrameWithValidChecksumIsOkWhenTheNextBreakComes) {
     h.close(30'000);
     ASSERT_EQ(h.records.size(), 2u);
     for (const auto& r : h.records) {
-        EXPECT_EQ(r.state, frame_state::ok);
+        EXPECT_EQ(r.state, FrameState::ok);
         EXPECT_EQ(r.data_length, 2);
-        EXPECT_EQ(r.checksum_model, checksum_model::enhanced);
+        EXPECT_EQ(r.checksum_model, ChecksumModel::enhanced);
     }
     // The shortest: one data byte and its checksum, ended by the next break.
     Harness one;
     one.feed(frame(0, 0x07, {0x5A}, false)).feed({{10'000, 0x00, B}});
     ASSERT_EQ(one.records.size(), 1u);
-    EXPECT_EQ(one.records[0].state, frame_state::ok);
+    EXPECT_EQ(one.records[0].state, FrameState::ok);
     EXPECT_EQ(data_of(one.records[0]), (std::vector<std::uint8_t>{0x5A}));
-    EXPECT_EQ(one.records[0].checksum_model, checksum_model::classic);
+    EXPECT_EQ(one.records[0].checksum_model, ChecksumModel::classic);
 }
 
 TEST(FrameAssembler, HeaderOnlyIsNoAnswer) {
@@ -211,11 +211,11 @@ TEST(FrameAssembler, HeaderOnlyIsNoAnswer) {
     h.feed({{0, 0x00, B}, {520, 0x55}, {1040, 0x50}});
     h.feed({{10'000, 0x00, B}, {10'520, 0x55}, {11'040, 0x50}});
     ASSERT_EQ(h.records.size(), 1u);
-    EXPECT_EQ(h.records[0].state, frame_state::no_answer);
+    EXPECT_EQ(h.records[0].state, FrameState::no_answer);
     EXPECT_EQ(h.records[0].data_length, 0);
     h.idle(30'000);
     ASSERT_EQ(h.records.size(), 2u);
-    EXPECT_EQ(h.records[1].state, frame_state::no_answer);
+    EXPECT_EQ(h.records[1].state, FrameState::no_answer);
 }
 
 TEST(FrameAssembler, IncompleteHeaderIsSyncBreak) {
@@ -223,8 +223,8 @@ TEST(FrameAssembler, IncompleteHeaderIsSyncBreak) {
     h.feed({{0, 0x00, B}, {520, 0x55}}).idle(20'000);
     h.feed({{30'000, 0x00, B}, {30'520, 0x54}}); // wrong sync byte ends the header at once
     ASSERT_EQ(h.records.size(), 2u);
-    EXPECT_EQ(h.records[0].state, frame_state::sync_break);
-    EXPECT_EQ(h.records[1].state, frame_state::sync_break);
+    EXPECT_EQ(h.records[0].state, FrameState::sync_break);
+    EXPECT_EQ(h.records[1].state, FrameState::sync_break);
     EXPECT_EQ(h.records[1].header[1], 0x54);
 }
 
@@ -233,7 +233,7 @@ TEST(FrameAssembler, FramingErrorOnZeroCountsAsBreak) {
     h.announce(0x10, 2);
     h.feed(frame(0, 0x10, {1, 2}, true, F));
     ASSERT_EQ(h.records.size(), 1u);
-    EXPECT_EQ(h.records[0].state, frame_state::ok);
+    EXPECT_EQ(h.records[0].state, FrameState::ok);
 }
 
 TEST(FrameAssembler, SoftwareBreakInTheDataField) {
@@ -242,7 +242,7 @@ TEST(FrameAssembler, SoftwareBreakInTheDataField) {
     auto second = frame(10'000, 0x20, {5, 6, 7, 8}, false, 0);
     h.feed(first).feed(second).close(20'000);
     ASSERT_EQ(h.records.size(), 2u);
-    EXPECT_EQ(h.records[0].state, frame_state::sw_break);
+    EXPECT_EQ(h.records[0].state, FrameState::sw_break);
     EXPECT_EQ(state_text(h.records[0].state), "swBreak");
     EXPECT_EQ(data_of(h.records[0]), (std::vector<std::uint8_t>{1, 2}));
     EXPECT_EQ(h.records[0].checksum(), 0xAC);
@@ -250,7 +250,7 @@ TEST(FrameAssembler, SoftwareBreakInTheDataField) {
     EXPECT_EQ(h.records[0].time_stamp, first.back().time);
     EXPECT_EQ(h.records[1].header[2], protected_id(0x20));
     EXPECT_EQ(data_of(h.records[1]), (std::vector<std::uint8_t>{5, 6, 7, 8}));
-    EXPECT_EQ(h.records[1].state, frame_state::ok);
+    EXPECT_EQ(h.records[1].state, FrameState::ok);
     EXPECT_EQ(h.records[1].time_stamp, second.back().time);
 }
 
@@ -259,7 +259,7 @@ TEST(FrameAssembler, SoftwareBreakNeedsADataByteAndItsChecksumBeforeIt) {
     Harness one;
     one.feed(frame(0, 0x07, {0x5A}, false, 0)).feed(frame(5'000, 0x10, {1, 2}, true, 0));
     ASSERT_GE(one.records.size(), 1u);
-    EXPECT_EQ(one.records[0].state, frame_state::sw_break);
+    EXPECT_EQ(one.records[0].state, FrameState::sw_break);
     EXPECT_EQ(data_of(one.records[0]), (std::vector<std::uint8_t>{0x5A}));
 
     // A lone FF before 00 55 would be the checksum of no data at all: that is no frame, so
@@ -268,7 +268,7 @@ TEST(FrameAssembler, SoftwareBreakNeedsADataByteAndItsChecksumBeforeIt) {
     none.feed({{0, 0x00, B}, {520, 0x55}, {1040, 0x50}, {1560, 0xFF}, {2080, 0x00}, {2600, 0x55}});
     none.close(3000);
     ASSERT_EQ(none.records.size(), 1u);
-    EXPECT_EQ(none.records[0].state, frame_state::timeout);
+    EXPECT_EQ(none.records[0].state, FrameState::timeout);
     EXPECT_EQ(data_of(none.records[0]), (std::vector<std::uint8_t>{0xFF, 0x00, 0x55}));
 }
 
@@ -277,7 +277,7 @@ TEST(FrameAssembler, ZeroThen55InsideDataIsDataWhenNoFrameCloses) {
     h.announce(0x10, 4);
     h.feed(frame(0, 0x10, {0x11, 0x00, 0x55, 0x22}, false));
     ASSERT_EQ(h.records.size(), 1u);
-    EXPECT_EQ(h.records[0].state, frame_state::ok);
+    EXPECT_EQ(h.records[0].state, FrameState::ok);
     EXPECT_EQ(data_of(h.records[0]), (std::vector<std::uint8_t>{0x11, 0x00, 0x55, 0x22}));
 }
 
@@ -285,7 +285,7 @@ TEST(FrameAssembler, BytesOutsideAFrameAreKept) {
     Harness h;
     h.feed({{0, 0x3F}, {520, 0x41}}).idle(20'000); // noise on the line
     ASSERT_EQ(h.records.size(), 1u);
-    EXPECT_EQ(h.records[0].state, frame_state::sync_break);
+    EXPECT_EQ(h.records[0].state, FrameState::sync_break);
     EXPECT_EQ(h.records[0].header[0], 0x3F);
     EXPECT_EQ(h.records[0].header[1], 0x41);
     EXPECT_EQ(h.records[0].time_stamp, 520);
@@ -334,7 +334,7 @@ TEST(FrameAssembler, WakeupIsARecordOfItsOwnAndLeavesTheFrameBeforeAsItWas) {
     h.feed(frame(0, 0x01, {0x7E, 0x01}, false)).close(9'000); // classic sum 7f: checksum 80
     ASSERT_EQ(h.records.size(), 1u);
     EXPECT_EQ(h.records[0].checksum(), 0x80);
-    EXPECT_EQ(h.records[0].state, frame_state::ok);
+    EXPECT_EQ(h.records[0].state, FrameState::ok);
 }
 
 TEST(FrameAssembler, FourQuietSecondsPutTheBusToSleepOnceAndTheNextRecordWakesIt) {
@@ -403,18 +403,18 @@ TEST(FrameAssembler, FramesAreTimedFromTheStampsOfTheirBytes) {
 TEST(FrameAssembler, EndOfStreamCutsTheOpenFrameToWhatCame) {
     struct Case {
         std::vector<In> stream;
-        std::uint8_t state;
+        FrameState state;
         std::uint8_t header_count;
         std::vector<std::uint8_t> data;
     };
     const std::vector<Case> cases = {
-        {{{0, 0x00, B}}, frame_state::sync_break, 1, {}},
-        {{{0, 0x00, B}, {520, 0x55}}, frame_state::sync_break, 2, {}},
-        {{{0, 0x00, B}, {520, 0x55}, {1040, 0x50}}, frame_state::no_answer, 3, {}},
+        {{{0, 0x00, B}}, FrameState::sync_break, 1, {}},
+        {{{0, 0x00, B}, {520, 0x55}}, FrameState::sync_break, 2, {}},
+        {{{0, 0x00, B}, {520, 0x55}, {1040, 0x50}}, FrameState::no_answer, 3, {}},
         // No data byte is taken for a checksum that never came.
-        {{{0, 0x00, B}, {520, 0x55}, {1040, 0x50}, {1560, 0x01}}, frame_state::timeout, 3, {0x01}},
+        {{{0, 0x00, B}, {520, 0x55}, {1040, 0x50}, {1560, 0x01}}, FrameState::timeout, 3, {0x01}},
         {{{0, 0x00, B}, {520, 0x55}, {1040, 0x50}, {1560, 0x01}, {2080, 0x02}},
-         frame_state::timeout,
+         FrameState::timeout,
          3,
          {0x01, 0x02}},
     };
@@ -428,7 +428,7 @@ TEST(FrameAssembler, EndOfStreamCutsTheOpenFrameToWhatCame) {
             EXPECT_EQ(e.record.state, c.state);
             EXPECT_EQ(e.header_count, c.header_count);
             EXPECT_EQ(data_of(e.record), c.data);
-            EXPECT_EQ(e.record.checksum_model, checksum_model::unknown);
+            EXPECT_EQ(e.record.checksum_model, ChecksumModel::unknown);
             EXPECT_EQ(e.record.time_stamp, c.stream.back().time);
         }
     }
@@ -437,12 +437,12 @@ TEST(FrameAssembler, EndOfStreamCutsTheOpenFrameToWhatCame) {
     whole.feed(frame(0, 0x10, {1, 2}, true)).close(5'000);
     ASSERT_EQ(whole.entries.size(), 1u);
     EXPECT_FALSE(whole.entries[0].cut);
-    EXPECT_EQ(whole.records[0].state, frame_state::ok);
+    EXPECT_EQ(whole.records[0].state, FrameState::ok);
     Harness ended;
     ended.feed({{0, 0x00, B}, {520, 0x55}, {1040, 0x50}, {1560, 0x01}}).idle(20'000).close(20'100);
     ASSERT_EQ(ended.entries.size(), 1u);
     EXPECT_FALSE(ended.entries[0].cut);
-    EXPECT_EQ(ended.records[0].state, frame_state::timeout);
+    EXPECT_EQ(ended.records[0].state, FrameState::timeout);
 }
 
 TEST(FrameAssembler, SequenceWrapsAt256) {
@@ -484,10 +484,10 @@ TEST(FrameAssembler, AHeaderPastItsLongestTimeTakesNoMoreBytes) {
         }
         h.close(100'000);
         ASSERT_EQ(h.records.size(), 2u) << polled;
-        EXPECT_EQ(h.records[0].state, frame_state::no_answer);
+        EXPECT_EQ(h.records[0].state, FrameState::no_answer);
         EXPECT_EQ(h.records[0].header[2], 0x50);
         EXPECT_EQ(h.records[0].time_stamp, 1040);
-        EXPECT_EQ(h.records[1].state, frame_state::ok);
+        EXPECT_EQ(h.records[1].state, FrameState::ok);
         EXPECT_EQ(h.records[1].header[2], 0xF0);
         EXPECT_EQ(data_of(h.records[1]), (std::vector<std::uint8_t>{0x0C, 0xC4, 0x09, 0xFE, 0x00}));
         EXPECT_EQ(h.records[1].checksum(), 0x36);
@@ -508,7 +508,7 @@ TEST(FrameAssembler, AnswerWithinTheLongestTimeStaysOneFrame) {
             {5080, enhanced_checksum(pid, data)}});
     h.close(30'000);
     ASSERT_EQ(h.records.size(), 1u);
-    EXPECT_EQ(h.records[0].state, frame_state::ok);
+    EXPECT_EQ(h.records[0].state, FrameState::ok);
     EXPECT_EQ(data_of(h.records[0]), data);
 }
 
@@ -520,7 +520,7 @@ TEST(FrameAssembler, KnownLengthsReadEachFrameWithItsLength) {
     Harness passive;
     passive.feed(bad).idle(20'000);
     ASSERT_EQ(passive.records.size(), 1u);
-    EXPECT_EQ(passive.records[0].state, frame_state::timeout);
+    EXPECT_EQ(passive.records[0].state, FrameState::timeout);
 
     FrameLengths lengths{};
     lengths[0x10] = 2;
@@ -528,7 +528,7 @@ TEST(FrameAssembler, KnownLengthsReadEachFrameWithItsLength) {
     known.assembler.set_frame_lengths(lengths);
     known.feed(bad);
     ASSERT_EQ(known.records.size(), 1u); // finished with its last byte, no time-out needed
-    EXPECT_EQ(known.records[0].state, frame_state::checksum);
+    EXPECT_EQ(known.records[0].state, FrameState::checksum);
     EXPECT_EQ(data_of(known.records[0]), (std::vector<std::uint8_t>{0x01, 0x02}));
     EXPECT_EQ(known.records[0].checksum(), 0x77);
 
@@ -539,7 +539,7 @@ TEST(FrameAssembler, KnownLengthsReadEachFrameWithItsLength) {
     wrong[2].byte ^= 0xC0;
     parity.feed(wrong).idle(20'000);
     ASSERT_EQ(parity.records.size(), 1u);
-    EXPECT_EQ(parity.records[0].state, frame_state::timeout);
+    EXPECT_EQ(parity.records[0].state, FrameState::timeout);
 
     // Emptied, the table gives the passive rule back.
     known.assembler.set_frame_lengths({});
@@ -551,7 +551,7 @@ TEST(FrameAssembler, KnownLengthsReadEachFrameWithItsLength) {
                 {32'600, 0x77}});
     known.idle(50'000);
     ASSERT_EQ(known.records.size(), 2u);
-    EXPECT_EQ(known.records[1].state, frame_state::timeout);
+    EXPECT_EQ(known.records[1].state, FrameState::timeout);
 }
 
 } // namespace
@@ -574,7 +574,7 @@ TEST(FrameAssembler, PastItsLongestTimeOnlyANewHeaderEndsAFrameUntilTheReadDelay
     late.feed(header).idle(15'000);
     late.feed({{16'040, 0x01}, {16'040, 0x02}, {16'040, checksum}}).idle(60'000);
     ASSERT_EQ(late.records.size(), 1u);
-    EXPECT_EQ(late.records[0].state, frame_state::ok);
+    EXPECT_EQ(late.records[0].state, FrameState::ok);
     EXPECT_EQ(data_of(late.records[0]), data);
 
     // A 00 55 as late is the next header.
@@ -588,15 +588,15 @@ TEST(FrameAssembler, PastItsLongestTimeOnlyANewHeaderEndsAFrameUntilTheReadDelay
                {18'640, checksum}});
     next.idle(80'000);
     ASSERT_EQ(next.records.size(), 2u);
-    EXPECT_EQ(next.records[0].state, frame_state::no_answer);
-    EXPECT_EQ(next.records[1].state, frame_state::ok);
+    EXPECT_EQ(next.records[0].state, FrameState::no_answer);
+    EXPECT_EQ(next.records[1].state, FrameState::ok);
     EXPECT_EQ(data_of(next.records[1]), data);
 
     // Past the read delay too, the frame is over without any byte.
     Harness quiet(c);
     quiet.feed(header).idle(40'000);
     ASSERT_EQ(quiet.records.size(), 1u);
-    EXPECT_EQ(quiet.records[0].state, frame_state::no_answer);
+    EXPECT_EQ(quiet.records[0].state, FrameState::no_answer);
 }
 
 } // namespace

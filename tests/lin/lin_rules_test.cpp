@@ -28,6 +28,38 @@ TEST(LinFrameRecord, CopiesByValue) {
     EXPECT_EQ(b.time_stamp, -5);
 }
 
+TEST(LinFrameRecord, TheModelAndStateSitInBytesOneAndTwoAsTheirStoredNumbers) {
+    LinFrameRecord record;
+    record.checksum_model = ChecksumModel::enhanced;
+    record.state = FrameState::no_answer;
+    unsigned char bytes[sizeof record];
+    std::memcpy(bytes, &record, sizeof record);
+    EXPECT_EQ(bytes[1], 2);
+    EXPECT_EQ(bytes[2], 6);
+    record.checksum_model = ChecksumModel::classic;
+    record.state = FrameState::sw_break;
+    std::memcpy(bytes, &record, sizeof record);
+    EXPECT_EQ(bytes[1], 1);
+    EXPECT_EQ(bytes[2], 8);
+}
+
+TEST(FrameCodes, ANumberFromAFileIsACodeOnlyWithinTheCodes) {
+    for (long long n = 0; n <= 8; ++n) {
+        const auto state = frame_state_from_code(n);
+        ASSERT_TRUE(state) << n;
+        EXPECT_EQ(code(*state), n);
+    }
+    for (long long n = 0; n <= 2; ++n) {
+        const auto model = checksum_model_from_code(n);
+        ASSERT_TRUE(model) << n;
+        EXPECT_EQ(code(*model), n);
+    }
+    for (long long n : {-1LL, 9LL, 255LL, 256LL})
+        EXPECT_FALSE(frame_state_from_code(n)) << n;
+    for (long long n : {-1LL, 3LL, 9LL, 255LL})
+        EXPECT_FALSE(checksum_model_from_code(n)) << n;
+}
+
 TEST(LinRules, StateTexts) {
     const std::vector<std::pair<int, std::string_view>> cases = {
         {0, ""},           {1, "Timeout"},
@@ -37,14 +69,14 @@ TEST(LinRules, StateTexts) {
         {8, "swBreak"},    {9, ""},
         {255, ""}};
     for (auto [code, text] : cases)
-        EXPECT_EQ(state_text(code), text) << code;
+        EXPECT_EQ(state_text(FrameState{static_cast<std::uint8_t>(code)}), text) << code;
 }
 
 TEST(LinRules, ModelAndPortTexts) {
-    EXPECT_EQ(checksum_model_text(0), "---");
-    EXPECT_EQ(checksum_model_text(1), "classic");
-    EXPECT_EQ(checksum_model_text(2), "enhanced");
-    EXPECT_EQ(checksum_model_text(3), "---");
+    EXPECT_EQ(checksum_model_text(ChecksumModel{0}), "---");
+    EXPECT_EQ(checksum_model_text(ChecksumModel{1}), "classic");
+    EXPECT_EQ(checksum_model_text(ChecksumModel{2}), "enhanced");
+    EXPECT_EQ(checksum_model_text(ChecksumModel{3}), "---");
     const std::vector<std::pair<int, std::string_view>> ports = {
         {0, "COM 1"}, {1, "COM 1"}, {2, "COM 2"}, {3, "COM 3"},  {4, "COM 4"},
         {5, "COM 5"}, {6, "COM 6"}, {7, "COM 1"}, {255, "COM 1"}};
@@ -90,11 +122,11 @@ TEST(LinRules, Checksums) {
 
 TEST(LinRules, ModelDetectionTriesClassicFirst) {
     const std::vector<std::uint8_t> data = {0x01, 0x02};
-    EXPECT_EQ(detect_checksum_model(0x50, data, 0xFC), checksum_model::classic);
-    EXPECT_EQ(detect_checksum_model(0x50, data, 0xAC), checksum_model::enhanced);
-    EXPECT_EQ(detect_checksum_model(0x50, data, 0x00), checksum_model::unknown);
+    EXPECT_EQ(detect_checksum_model(0x50, data, 0xFC), ChecksumModel::classic);
+    EXPECT_EQ(detect_checksum_model(0x50, data, 0xAC), ChecksumModel::enhanced);
+    EXPECT_EQ(detect_checksum_model(0x50, data, 0x00), ChecksumModel::unknown);
     // A protected identifier of 0 makes both sums equal: classic wins.
-    EXPECT_EQ(detect_checksum_model(0x00, data, 0xFC), checksum_model::classic);
+    EXPECT_EQ(detect_checksum_model(0x00, data, 0xFC), ChecksumModel::classic);
 }
 
 TEST(LinRules, Lin1xResponseLength) {

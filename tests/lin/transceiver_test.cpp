@@ -31,11 +31,20 @@ struct Rig {
         transceiver = std::make_unique<CTransceiver_Lin>(settings, env);
     }
 
-    // The events of the last send only.
-    std::vector<ScriptedDevice::Event> send(std::vector<std::uint8_t> buffer, int count,
-                                            int model) {
+    // The events of the last send only: the identifier, then the data bytes.
+    std::vector<ScriptedDevice::Event> send(std::vector<std::uint8_t> buffer,
+                                            ChecksumModel model = ChecksumModel::classic,
+                                            std::uint8_t expected_length = 8) {
+        return events_of([&] {
+            transceiver->send_frame(SendRequest::from_buffer(buffer, model, expected_length));
+        });
+    }
+    std::vector<ScriptedDevice::Event> wakeup() {
+        return events_of([&] { transceiver->send_wakeup(); });
+    }
+    template <typename Send> std::vector<ScriptedDevice::Event> events_of(Send send) {
         const std::size_t before = device->events().size();
-        transceiver->send_frame(buffer.data(), count, model);
+        send();
         auto all = device->events();
         return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
     }
@@ -107,7 +116,7 @@ TEST(Transceiver, BytesWrittenPerKind) {
     };
     for (const auto& c : cases) {
         Rig rig(c.cts);
-        EXPECT_EQ(written(rig.send(buffer, 3, 1)), c.bytes);
+        EXPECT_EQ(written(rig.send(buffer, ChecksumModel::enhanced)), c.bytes);
         EXPECT_TRUE(rig.transceiver->master_response());
     }
 }
@@ -119,7 +128,7 @@ TEST(Transceiver, KindZeroMakesTheBreakOnTheLineWithTimedWaits) {
     s.delimiter_bits = 2;
     Rig rig(ScriptedDevice::Cts::never, s);
     const std::int64_t before = rig.clock.now();
-    const auto events = rig.send({0x3C, 0, 0, 0, 0, 0, 0, 0, 0}, 9, 1);
+    const auto events = rig.send({0x3C, 0, 0, 0, 0, 0, 0, 0, 0}, ChecksumModel::enhanced);
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events[0].kind, Kind::break_on);
     EXPECT_EQ(events[1].kind, Kind::break_off);
@@ -130,9 +139,9 @@ TEST(Transceiver, KindZeroMakesTheBreakOnTheLineWithTimedWaits) {
 
 TEST(Transceiver, HeaderOnlyHasNoChecksumAndWakeupIsOneByte) {
     Rig rig(ScriptedDevice::Cts::never);
-    EXPECT_EQ(written(rig.send({0x3D}, 1, 0)), (std::vector<std::uint8_t>{0x55, 0x7D}));
+    EXPECT_EQ(written(rig.send({0x3D})), (std::vector<std::uint8_t>{0x55, 0x7D}));
     EXPECT_FALSE(rig.transceiver->master_response());
-    const auto wake = rig.send({}, -1, 0);
+    const auto wake = rig.wakeup();
     ASSERT_EQ(wake.size(), 1u); // no break, no line changes
     EXPECT_EQ(wake[0].bytes, (std::vector<std::uint8_t>{0x80}));
 }
@@ -141,9 +150,9 @@ TEST(Transceiver, DtrTogglesOnKindsOneAndTwo) {
     for (auto cts : {ScriptedDevice::Cts::with_dtr, ScriptedDevice::Cts::always}) {
         Rig rig(cts);
         const std::uint8_t phase = rig.transceiver->dtr_phase();
-        auto first = rig.send({0x01}, 1, 0);
+        auto first = rig.send({0x01});
         EXPECT_NE(rig.transceiver->dtr_phase(), phase);
-        rig.send({0x01}, 1, 0);
+        rig.send({0x01});
         EXPECT_EQ(rig.transceiver->dtr_phase(), phase);
         // Kind 2 pulses DTR (opposite of the RTS mode and back) before the toggle.
         std::vector<bool> dtr;
@@ -180,17 +189,19 @@ TEST(Transceiver, PortThatDoesNotOpenSendsNothing) {
     };
     CTransceiver_Lin t(PortSettings{}, env);
     EXPECT_FALSE(t.port_open());
-    const std::uint8_t buffer[] = {0x10};
-    EXPECT_FALSE(t.send_frame(buffer, 1, 0));
+    EXPECT_FALSE(t.send_frame({0x10, {}, ChecksumModel::classic, 8}));
+    EXPECT_FALSE(t.send_wakeup());
     EXPECT_EQ(log.messages, (std::vector<std::string>{"Could not open"}));
 }
 
-TEST(Transceiver, ExpectedLengthAndSendTwiceAreHeld) {
+TEST(Transceiver, TheLastSendsExpectedLengthAndTheSendTwiceFlagAreHeld) {
     Rig rig(ScriptedDevice::Cts::never);
     EXPECT_EQ(rig.transceiver->expected_length(), 8);
-    rig.transceiver->set_expected_length(4);
-    rig.transceiver->set_send_twice(1);
+    rig.send({0x10}, ChecksumModel::classic, 4);
     EXPECT_EQ(rig.transceiver->expected_length(), 4);
+    rig.send({0x10, 1, 2}, ChecksumModel::classic, 0);
+    EXPECT_EQ(rig.transceiver->expected_length(), 0);
+    rig.transceiver->set_send_twice(1);
     EXPECT_EQ(rig.transceiver->send_twice(), 1);
 }
 
@@ -205,14 +216,13 @@ TEST(Transceiver, ReceiveThreadQueuesTheEchoOfASentFrame) {
     s.port_number = 2;
     Rig rig(ScriptedDevice::Cts::never, s, true);
     rig.device->set_echo(true);
-    rig.transceiver->set_expected_length(2);
-    rig.send({0x10, 0x01, 0x02}, 3, 1);
+    rig.send({0x10, 0x01, 0x02}, ChecksumModel::enhanced, 2);
     LinFrameRecord record;
     ASSERT_TRUE(wait_for([&] { return rig.transceiver->queue().size() > 0; }));
     ASSERT_TRUE(test::take_record(rig.transceiver->queue(), record));
-    EXPECT_EQ(record.state, frame_state::ok);
+    EXPECT_EQ(record.state, FrameState::ok);
     EXPECT_EQ(record.port, 2);
-    EXPECT_EQ(record.checksum_model, checksum_model::enhanced);
+    EXPECT_EQ(record.checksum_model, ChecksumModel::enhanced);
     EXPECT_EQ(record.data_length, 2);
 }
 
@@ -224,9 +234,8 @@ TEST(Transceiver, LostDeviceFinishesTheRecordAndTellsOnce) {
     ASSERT_TRUE(wait_for([&] { return rig.transceiver->queue().size() == 1; }));
     LinFrameRecord record;
     ASSERT_TRUE(test::take_record(rig.transceiver->queue(), record));
-    EXPECT_EQ(record.state, frame_state::timeout);
-    const std::uint8_t buffer[] = {0x10};
-    EXPECT_FALSE(rig.transceiver->send_frame(buffer, 1, 0));
+    EXPECT_EQ(record.state, FrameState::timeout);
+    EXPECT_FALSE(rig.transceiver->send_frame({0x10, {}, ChecksumModel::classic, 8}));
     rig.transceiver->close();
     ASSERT_EQ(rig.log.messages.size(), 1u);
     EXPECT_NE(rig.log.messages[0].find("COM1"), std::string::npos);
@@ -289,7 +298,7 @@ TEST(Transceiver, TheSlavesAnswersAndTheSentFramesNeverWriteAtOnce) {
     transceiver.set_responder(&responder);
     const std::uint8_t frame[] = {0x10, 4, 5};
     for (int i = 0; i < 300; ++i) {
-        transceiver.send_frame(frame, 3, 1);
+        transceiver.send_frame(SendRequest::from_buffer(frame, ChecksumModel::enhanced, 8));
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     transceiver.set_responder(nullptr);

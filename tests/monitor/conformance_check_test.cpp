@@ -55,7 +55,7 @@ class DemoTraffic : public ::testing::Test {
         std::copy(data.begin(), data.end(), r.data);
         r.data[data.size()] =
             classic ? classic_checksum(data) : enhanced_checksum(r.header[2], data);
-        r.checksum_model = classic ? checksum_model::classic : checksum_model::enhanced;
+        r.checksum_model = classic ? ChecksumModel::classic : ChecksumModel::enhanced;
         const double bits = nominal_frame_bits(static_cast<unsigned>(data.size()));
         r.time_stamp = std::llround(start_us + bits * bit_us);
         e.timing.measured = true;
@@ -150,9 +150,9 @@ TEST_F(DemoTraffic, EachFaultIsFoundOnItsFrameAtItsTimeAndNothingElseFarFromIt) 
          [](auto& t, std::size_t at) {
              LinFrameRecord& r = t[at].record;
              r.time_stamp -= std::llround(40 * bit_us);
-             r.state = frame_state::no_answer;
+             r.state = FrameState::no_answer;
              r.data_length = 0;
-             r.checksum_model = checksum_model::unknown;
+             r.checksum_model = ChecksumModel::unknown;
              t[at].timing = {};
              return at;
          }},
@@ -184,8 +184,8 @@ TEST_F(DemoTraffic, EachFaultIsFoundOnItsFrameAtItsTimeAndNothingElseFarFromIt) 
          [](auto& t, std::size_t at) {
              // Read passively, a sum that closes no model ends the frame as a time-out.
              t[at].record.data[3] ^= 0x01;
-             t[at].record.state = frame_state::timeout;
-             t[at].record.checksum_model = checksum_model::unknown;
+             t[at].record.state = FrameState::timeout;
+             t[at].record.checksum_model = ChecksumModel::unknown;
              return at;
          }},
         {"slow answer", CheckKind::frame_time, "DoorLeft_Status",
@@ -338,13 +338,13 @@ TEST_F(DemoTraffic, CutAndSilentDiagnosticFramesAreNoFault) {
     std::vector<TraceEntry> t = traffic({{"Configuration", 5}});
     // A slave response header nobody answers: no node had anything to say.
     LinFrameRecord& r = t[7].record;
-    r.state = frame_state::no_answer;
+    r.state = FrameState::no_answer;
     r.data_length = 0;
     t[7].timing = {};
     r.time_stamp -= std::llround(90 * bit_us);
     // The input ended inside the last frame.
     t.back().cut = true;
-    t.back().record.state = frame_state::timeout;
+    t.back().record.state = FrameState::timeout;
     t.back().record.data_length = 2;
     EXPECT_TRUE(check(t).empty());
 }
@@ -371,9 +371,9 @@ Schedule_tables { T { OldF delay 10 ms; Spor delay 10 ms; } }
     const auto rule = [&](const char* name) {
         return rules.frames[static_cast<std::size_t>(tables.find_frame(name))];
     };
-    EXPECT_EQ(rule("OldF").checksum_model, checksum_model::classic);
+    EXPECT_EQ(rule("OldF").checksum_model, ChecksumModel::classic);
     EXPECT_FALSE(rule("OldF").may_stay_silent);
-    EXPECT_EQ(rule("NewF").checksum_model, checksum_model::enhanced);
+    EXPECT_EQ(rule("NewF").checksum_model, ChecksumModel::enhanced);
     EXPECT_TRUE(rule("NewF").may_stay_silent);
     EXPECT_DOUBLE_EQ(rules.jitter_ms, 0.2);
     EXPECT_DOUBLE_EQ(rules.p2_min_ms(0x21), 80);
@@ -408,7 +408,7 @@ Schedule_tables { T { FA delay 10 ms; Spor delay 10 ms; FD delay 10 ms; } }
                 e.record.header[2] = protected_id(static_cast<std::uint8_t>(id));
                 e.record.data_length = 1;
                 e.record.data[1] = enhanced_checksum(e.record.header[2], {e.record.data, 1});
-                e.record.checksum_model = checksum_model::enhanced;
+                e.record.checksum_model = ChecksumModel::enhanced;
                 e.record.time_stamp = std::llround(start + 54 * bit_us) + (turn * 7 + id) % 5;
                 t.push_back(e);
             }

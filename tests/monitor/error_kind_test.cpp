@@ -11,14 +11,14 @@
 namespace tarvek {
 namespace {
 
-LinFrameRecord record(std::uint8_t state, std::uint8_t pid = protected_id(0x10)) {
+LinFrameRecord record(FrameState state, std::uint8_t pid = protected_id(0x10)) {
     LinFrameRecord r;
     r.port = 1;
     r.header[1] = sync_byte;
     r.header[2] = pid;
     r.state = state;
     r.data_length = 2;
-    r.checksum_model = state == frame_state::ok ? checksum_model::classic : checksum_model::unknown;
+    r.checksum_model = state == FrameState::ok ? ChecksumModel::classic : ChecksumModel::unknown;
     return r;
 }
 
@@ -31,27 +31,26 @@ TEST(ErrorKind, EachBrokenFrameHasTheKindOfItsFault) {
         bool cut;
         ErrorKind kind;
     } cases[] = {
-        {"good frame", record(frame_state::ok), false, false, ErrorKind::none},
-        {"no answer", record(frame_state::no_answer), false, false, ErrorKind::no_answer},
-        {"timeout", record(frame_state::timeout), false, false, ErrorKind::timeout},
-        {"checksum", record(frame_state::checksum), false, false, ErrorKind::checksum},
-        {"sync break", record(frame_state::sync_break), false, false, ErrorKind::sync_break},
-        {"wrong frame", record(frame_state::wrong_frame), false, false, ErrorKind::wrong_frame},
-        {"second start", record(frame_state::second_start_byte), false, false,
+        {"good frame", record(FrameState::ok), false, false, ErrorKind::none},
+        {"no answer", record(FrameState::no_answer), false, false, ErrorKind::no_answer},
+        {"timeout", record(FrameState::timeout), false, false, ErrorKind::timeout},
+        {"checksum", record(FrameState::checksum), false, false, ErrorKind::checksum},
+        {"sync break", record(FrameState::sync_break), false, false, ErrorKind::sync_break},
+        {"wrong frame", record(FrameState::wrong_frame), false, false, ErrorKind::wrong_frame},
+        {"second start", record(FrameState::second_start_byte), false, false,
          ErrorKind::second_start_byte},
-        {"wrong end", record(frame_state::wrong_end_byte), false, false, ErrorKind::wrong_end_byte},
-        {"sw break", record(frame_state::sw_break), false, false, ErrorKind::sw_break},
-        {"unknown state", record(9), false, false, ErrorKind::none},
+        {"wrong end", record(FrameState::wrong_end_byte), false, false, ErrorKind::wrong_end_byte},
+        {"sw break", record(FrameState::sw_break), false, false, ErrorKind::sw_break},
+        {"unknown state", record(static_cast<FrameState>(9)), false, false, ErrorKind::none},
         // Wrong parity bits: what broke when the frame otherwise came, or nobody answered.
-        {"parity, frame came", record(frame_state::ok, bad_parity), false, false,
+        {"parity, frame came", record(FrameState::ok, bad_parity), false, false, ErrorKind::parity},
+        {"parity, no answer", record(FrameState::no_answer, bad_parity), false, false,
          ErrorKind::parity},
-        {"parity, no answer", record(frame_state::no_answer, bad_parity), false, false,
-         ErrorKind::parity},
-        {"parity under checksum", record(frame_state::checksum, bad_parity), false, false,
+        {"parity under checksum", record(FrameState::checksum, bad_parity), false, false,
          ErrorKind::checksum},
         // An incomplete header's identifier byte is no identifier.
-        {"cut header", record(frame_state::sync_break, 0x00), false, false, ErrorKind::sync_break},
-        {"input ended inside", record(frame_state::timeout), false, true, ErrorKind::cut},
+        {"cut header", record(FrameState::sync_break, 0x00), false, false, ErrorKind::sync_break},
+        {"input ended inside", record(FrameState::timeout), false, true, ErrorKind::cut},
         // Rows that are no frame: a bus sleep's record is empty, a wake-up has no header.
         {"bus sleep", LinFrameRecord{}, true, false, ErrorKind::none},
     };

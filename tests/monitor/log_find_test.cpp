@@ -28,8 +28,7 @@ Frames {
 }
 )";
 
-LinFrameRecord record(int id, std::vector<std::uint8_t> data,
-                      std::uint8_t state = frame_state::ok) {
+LinFrameRecord record(int id, std::vector<std::uint8_t> data, FrameState state = FrameState::ok) {
     LinFrameRecord r;
     r.port = 1;
     r.header[1] = sync_byte;
@@ -50,8 +49,8 @@ class Find : public ::testing::Test {
         TraceEntry sleep;
         sleep.kind = TraceEntry::Kind::bus_sleep;
         log.append(sleep);
-        log.append(record(0x05, {}, frame_state::no_answer));
-        log.append(record(0x22, {0x11, 0xff}, frame_state::checksum));
+        log.append(record(0x05, {}, FrameState::no_answer));
+        log.append(record(0x22, {0x11, 0xff}, FrameState::checksum));
         log.append(record(0x10, {0x00}));
         LinFrameRecord wakeup;
         wakeup.data_length = 1;

@@ -31,7 +31,7 @@ Signal_representation { Amps: Current; Locks: Lock; }
 )";
 
 LinFrameRecord record(int id, std::vector<std::uint8_t> data, std::int64_t stamp = 0,
-                      std::uint8_t state = frame_state::ok) {
+                      FrameState state = FrameState::ok) {
     LinFrameRecord r;
     r.port = 1;
     r.header[1] = sync_byte;
@@ -39,8 +39,7 @@ LinFrameRecord record(int id, std::vector<std::uint8_t> data, std::int64_t stamp
     r.state = state;
     r.data_length = static_cast<std::uint8_t>(data.size());
     std::copy(data.begin(), data.end(), r.data);
-    r.checksum_model =
-        state == frame_state::ok ? checksum_model::enhanced : checksum_model::unknown;
+    r.checksum_model = state == FrameState::ok ? ChecksumModel::enhanced : ChecksumModel::unknown;
     r.time_stamp = stamp;
     return r;
 }
@@ -62,7 +61,7 @@ TEST_F(Decoding, FrameNamesAndOneLineOfSignals) {
     EXPECT_EQ(decoding.summary_text(power), "");
     open();
     LinFrameRecord no_id = record(0x22, {});
-    no_id.state = frame_state::sync_break;
+    no_id.state = FrameState::sync_break;
     const struct {
         LinFrameRecord record;
         const char* frame;
@@ -155,7 +154,7 @@ TEST(DecodingOfAFile, APhysicalValueWithItsLogicalTextAndFramesOfAnUnknownModel)
     // no checksum model.
     const LinFrameRecord initial = record(51, {0x00, 0xE2, 0x04, 0x00}, 1'000'000);
     LinFrameRecord unknown_model = record(51, {0x04, 0x00, 0x00, 0x00}, 1'050'000);
-    unknown_model.checksum_model = checksum_model::unknown;
+    unknown_model.checksum_model = ChecksumModel::unknown;
     LogStore log{1'000'000};
     log.append(initial);
     log.append(unknown_model);
@@ -191,8 +190,8 @@ TEST(StatisticsColumns, StatesBitsAndSignalCells) {
     IdentifierStatistics ids;
     ids.add(record(0x10, {0x0F, 0x00}), 0.0);
     ids.add(record(0x10, {0x0E, 0x80}), 0.01);
-    ids.add(record(0x10, {}, 0, frame_state::no_answer), 0.02);
-    ids.add(record(0x10, {1, 2}, 0, frame_state::checksum), 0.03);
+    ids.add(record(0x10, {}, 0, FrameState::no_answer), 0.02);
+    ids.add(record(0x10, {1, 2}, 0, FrameState::checksum), 0.03);
     const IdentifierFigures& f = *ids.find(0x10);
     EXPECT_EQ(states_text(f), "ok 2, Checksum 1, NoAnswer 1");
     EXPECT_EQ(data_bits_text(f), "00001110 10000000");

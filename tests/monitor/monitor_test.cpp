@@ -24,7 +24,7 @@ LinFrameRecord frame(std::uint8_t id, std::vector<std::uint8_t> data, std::int64
     r.data_length = static_cast<std::uint8_t>(data.size());
     std::copy(data.begin(), data.end(), r.data);
     r.data[data.size()] = classic_checksum(data);
-    r.checksum_model = checksum_model::classic;
+    r.checksum_model = ChecksumModel::classic;
     r.time_stamp = stamp;
     return r;
 }
@@ -36,7 +36,7 @@ TEST(RowTexts, FormatsOfTheViews) {
     EXPECT_EQ(hex_bytes_text(std::vector<std::uint8_t>{0x00, 0xAB, 0x5}), "00 ab 05 ");
 
     LinFrameRecord r = frame(0x01, {0x11, 0xFF}, 0);
-    r.state = frame_state::timeout;
+    r.state = FrameState::timeout;
     r.data[2] = 0xEF;
     const struct {
         int column;
@@ -142,7 +142,7 @@ TEST(MonitorViews, TableChangesCoverOnlyRowsThatExistedAndGotANewerFrame) {
 TEST(MonitorViews, FilterIsAppliedToWhatIsHeldAndToWhatComes) {
     MonitorViews views(ns);
     LinFrameRecord bad = frame(0x11, {1}, 25);
-    bad.state = frame_state::checksum;
+    bad.state = FrameState::checksum;
     views.commit(std::vector<TraceEntry>{
         {frame(0x10, {1}, 10)}, {frame(0x3C, {1}, 20)}, {bad}, {frame(0x3C, {2}, 30)}});
     EXPECT_EQ(views.shown_end() - views.shown_first(), 4u);
@@ -307,7 +307,7 @@ TEST(ViewColumns, TextsOfALogRow) {
     MonitorViews views(ns);
     views.show(frame(0x10, {0xAB}, 1 * ns));
     LinFrameRecord timeout = frame(0x10, {0x01, 0x02}, 1 * ns + 1'520'001);
-    timeout.state = frame_state::timeout;
+    timeout.state = FrameState::timeout;
     views.show(timeout);
     const struct {
         const char* column;
@@ -338,7 +338,7 @@ TEST(ViewColumns, RowsAsTabSeparatedTextWithTheHeaderLine) {
                     "1\t0.010000\t0.010000\tx\n");
 }
 
-LinFrameRecord at(std::int64_t stamp, std::uint8_t state = frame_state::ok) {
+LinFrameRecord at(std::int64_t stamp, FrameState state = FrameState::ok) {
     LinFrameRecord r = frame(0x10, {1, 2, 3, 4, 5, 6, 7, 8}, stamp); // 124 bits with 13/1
     r.state = state;
     return r;
@@ -350,7 +350,7 @@ TEST(BusFigures, RatesOfTheLastWholeSecond) {
     figures.set_line(19200, 13, 1);
     EXPECT_EQ(figures.rates(5000).frames_per_s, 0.0);
     for (int i = 0; i < 100; ++i)
-        figures.add(at(1000 + i * 10, i < 4 ? frame_state::checksum : frame_state::ok));
+        figures.add(at(1000 + i * 10, i < 4 ? FrameState::checksum : FrameState::ok));
     // Still inside the first second: nothing whole to show yet.
     EXPECT_EQ(figures.rates(1500).frames_per_s, 0.0);
     const BusRates first = figures.rates(2100);

@@ -22,9 +22,9 @@ TEST(IdentifierStatistics, PeriodsStatesAndChangedBits) {
     s.add(frame_record(0x21, {0x05}), 1.005);
     s.add(frame_record(0x10, {0x01, 0x00}), 1.010);
     s.add(frame_record(0x10, {0x03, 0x80}), 1.030);
-    s.add(frame_record(0x10, {0x77, 0x77}, frame_state::checksum), 1.040);
+    s.add(frame_record(0x10, {0x77, 0x77}, FrameState::checksum), 1.040);
     LinFrameRecord noise;
-    noise.state = frame_state::sync_break;
+    noise.state = FrameState::sync_break;
     noise.data_length = 0;
     s.add(noise, 1.045);
 
@@ -35,8 +35,8 @@ TEST(IdentifierStatistics, PeriodsStatesAndChangedBits) {
     const IdentifierFigures* f = s.find(0x10);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->count, 4u);
-    EXPECT_EQ(f->states[frame_state::ok], 3u);
-    EXPECT_EQ(f->states[frame_state::checksum], 1u);
+    EXPECT_EQ(f->states[code(FrameState::ok)], 3u);
+    EXPECT_EQ(f->states[code(FrameState::checksum)], 1u);
     EXPECT_EQ(f->errors, 1u);
     EXPECT_DOUBLE_EQ(f->first_s, 1.000);
     EXPECT_DOUBLE_EQ(f->last_s, 1.040);
@@ -85,9 +85,9 @@ TEST(IdentifierStatistics, BusLoadFromTheNominalBitsOfEachRecord) {
     s.add(frame_record(0x30, {1, 2, 3, 4, 5, 6, 7, 8}), 0.010);
     EXPECT_NEAR(s.bus_load_pct(19200), 124.0 / 192.0 * 100.0, 1e-9);
     // A header without an answer takes only the header's bits.
-    s.add(frame_record(0x31, {}, frame_state::no_answer), 0.020);
+    s.add(frame_record(0x31, {}, FrameState::no_answer), 0.020);
     EXPECT_NEAR(s.bus_load_pct(19200), 158.0 / 384.0 * 100.0, 1e-9);
-    EXPECT_EQ(record_bits(frame_record(0x31, {}, frame_state::no_answer)), 34u);
+    EXPECT_EQ(record_bits(frame_record(0x31, {}, FrameState::no_answer)), 34u);
 }
 
 const char* const amps = R"(LIN_description_file;
@@ -118,8 +118,8 @@ TEST(SignalStatistics, ExtremesChangesAndTheLastValue) {
     stats.add(frame_record(0x22, {250, 0x01, 0x02}), 0.01);
     stats.add(frame_record(0x22, {255, 0x01, 0x02}), 0.02); // logical: no physical extreme
     stats.add(frame_record(0x22, {200, 0x01, 0x03}), 0.03);
-    stats.add(frame_record(0x22, {10, 0x09, 0x09}, frame_state::checksum), 0.04);
-    stats.add(frame_record(0x22, {240}, frame_state::timeout), 0.05);
+    stats.add(frame_record(0x22, {10, 0x09, 0x09}, FrameState::checksum), 0.04);
+    stats.add(frame_record(0x22, {240}, FrameState::timeout), 0.05);
 
     const int current = tables.find_signal("Current");
     const SignalFigures& c = stats.signals().at(current);
@@ -166,7 +166,7 @@ namespace {
 // and no frame in the statistics (no identifier, not in the total) or the decoder.
 TEST(WakeupRecord, ShowsAsDataAloneAndCountsForNoIdentifier) {
     LinFrameRecord wake;
-    wake.state = frame_state::ok;
+    wake.state = FrameState::ok;
     wake.data_length = 1;
     wake.data[0] = wakeup_byte;
     ASSERT_TRUE(wake.is_wakeup());
@@ -197,7 +197,7 @@ namespace tarvek {
 namespace {
 
 TEST(IdentifierStatistics, AFrameCutByTheEndOfTheInputIsNoFault) {
-    const LinFrameRecord cut = test::frame_record(0x10, {0x01}, frame_state::timeout);
+    const LinFrameRecord cut = test::frame_record(0x10, {0x01}, FrameState::timeout);
     TraceEntry cut_entry{cut};
     cut_entry.cut = true;
     IdentifierStatistics s;
@@ -209,7 +209,7 @@ TEST(IdentifierStatistics, AFrameCutByTheEndOfTheInputIsNoFault) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->count, 2u);
     EXPECT_EQ(f->errors, 0u);
-    EXPECT_EQ(f->states[frame_state::timeout], 0u);
+    EXPECT_EQ(f->states[code(FrameState::timeout)], 0u);
     // Stamped when the input ended, it gives the identifier no period.
     EXPECT_EQ(f->period.intervals, 0u);
     EXPECT_DOUBLE_EQ(f->last_s, 1.000);

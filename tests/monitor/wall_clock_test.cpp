@@ -91,7 +91,7 @@ LinFrameRecord frame_at(std::int64_t stamp) {
     r.header[2] = protected_id(0x10);
     r.data_length = 1;
     r.data[1] = classic_checksum(std::span(r.data, 1));
-    r.checksum_model = checksum_model::classic;
+    r.checksum_model = ChecksumModel::classic;
     r.time_stamp = stamp;
     return r;
 }

@@ -74,7 +74,7 @@ TEST(SeriesValue, TheValueInForceAtATimeAndItsText) {
 
 // Records of the demo cluster's door frame, as the receive path makes them.
 LinFrameRecord door_left(std::uint8_t position, std::uint8_t lock_bits,
-                         std::uint8_t state = frame_state::ok) {
+                         FrameState state = FrameState::ok) {
     LinFrameRecord r;
     r.header[0] = 0x00;
     r.header[1] = sync_byte;
@@ -101,7 +101,7 @@ TEST(SeriesCollector, SignalsOfTheFileAsNumbersWithUnitsAndLogicalStepsWithTexts
 
     collect.take(door_left(0, 0xFD), 0.0);
     collect.take(door_left(80, 0xFC), 0.05);
-    collect.take(door_left(200, 0xFC, frame_state::checksum), 0.10); // not a value
+    collect.take(door_left(200, 0xFC, FrameState::checksum), 0.10); // not a value
     collect.take(door_left(200, 0xFD), 0.15);
     const auto& series = collect.series();
     ASSERT_EQ(series.size(), 3u);
@@ -121,7 +121,7 @@ TEST(SeriesCollector, BusFiguresInOneSecondBins) {
     // Ten frames a second for three seconds and a bit, every fifth one faulty: the last
     // 0.2 s is too short a bin to show.
     for (int i = 0; i < 33; ++i)
-        collect.take(door_left(0, 0xFD, i % 5 == 0 ? frame_state::checksum : frame_state::ok),
+        collect.take(door_left(0, 0xFD, i % 5 == 0 ? FrameState::checksum : FrameState::ok),
                      i * 0.1);
     collect.finish();
     const auto& s = collect.series();

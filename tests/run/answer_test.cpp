@@ -45,8 +45,9 @@ std::vector<TraceEntry> heard(const std::vector<std::vector<RxByte>>& frames,
     return out;
 }
 
-Evaluation evaluated(const std::vector<TraceEntry>& entries, int id, int enhanced) {
-    return evaluate_answer(slot_answer(entries, id), id, enhanced);
+Evaluation evaluated(const std::vector<TraceEntry>& entries, int id, bool enhanced) {
+    return evaluate_answer(slot_answer(entries, id), id,
+                           enhanced ? ChecksumModel::enhanced : ChecksumModel::classic);
 }
 
 TEST(Answer, StatesOfAnEvaluatedSlot) {
@@ -55,22 +56,22 @@ TEST(Answer, StatesOfAnEvaluatedSlot) {
         int id;
         int enhanced;
         std::string text;
-        int state;
+        FrameState state;
     };
     auto bad = wire(0x21, {1, 2}, true);
     bad.back().byte ^= 1;
     auto wrong_parity = wire(0x21, {1, 2}, true);
     wrong_parity[2].byte ^= 0xC0;
     const std::vector<Case> cases = {
-        {wire(0x21, {1, 2}, true), 0x21, 1, "ok", 0},
-        {wire(0x21, {1, 2}, false), 0x21, 0, "ok", 0},
-        {wire(0x21, {1, 2}, false), 0x21, 1, "Checksum", 3},
-        {bad, 0x21, 1, "Checksum", 3},
-        {wire(0x21, {}, true), 0x21, 1, "No_Answer", 6},
-        {{}, 0x21, 1, "No_Answer", 6},
-        {wire(0x22, {1, 2}, true), 0x21, 1, "WrongFrame", 4},
+        {wire(0x21, {1, 2}, true), 0x21, 1, "ok", FrameState::ok},
+        {wire(0x21, {1, 2}, false), 0x21, 0, "ok", FrameState::ok},
+        {wire(0x21, {1, 2}, false), 0x21, 1, "Checksum", FrameState::checksum},
+        {bad, 0x21, 1, "Checksum", FrameState::checksum},
+        {wire(0x21, {}, true), 0x21, 1, "No_Answer", FrameState::no_answer},
+        {{}, 0x21, 1, "No_Answer", FrameState::no_answer},
+        {wire(0x22, {1, 2}, true), 0x21, 1, "WrongFrame", FrameState::wrong_frame},
         // The identifier bits sent, but parity bits that name no frame.
-        {wrong_parity, 0x21, 1, "WrongFrame", 4},
+        {wrong_parity, 0x21, 1, "WrongFrame", FrameState::wrong_frame},
     };
     for (const auto& c : cases) {
         const Evaluation e = evaluated(heard({c.bytes}, {2}), c.id, c.enhanced);
@@ -127,7 +128,7 @@ TEST(Answer, WireBytesShowWhatCame) {
     cut.cut = true;
     cut.header_count = 2;
     cut.record.header[1] = 0x55;
-    cut.record.state = frame_state::sync_break;
+    cut.record.state = FrameState::sync_break;
     cut.record.data_length = 0;
     EXPECT_EQ(wire_bytes_of(cut), (std::vector<std::uint8_t>{0x00, 0x55}));
 }

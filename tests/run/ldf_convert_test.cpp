@@ -40,13 +40,13 @@ TEST(LdfConvert, DemoClusterConvertsWithoutRefusal) {
 
     const RtFrame& cmd = t.frames[static_cast<std::size_t>(t.find_frame("BCM_Command"))];
     EXPECT_FALSE(cmd.slave_published);
-    EXPECT_EQ(cmd.checksum_model, checksum_model::enhanced);
+    EXPECT_EQ(cmd.checksum_model, ChecksumModel::enhanced);
     EXPECT_EQ(cmd.signals.size(), 5u);
     const RtFrame& door = t.frames[static_cast<std::size_t>(t.find_frame("DoorLeft_Status"))];
     EXPECT_TRUE(door.slave_published);
     const int req = t.find_frame_by_id(0x3C);
     ASSERT_GE(req, 0);
-    EXPECT_EQ(t.frames[static_cast<std::size_t>(req)].checksum_model, checksum_model::classic);
+    EXPECT_EQ(t.frames[static_cast<std::size_t>(req)].checksum_model, ChecksumModel::classic);
 
     // AssignFrameId { DoorLeft, DoorLeft_Status }: NAD 0x11, supplier 0x0A5E, message id 0x0011.
     const RtEntry& assign = t.schedules[1].entries[0];
@@ -69,10 +69,10 @@ TEST(LdfConvert, DemoClusterConvertsWithoutRefusal) {
 TEST(LdfConvert, ChecksumModelFollowsTheProtocolVersion) {
     std::string text = header + R"(Frames { F: 0x10, M, 1 { A, 0; } }
 Schedule_tables { T { F delay 10 ms; } })";
-    EXPECT_EQ(convert_text(text).frames[0].checksum_model, checksum_model::enhanced);
+    EXPECT_EQ(convert_text(text).frames[0].checksum_model, ChecksumModel::enhanced);
     const auto pos = text.find("\"2.0\"");
     text.replace(pos, 5, "\"1.3\"");
-    EXPECT_EQ(convert_text(text).frames[0].checksum_model, checksum_model::classic);
+    EXPECT_EQ(convert_text(text).frames[0].checksum_model, ChecksumModel::classic);
 }
 
 // The diagnostic frames take the classic checksum on every bus, also where a file declares
@@ -87,10 +87,10 @@ Schedule_tables { T { F delay 10 ms; Req delay 10 ms; Resp delay 10 ms; } })");
     const struct {
         const char* name;
         int id;
-        std::uint8_t model;
-    } cases[] = {{"F", 0x10, checksum_model::enhanced},
-                 {"Req", 0x3C, checksum_model::classic},
-                 {"Resp", 0x3D, checksum_model::classic}};
+        ChecksumModel model;
+    } cases[] = {{"F", 0x10, ChecksumModel::enhanced},
+                 {"Req", 0x3C, ChecksumModel::classic},
+                 {"Resp", 0x3D, ChecksumModel::classic}};
     for (const auto& c : cases) {
         const int index = t.find_frame(c.name);
         ASSERT_GE(index, 0) << c.name;

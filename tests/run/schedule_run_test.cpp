@@ -16,8 +16,8 @@ namespace {
 struct RunRig {
     RunRig() {
         tables.signals = {{"Speed", 16, false, {0x1234}, "Master", -1}};
-        tables.frames = {{"Cmd", 0x10, 2, "Master", false, 2, {{0, 0}}},
-                         {"Status", 0x21, 2, "Slave1", true, 2, {}}};
+        tables.frames = {{"Cmd", 0x10, 2, "Master", false, ChecksumModel::enhanced, {{0, 0}}},
+                         {"Status", 0x21, 2, "Slave1", true, ChecksumModel::enhanced, {}}};
         RtSchedule s{"Normal", {}};
         RtEntry a;
         a.frame = 0;
@@ -71,7 +71,7 @@ TEST(ScheduleRun, OneTurnSendsEveryEntryInOrderAndStops) {
     EXPECT_EQ(outcomes[0].evaluation.data, (std::vector<std::uint8_t>{0x34, 0x12}));
     EXPECT_EQ(outcomes[1].frame, 1);
     EXPECT_EQ(outcomes[1].evaluation.state_text, "No_Answer");
-    EXPECT_EQ(outcomes[1].evaluation.record.state, 6);
+    EXPECT_EQ(outcomes[1].evaluation.record.state, FrameState::no_answer);
     // The second slot is evaluated no earlier than the first.
     EXPECT_GE(outcomes[1].ms_since_start, outcomes[0].ms_since_start);
 }
@@ -134,7 +134,8 @@ struct FaultRig {
     FaultRig() {
         RtSchedule table{"Faults", {}};
         for (int i = 0; i < 4; ++i) {
-            tables.frames.push_back({"F" + std::to_string(i), ids[i], 2, "Slave", true, 2, {}});
+            tables.frames.push_back(
+                {"F" + std::to_string(i), ids[i], 2, "Slave", true, ChecksumModel::enhanced, {}});
             RtEntry e;
             e.frame = i;
             // Real time on a virtual bus: a slot long enough that a busy machine still gets
@@ -175,11 +176,11 @@ TEST(ScheduleRun, StatesOfInjectedFaultsOnTheVirtualBus) {
     FaultRig rig;
     const auto outcomes = rig.one_turn();
     ASSERT_EQ(outcomes.size(), 4u);
-    const std::vector<std::pair<std::string, int>> expected = {
-        {"ok", frame_state::ok},
-        {"No_Answer", frame_state::no_answer},
-        {"Checksum", frame_state::checksum},
-        {"WrongFrame", frame_state::wrong_frame}};
+    const std::vector<std::pair<std::string, FrameState>> expected = {
+        {"ok", FrameState::ok},
+        {"No_Answer", FrameState::no_answer},
+        {"Checksum", FrameState::checksum},
+        {"WrongFrame", FrameState::wrong_frame}};
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(outcomes[i].evaluation.state_text, expected[i].first) << i;
         EXPECT_EQ(outcomes[i].evaluation.record.state, expected[i].second) << i;
@@ -197,8 +198,8 @@ TEST(ScheduleRun, EachSlotIsTheMonitorsRecordOfItStampedAsTheWireSawIt) {
     // The monitor's own states of the same frames: a header with wrong parity bits is not
     // the one whose length the run announced, and its answer is read by the passive rule,
     // while the run, knowing the identifier it sent, reads a wrong frame.
-    const std::uint8_t monitor_states[] = {frame_state::ok, frame_state::no_answer,
-                                           frame_state::checksum, frame_state::timeout};
+    const FrameState monitor_states[] = {FrameState::ok, FrameState::no_answer,
+                                         FrameState::checksum, FrameState::timeout};
     for (std::size_t i = 0; i < 4; ++i) {
         const LinFrameRecord& run = outcomes[i].evaluation.record;
         const LinFrameRecord& seen = monitor[i].record;

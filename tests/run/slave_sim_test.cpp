@@ -120,8 +120,8 @@ LinFrameRecord master_request(std::array<std::uint8_t, 8> bytes, std::int64_t ti
     r.data_length = 8;
     std::copy(bytes.begin(), bytes.end(), r.data);
     r.data[8] = classic_checksum(std::span<const std::uint8_t>(r.data, 8));
-    r.checksum_model = checksum_model::classic;
-    r.state = frame_state::ok;
+    r.checksum_model = ChecksumModel::classic;
+    r.state = FrameState::ok;
     r.time_stamp = time;
     return r;
 }

@@ -75,10 +75,10 @@ class RecordingDevice final : public Device {
 // Two tables of master frames: "A" with delays 10, 20, 30 ms, "B" with one 15 ms slot.
 struct TimingRig {
     TimingRig() {
-        tables.frames = {{"F1", 0x01, 2, "Master", false, 2, {}},
-                         {"F2", 0x02, 2, "Master", false, 2, {}},
-                         {"F3", 0x03, 2, "Master", false, 2, {}},
-                         {"F4", 0x04, 2, "Master", false, 2, {}}};
+        tables.frames = {{"F1", 0x01, 2, "Master", false, ChecksumModel::enhanced, {}},
+                         {"F2", 0x02, 2, "Master", false, ChecksumModel::enhanced, {}},
+                         {"F3", 0x03, 2, "Master", false, ChecksumModel::enhanced, {}},
+                         {"F4", 0x04, 2, "Master", false, ChecksumModel::enhanced, {}}};
         RtSchedule a{"A", {}};
         const int delays[] = {10, 20, 30};
         for (int i = 0; i < 3; ++i) {

@@ -60,7 +60,7 @@ TEST(TestSender, SendPutsIdentifierDataAndChecksumOnTheWire) {
         const char* data;
         DataFormat format;
         const char* id;
-        int model;
+        ChecksumModel model;
         std::vector<int> wire;
         std::uint8_t expected_length;
     };
@@ -68,31 +68,36 @@ TEST(TestSender, SendPutsIdentifierDataAndChecksumOnTheWire) {
         {"11 22 33",
          DataFormat::hex_byte,
          "10",
-         classic_model,
+         ChecksumModel::classic,
          {brk, 0x55, 0x50, 0x11, 0x22, 0x33, 0x99},
          3},
         {"11 22 33",
          DataFormat::hex_byte,
          "10",
-         enhanced_model,
+         ChecksumModel::enhanced,
          {brk, 0x55, 0x50, 0x11, 0x22, 0x33, 0x49},
          3},
-        {"1 2", DataFormat::decimal_byte, "10", enhanced_model, {brk, 0x55, 0x50, 1, 2, 0xAC}, 0},
+        {"1 2",
+         DataFormat::decimal_byte,
+         "10",
+         ChecksumModel::enhanced,
+         {brk, 0x55, 0x50, 1, 2, 0xAC},
+         0},
         {"0 0 0 0 0 0 0 0",
          DataFormat::decimal_byte,
          "32",
-         classic_model,
+         ChecksumModel::classic,
          {brk, 0x55, 0x32, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF},
          0},
         {"0 0",
          DataFormat::decimal_integer,
          "32",
-         classic_model,
+         ChecksumModel::classic,
          {brk, 0x55, 0x32, 0, 0, 0, 0, 0xFF},
          4},
         // An identifier above 0x3F goes out as its low six bits.
-        {"", DataFormat::hex_byte, "7c", classic_model, {brk, 0x55, 0x3C}, 0},
-        {"", DataFormat::hex_byte, "", classic_model, {brk, 0x55, 0x80}, 0},
+        {"", DataFormat::hex_byte, "7c", ChecksumModel::classic, {brk, 0x55, 0x3C}, 0},
+        {"", DataFormat::hex_byte, "", ChecksumModel::classic, {brk, 0x55, 0x80}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.data) + " id " + c.id);
@@ -113,8 +118,8 @@ TEST(TestSender, LengthZeroSendsTheHeaderAloneAndLengthIsCappedAtEight) {
     Bench bench;
     TestSender sender;
     sender.read_master_data("1 2 3 4 5 6 7 8", DataFormat::hex_byte);
-    sender.send(bench.transceiver.get(), {"3c", 0, classic_model, false});
-    sender.send(bench.transceiver.get(), {"10", 12, classic_model, false});
+    sender.send(bench.transceiver.get(), {"3c", 0, ChecksumModel::classic, false});
+    sender.send(bench.transceiver.get(), {"10", 12, ChecksumModel::classic, false});
     const auto frames = bench.frames();
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0], (std::vector<int>{brk, 0x55, 0x3C}));
@@ -125,10 +130,10 @@ TEST(TestSender, LengthZeroSendsTheHeaderAloneAndLengthIsCappedAtEight) {
 TEST(TestSender, UnreadableIdentifierKeepsThePreviousOne) {
     Bench bench;
     TestSender sender;
-    sender.send(bench.transceiver.get(), {"21", 0, classic_model, false});
-    sender.send(bench.transceiver.get(), {"zz", 0, classic_model, false});
+    sender.send(bench.transceiver.get(), {"21", 0, ChecksumModel::classic, false});
+    sender.send(bench.transceiver.get(), {"zz", 0, ChecksumModel::classic, false});
     EXPECT_EQ(sender.buffer()[0], 0x21);
-    sender.send(bench.transceiver.get(), {"", 0, classic_model, false});
+    sender.send(bench.transceiver.get(), {"", 0, ChecksumModel::classic, false});
     EXPECT_EQ(sender.buffer()[0], 0x00);
 }
 
@@ -136,7 +141,7 @@ TEST(TestSender, SecondCopyIsTheFirstUnchangedWithLengthEight) {
     Bench bench;
     TestSender sender;
     sender.read_master_data("1 2", DataFormat::hex_byte);
-    EXPECT_EQ(sender.send(bench.transceiver.get(), {"10", 2, enhanced_model, true}),
+    EXPECT_EQ(sender.send(bench.transceiver.get(), {"10", 2, ChecksumModel::enhanced, true}),
               TestSender::Outcome::sent);
     EXPECT_EQ(bench.transceiver->send_twice(), 1);
     EXPECT_EQ(bench.transceiver->expected_length(), 0);
@@ -149,7 +154,7 @@ TEST(TestSender, SecondCopyIsTheFirstUnchangedWithLengthEight) {
     const std::vector<int> first = {brk, 0x55, 0x50, 1, 2, 0xAC};
     EXPECT_EQ(bench.frames(), (std::vector<std::vector<int>>{first, first}));
 
-    sender.send(bench.transceiver.get(), {"10", 2, enhanced_model, false});
+    sender.send(bench.transceiver.get(), {"10", 2, ChecksumModel::enhanced, false});
     EXPECT_EQ(bench.transceiver->send_twice(), 0);
     EXPECT_FALSE(sender.second_copy_pending());
 }
@@ -157,9 +162,9 @@ TEST(TestSender, SecondCopyIsTheFirstUnchangedWithLengthEight) {
 TEST(TestSender, FixedFrames) {
     Bench bench;
     TestSender sender;
-    sender.send_testframe(bench.transceiver.get(), classic_model);
+    sender.send_testframe(bench.transceiver.get(), ChecksumModel::classic);
     EXPECT_EQ(bench.transceiver->expected_length(), 4);
-    sender.send_testframe(bench.transceiver.get(), enhanced_model);
+    sender.send_testframe(bench.transceiver.get(), ChecksumModel::enhanced);
     sender.send_sleep(bench.transceiver.get());
     EXPECT_EQ(bench.transceiver->expected_length(), 8);
     sender.send_wakeup(bench.transceiver.get());
@@ -175,13 +180,13 @@ TEST(TestSender, FixedFrames) {
 
 TEST(TestSender, NothingToSendThroughIsReported) {
     TestSender sender;
-    EXPECT_EQ(sender.send(nullptr, {"10", 0, classic_model, true}),
+    EXPECT_EQ(sender.send(nullptr, {"10", 0, ChecksumModel::classic, true}),
               TestSender::Outcome::no_transceiver);
     EXPECT_FALSE(sender.second_copy_pending());
     EXPECT_EQ(sender.send_wakeup(nullptr), TestSender::Outcome::no_transceiver);
 
     Bench closed(false);
-    EXPECT_EQ(sender.send(closed.transceiver.get(), {"10", 0, classic_model, true}),
+    EXPECT_EQ(sender.send(closed.transceiver.get(), {"10", 0, ChecksumModel::classic, true}),
               TestSender::Outcome::not_written);
     EXPECT_FALSE(sender.second_copy_pending());
     EXPECT_EQ(sender.send_sleep(closed.transceiver.get()), TestSender::Outcome::not_written);

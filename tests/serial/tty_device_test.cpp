@@ -234,11 +234,11 @@ TEST_F(TtyDeviceTest, PeerGoneMidFrameFinishesTheRecordTellsOnceAndStopsReading)
     EXPECT_EQ(record.header[1], 0x55);
     EXPECT_EQ(record.header[2], 0x50);
     // Cut by the end of the line: both bytes that came are data, none is taken as checksum.
-    EXPECT_EQ(record.state, frame_state::timeout);
+    EXPECT_EQ(record.state, FrameState::timeout);
     EXPECT_EQ(record.data_length, 2);
     EXPECT_EQ(record.data[1], 0x22);
     EXPECT_FALSE(test::take_record(transceiver.queue(), record));
-    EXPECT_FALSE(transceiver.send_frame(std::vector<std::uint8_t>{0x10}.data(), 1, 0));
+    EXPECT_FALSE(transceiver.send_frame({0x10, {}, ChecksumModel::classic, 8}));
 
     transceiver.close();
     ASSERT_EQ(log.messages.size(), 1u);

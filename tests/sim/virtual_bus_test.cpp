@@ -44,8 +44,10 @@ struct Rig {
         }
     }
 
-    void send(std::vector<std::uint8_t> frame, int model = 0) {
-        transceiver->send_frame(frame.data(), static_cast<int>(frame.size()), model);
+    // The identifier, then the data bytes the master sends itself.
+    void send(std::vector<std::uint8_t> frame, ChecksumModel model = ChecksumModel::classic,
+              std::uint8_t expected_length = 8) {
+        transceiver->send_frame(SendRequest::from_buffer(frame, model, expected_length));
     }
 
     std::vector<LinFrameRecord> records() {
@@ -130,17 +132,38 @@ TEST(VirtualBus, SlavesAnswerWithTheirChecksumModel) {
     rig.run_for(20'000);
     const auto records = rig.records();
     ASSERT_EQ(records.size(), 4u);
-    EXPECT_EQ(records[0].state, frame_state::ok);
-    EXPECT_EQ(records[0].checksum_model, checksum_model::enhanced);
+    EXPECT_EQ(records[0].state, FrameState::ok);
+    EXPECT_EQ(records[0].checksum_model, ChecksumModel::enhanced);
     EXPECT_EQ(records[0].header[2], protected_id(0x10));
     EXPECT_EQ(data_of(records[0]), eight);
-    EXPECT_EQ(records[1].state, frame_state::ok);
-    EXPECT_EQ(records[1].checksum_model, checksum_model::classic);
+    EXPECT_EQ(records[1].state, FrameState::ok);
+    EXPECT_EQ(records[1].checksum_model, ChecksumModel::classic);
     EXPECT_EQ(data_of(records[1]), eight);
     // The counter byte moved by one between the two answers.
-    EXPECT_EQ(records[2].state, frame_state::ok);
+    EXPECT_EQ(records[2].state, FrameState::ok);
     EXPECT_EQ(records[2].data[7], 0x89);
-    EXPECT_EQ(records[3].state, frame_state::no_answer);
+    EXPECT_EQ(records[3].state, FrameState::no_answer);
+}
+
+TEST(VirtualBus, AMasterFrameCarriesTheChecksumOfTheModelItIsSentWith) {
+    const std::vector<std::uint8_t> data = {0x01, 0x02, 0x03};
+    const std::uint8_t pid = protected_id(0x10);
+    struct Case {
+        ChecksumModel model;
+        std::uint8_t checksum;
+    };
+    for (const Case c : {Case{ChecksumModel::classic, classic_checksum(data)},
+                         Case{ChecksumModel::enhanced, enhanced_checksum(pid, data)}}) {
+        Rig rig({});
+        rig.send({0x10, 0x01, 0x02, 0x03}, c.model, 3);
+        rig.run_for(20'000);
+        const auto records = rig.records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].state, FrameState::ok);
+        EXPECT_EQ(data_of(records[0]), data);
+        EXPECT_EQ(records[0].checksum(), c.checksum) << checksum_model_text(c.model);
+        EXPECT_EQ(records[0].checksum_model, c.model);
+    }
 }
 
 TEST(VirtualBus, AToggleBitFlipsEveryNAnswers) {
@@ -162,19 +185,19 @@ TEST(VirtualBus, AToggleBitFlipsEveryNAnswers) {
 TEST(VirtualBus, EveryFaultReachesTheByteInputAsItsState) {
     struct Case {
         SimFaultKind kind;
-        std::vector<std::uint8_t> states;
+        std::vector<FrameState> states;
     };
     const std::vector<Case> cases = {
-        {SimFaultKind::no_answer, {frame_state::no_answer}},
-        {SimFaultKind::wrong_checksum, {frame_state::checksum}},
+        {SimFaultKind::no_answer, {FrameState::no_answer}},
+        {SimFaultKind::wrong_checksum, {FrameState::checksum}},
         // The enhanced checksum was made over the right identifier, so it no longer fits.
-        {SimFaultKind::wrong_identifier, {frame_state::checksum}},
+        {SimFaultKind::wrong_identifier, {FrameState::checksum}},
         // The 0x00 with a framing error cuts the frame after one byte and starts a header
         // that the next bytes do not complete.
         {SimFaultKind::framing_error,
-         {frame_state::timeout, frame_state::sync_break, frame_state::sync_break}},
+         {FrameState::timeout, FrameState::sync_break, FrameState::sync_break}},
         // Four of eight bytes and no checksum: the time-out ends it.
-        {SimFaultKind::short_answer, {frame_state::timeout}},
+        {SimFaultKind::short_answer, {FrameState::timeout}},
     };
     for (const Case& c : cases) {
         BusTables tables;
@@ -184,7 +207,7 @@ TEST(VirtualBus, EveryFaultReachesTheByteInputAsItsState) {
         rig.send({0x10});
         rig.run_for(30'000);
         const auto records = rig.records();
-        std::vector<std::uint8_t> states;
+        std::vector<FrameState> states;
         for (const auto& r : records)
             states.push_back(r.state);
         EXPECT_EQ(states, c.states) << static_cast<int>(c.kind);
@@ -201,18 +224,18 @@ TEST(VirtualBus, EveryFaultReachesTheByteInputAsItsState) {
 TEST(VirtualBus, AnInjectedFaultHitsItsCountOfAnswersThenTheBusIsNormal) {
     struct Case {
         SimFaultKind kind;
-        std::uint8_t state;
+        FrameState state;
         std::uint8_t pid; // as the byte input saw the header
     };
     const Case cases[] = {
-        {SimFaultKind::no_answer, frame_state::no_answer, protected_id(0x10)},
-        {SimFaultKind::wrong_checksum, frame_state::checksum, protected_id(0x10)},
-        {SimFaultKind::short_answer, frame_state::timeout, protected_id(0x10)},
+        {SimFaultKind::no_answer, FrameState::no_answer, protected_id(0x10)},
+        {SimFaultKind::wrong_checksum, FrameState::checksum, protected_id(0x10)},
+        {SimFaultKind::short_answer, FrameState::timeout, protected_id(0x10)},
         // The parity bits inverted: no slave takes the header.
-        {SimFaultKind::wrong_parity, frame_state::no_answer,
+        {SimFaultKind::wrong_parity, FrameState::no_answer,
          static_cast<std::uint8_t>(protected_id(0x10) ^ 0xC0)},
         // Late, but whole: only the response space shows it.
-        {SimFaultKind::late_answer, frame_state::ok, protected_id(0x10)},
+        {SimFaultKind::late_answer, FrameState::ok, protected_id(0x10)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
@@ -229,9 +252,9 @@ TEST(VirtualBus, AnInjectedFaultHitsItsCountOfAnswersThenTheBusIsNormal) {
             rig.run_for(30'000);
             const auto records = rig.records();
             ASSERT_EQ(records.size(), 1u) << i;
-            EXPECT_EQ(records[0].state, i < 2 ? c.state : frame_state::ok) << i;
+            EXPECT_EQ(records[0].state, i < 2 ? c.state : FrameState::ok) << i;
             EXPECT_EQ(records[0].header[2], i < 2 ? c.pid : protected_id(0x10)) << i;
-            if (c.kind == SimFaultKind::late_answer && records[0].state == frame_state::ok)
+            if (c.kind == SimFaultKind::late_answer && records[0].state == FrameState::ok)
                 ends.push_back(records[0].time_stamp - sent);
         }
         if (c.kind == SimFaultKind::late_answer) {
@@ -280,19 +303,19 @@ TEST(VirtualBus, EachInterfaceKindIsFoundAndSendsItsWay) {
         // the slave of 0x10 keeps quiet for it.
         rig.send({0x10});
         rig.run_for(20'000);
-        rig.send({0x10, 1, 2, 3, 4, 5, 6, 7, 8}, 1);
+        rig.send({0x10, 1, 2, 3, 4, 5, 6, 7, 8}, ChecksumModel::enhanced);
         rig.run_for(20'000);
         const auto records = rig.records();
         ASSERT_EQ(records.size(), 2u) << int(kind);
         for (const auto& r : records) {
-            EXPECT_EQ(r.state, frame_state::ok) << int(kind);
+            EXPECT_EQ(r.state, FrameState::ok) << int(kind);
             EXPECT_EQ(r.header[0], 0x00);
             EXPECT_EQ(r.header[1], 0x55);
             EXPECT_EQ(r.header[2], protected_id(0x10));
         }
         EXPECT_EQ(data_of(records[0]), eight);
         EXPECT_EQ(data_of(records[1]), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
-        EXPECT_EQ(records[1].checksum_model, checksum_model::enhanced);
+        EXPECT_EQ(records[1].checksum_model, ChecksumModel::enhanced);
     }
 }
 
@@ -306,7 +329,7 @@ TEST(VirtualBus, SimulatedMasterRunsItsScheduleOnAbsoluteDeadlines) {
     const auto records = rig.records();
     ASSERT_GE(records.size(), 30u);
     const std::uint8_t pids[] = {protected_id(0x10), protected_id(0x21), protected_id(0x2A)};
-    const std::uint8_t states[] = {frame_state::ok, frame_state::ok, frame_state::no_answer};
+    const FrameState states[] = {FrameState::ok, FrameState::ok, FrameState::no_answer};
     for (std::size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(records[i].header[2], pids[i % 3]) << i;
         EXPECT_EQ(records[i].state, states[i % 3]) << i;
@@ -332,7 +355,7 @@ TEST(VirtualBus, HostAndSimulatedMasterShareTheBusWithoutMixingFrames) {
     rig.run_for(20'000);
     int host = 0, master = 0;
     for (const auto& r : rig.records()) {
-        EXPECT_EQ(r.state, frame_state::ok);
+        EXPECT_EQ(r.state, FrameState::ok);
         (r.header[2] == protected_id(0x11) ? host : master) += 1;
     }
     EXPECT_EQ(host, 20);
@@ -351,7 +374,7 @@ TEST(VirtualBus, AfterAPauseTheMasterGoesOnFromNowWithoutReplayingWhatItMissed) 
     const auto records = rig.records();
     ASSERT_EQ(records.size(), 3u);
     for (const auto& r : records) {
-        EXPECT_EQ(r.state, frame_state::ok);
+        EXPECT_EQ(r.state, FrameState::ok);
         EXPECT_GT(r.time_stamp, 5'029'000);
     }
 }
@@ -389,15 +412,13 @@ TEST(VirtualBus, ALengthSetForOneSendLeavesTheBusMasterFramesAlone) {
     rig.run_for(25'000);
     // The test dialog's frame of three bytes, then a header alone whose answer the
     // identifier's coding gives (0x21: four bytes).
-    rig.transceiver->set_expected_length(3);
-    rig.send({0x15, 1, 2, 3});
+    rig.send({0x15, 1, 2, 3}, ChecksumModel::classic, 3);
     rig.run_for(25'000);
-    rig.transceiver->set_expected_length(0);
-    rig.send({0x21});
+    rig.send({0x21}, ChecksumModel::classic, 0);
     rig.run_for(45'000);
     int host = 0;
     for (const auto& r : rig.records()) {
-        EXPECT_EQ(r.state, frame_state::ok) << int(r.header[2]);
+        EXPECT_EQ(r.state, FrameState::ok) << int(r.header[2]);
         if (r.header[2] == protected_id(0x10)) {
             EXPECT_EQ(data_of(r), eight);
         } else if (r.header[2] == protected_id(0x15)) {
@@ -419,26 +440,26 @@ TEST(VirtualBus, SlavesSleepOnTheGoToSleepCommandUntilAWakeup) {
         rig.send({0x10});
         rig.run_for(20'000);
         const auto records = rig.records();
-        return records.empty() ? frame_state::sync_break : records.back().state;
+        return records.empty() ? FrameState::sync_break : records.back().state;
     };
     const auto frame = [&](std::vector<std::uint8_t> bytes) {
         rig.send(std::move(bytes));
         rig.run_for(20'000);
         rig.records();
     };
-    EXPECT_EQ(answer_to_header(), frame_state::ok);
+    EXPECT_EQ(answer_to_header(), FrameState::ok);
     frame({0x3C, 0x10, 0, 0, 0, 0, 0, 0, 0}); // a request to NAD 0x10: no sleep
     EXPECT_FALSE(rig.bus->slaves_asleep());
-    EXPECT_EQ(answer_to_header(), frame_state::ok);
+    EXPECT_EQ(answer_to_header(), FrameState::ok);
     frame({0x3C, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
     EXPECT_TRUE(rig.bus->slaves_asleep());
-    EXPECT_EQ(answer_to_header(), frame_state::no_answer);
+    EXPECT_EQ(answer_to_header(), FrameState::no_answer);
     frame({0x11, 0x80, 0x80}); // 80 inside a frame is data, no wake-up
-    EXPECT_EQ(answer_to_header(), frame_state::no_answer);
-    rig.transceiver->send_frame(nullptr, -1, 0);
+    EXPECT_EQ(answer_to_header(), FrameState::no_answer);
+    rig.transceiver->send_wakeup();
     rig.run_for(20'000);
     EXPECT_FALSE(rig.bus->slaves_asleep());
-    EXPECT_EQ(answer_to_header(), frame_state::ok);
+    EXPECT_EQ(answer_to_header(), FrameState::ok);
 }
 
 TEST(VirtualBus, TheSimulatedMasterSleepsWithItsSlavesAndWaitsAfterTheWakeup) {
@@ -453,12 +474,12 @@ TEST(VirtualBus, TheSimulatedMasterSleepsWithItsSlavesAndWaitsAfterTheWakeup) {
     rig.run_for(500'000);
     EXPECT_TRUE(rig.records().empty()); // a quiet bus
     const std::int64_t wakeup = rig.clock.now();
-    rig.transceiver->send_frame(nullptr, -1, 0);
+    rig.transceiver->send_wakeup();
     rig.run_for(200'000);
     const auto records = rig.records();
     ASSERT_GE(records.size(), 2u);
     EXPECT_TRUE(records[0].is_wakeup());
-    EXPECT_EQ(records[1].state, frame_state::ok);
+    EXPECT_EQ(records[1].state, FrameState::ok);
     EXPECT_EQ(data_of(records[1]), eight);
     EXPECT_GE(records[1].time_stamp - wakeup, 100'000);
     EXPECT_LT(records[1].time_stamp - wakeup, 110'000);
@@ -497,9 +518,9 @@ TEST(VirtualBus, APortAtAnotherRateThanTheBusSeesGarbageNotFrames) {
         for (const auto& r : rig.records()) {
             // A garbled 80 reads as a wake-up; no frame reads as good.
             if (!r.is_wakeup()) {
-                EXPECT_NE(r.state, frame_state::ok);
+                EXPECT_NE(r.state, FrameState::ok);
             }
-            echoed |= r.header[2] == protected_id(0x10) && r.state == frame_state::no_answer;
+            echoed |= r.header[2] == protected_id(0x10) && r.state == FrameState::no_answer;
         }
         EXPECT_TRUE(echoed);
     }
@@ -531,7 +552,7 @@ TEST(VirtualBus, RunsInRealTimeBehindAReceiveThread) {
     transceiver.close();
     ASSERT_GE(records.size(), 5u);
     for (const auto& r : records) {
-        EXPECT_EQ(r.state, frame_state::ok);
+        EXPECT_EQ(r.state, FrameState::ok);
         EXPECT_EQ(data_of(r), eight);
     }
 }

@@ -94,7 +94,7 @@ std::string LogStore::cell_text(std::size_t row, int column) const {
                : (marks(row) & mark_go_to_sleep) ? std::string(go_to_sleep_text)
                                                  : std::string(bus_sleep_text);
     return tarvek::cell_text(record(row), column, static_cast<std::size_t>(number(row)),
-                             seconds(row));
+                             seconds(row), (marks(row) & mark_cut) != 0);
 }
 
 void LogStore::clear() {

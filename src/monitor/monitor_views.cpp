@@ -117,7 +117,8 @@ std::string MonitorViews::log_cell_text(std::size_t row, int column) const {
                                                  : std::nullopt;
     return view_cell_text({record, log_.number(row), log_.seconds(row),
                            delta_seconds(log_.delta_ticks(row)), log_.is_bus_sleep(row),
-                           log_.entry(row).kind == TraceEntry::Kind::go_to_sleep, wall},
+                           log_.entry(row).kind == TraceEntry::Kind::go_to_sleep, wall,
+                           log_.entry(row).cut},
                           column);
 }
 

@@ -44,15 +44,15 @@ std::string data_text(const LinFrameRecord& record) {
     return hex_bytes_text(std::span(record.data, n));
 }
 
-std::string checksum_text(const LinFrameRecord& record) {
-    if (!record.has_checksum_slot() || record.is_wakeup()) return {};
+std::string checksum_text(const LinFrameRecord& record, bool cut) {
+    if (cut || !record.has_checksum_slot() || record.is_wakeup()) return {};
     // No slave answered, or a break cut the frame short: no checksum byte came.
     if (record.state == FrameState::no_answer || record.state == FrameState::sync_break) return {};
     return hex_bytes_text(std::span(&record.data[record.data_length], 1));
 }
 
 std::string cell_text(const LinFrameRecord& record, int column, std::size_t row_number,
-                      double seconds) {
+                      double seconds, bool cut) {
     switch (column) {
     case column::number:
         return std::to_string(row_number);
@@ -69,7 +69,7 @@ std::string cell_text(const LinFrameRecord& record, int column, std::size_t row_
     case column::data:
         return data_text(record);
     case column::checksum:
-        return checksum_text(record);
+        return checksum_text(record, cut);
     default:
         return {};
     }

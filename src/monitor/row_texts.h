@@ -42,11 +42,13 @@ std::string hex_bytes_text(std::span<const std::uint8_t> bytes);
 // Break, sync and protected identifier: the three header bytes the views show.
 std::string header_text(const LinFrameRecord& record);
 std::string data_text(const LinFrameRecord& record);
-std::string checksum_text(const LinFrameRecord& record);
+// Empty where no checksum byte came: no answer, a broken header, a frame the input ended in
+// (`cut`).
+std::string checksum_text(const LinFrameRecord& record, bool cut = false);
 
 // The text of one cell: `row_number` goes into column 0, `seconds` (the time relative to
 // the log's time base) into column 1, the rest comes from the record.
 std::string cell_text(const LinFrameRecord& record, int column, std::size_t row_number,
-                      double seconds);
+                      double seconds, bool cut = false);
 
 } // namespace tarvek

@@ -48,7 +48,7 @@ const ViewColumn columns[] = {
     {"ID", 5, [](const RowContext& r) { return frame_id_text(r.record); }},
     {"Header", 10, [](const RowContext& r) { return header_text(r.record); }},
     {"Data", 25, [](const RowContext& r) { return data_text(r.record); }},
-    {"Checksum", 9, [](const RowContext& r) { return checksum_text(r.record); }},
+    {"Checksum", 9, [](const RowContext& r) { return checksum_text(r.record, r.cut); }},
 };
 } // namespace
 

@@ -21,6 +21,7 @@ struct RowContext {
     bool go_to_sleep = false; // the event is a capture's go-to-sleep command
     // Microseconds since 1970 of the row, when the Time column shows the wall clock.
     std::optional<std::int64_t> wall_us{};
+    bool cut = false; // the input ended inside the frame: what came, and no checksum
 };
 
 // One column of the log and table views. The views are driven by this table alone, so a

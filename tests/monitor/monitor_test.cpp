@@ -251,6 +251,34 @@ TEST(MonitorViews, BusSleepAndWakeupAreRowsOfNoIdentifier) {
     EXPECT_EQ(views.shown_end() - views.shown_first(), 4u);
 }
 
+// The checksum cell holds the byte that came, and nothing where none did: in the view and in
+// the text that Copy and Save As write.
+TEST(MonitorViews, TheChecksumCellIsEmptyWhereNoChecksumByteCame) {
+    const auto with = [](FrameState state, bool cut) {
+        TraceEntry e{frame(0x10, {1, 2}, ns)};
+        e.record.state = state;
+        e.cut = cut;
+        return e;
+    };
+    const struct {
+        const char* what;
+        TraceEntry entry;
+        std::string checksum;
+    } cases[] = {
+        {"good frame", with(FrameState::ok, false), "fc "},
+        {"checksum error", with(FrameState::checksum, false), "fc "},
+        {"no answer", with(FrameState::no_answer, false), ""},
+        {"broken header", with(FrameState::sync_break, false), ""},
+        {"input ended inside", with(FrameState::timeout, true), ""},
+    };
+    for (const auto& c : cases) {
+        MonitorViews views(ns);
+        views.commit(std::vector<TraceEntry>{c.entry});
+        EXPECT_EQ(views.log_cell_text(0, view_column_index("Checksum")), c.checksum) << c.what;
+        EXPECT_EQ(views.log().cell_text(0, column::checksum), c.checksum) << c.what;
+    }
+}
+
 // A full log drops its oldest chunk as a whole; numbers, times and the positions of a
 // filtered view stay what they were.
 TEST(LogStore, FullStoreDropsTheOldestChunkAndKeepsNumbers) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/profile.h"
 #include "lin/port_settings.h"
@@ -32,6 +35,24 @@ class TransceiverHost {
     // The settings the main window builds its own transceiver from (to restore it).
     virtual const PortSettings& main_settings() const = 0;
     virtual Profile& profile() = 0;
+
+    // The ports open now (port number 1..6 and its name "COM2"), the main one first.
+    struct OpenPort {
+        std::uint8_t number;
+        std::string name;
+    };
+    virtual std::vector<OpenPort> open_ports() {
+        return {{main_settings().port_number, main_settings().port_name}};
+    }
+    // The transceiver of one open port; null when that port is not open.
+    virtual CTransceiver_Lin* transceiver_on(std::uint8_t port) {
+        return port == main_settings().port_number ? transceiver() : nullptr;
+    }
+    // Replaces one port's transceiver (a run reopening at the file's speed); the main port's as
+    // set_transceiver does.
+    virtual void set_transceiver_on(std::uint8_t port, std::unique_ptr<CTransceiver_Lin> t) {
+        if (port == main_settings().port_number) set_transceiver(std::move(t));
+    }
 };
 
 } // namespace tarvek

@@ -42,20 +42,23 @@ std::unique_ptr<RecordWriter> open_record_writer(const std::string& path, std::s
 }
 
 std::unique_ptr<RecordWriter> open_record_writer(const std::string& path, std::string& error,
-                                                 std::optional<std::int64_t> start_unix_us) {
+                                                 std::optional<std::int64_t> start_unix_us,
+                                                 const std::vector<std::string>& interface_names) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         error = "cannot write '" + path + "': " + std::strerror(errno);
         return nullptr;
     }
     error.clear();
-    return make_record_writer(file, path, start_unix_us);
+    return make_record_writer(file, path, start_unix_us, interface_names);
 }
 
 std::unique_ptr<RecordWriter> make_record_writer(std::FILE* file, const std::string& path,
-                                                 std::optional<std::int64_t> start_unix_us) {
+                                                 std::optional<std::int64_t> start_unix_us,
+                                                 const std::vector<std::string>& interface_names) {
     if (ends_with_nocase(path, ".pcapng") || ends_with_nocase(path, ".pcap"))
-        return std::make_unique<PcapngWriter>(file, start_unix_us.value_or(unix_now_us()));
+        return std::make_unique<PcapngWriter>(file, start_unix_us.value_or(unix_now_us()),
+                                              interface_names);
     return std::make_unique<CsvWriter>(file);
 }
 

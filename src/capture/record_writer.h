@@ -70,12 +70,17 @@ void start_writeback(std::FILE* file, std::size_t& unsynced);
 std::unique_ptr<RecordWriter> open_record_writer(const std::string& path, std::string& error);
 
 // The writer open_record_writer chooses for `path`, on an open stream that it then owns.
-std::unique_ptr<RecordWriter> make_record_writer(std::FILE* file, const std::string& path,
-                                                 std::optional<std::int64_t> start_unix_us);
+// `interface_names` name a pcapng file's interfaces, port by port (see PcapngWriter).
+std::unique_ptr<RecordWriter>
+make_record_writer(std::FILE* file, const std::string& path,
+                   std::optional<std::int64_t> start_unix_us,
+                   const std::vector<std::string>& interface_names = {});
 
 // The same, with the wall-clock time of the first record (microseconds since 1970) for the
 // pcapng time stamps; without it the time the file was opened is used.
-std::unique_ptr<RecordWriter> open_record_writer(const std::string& path, std::string& error,
-                                                 std::optional<std::int64_t> start_unix_us);
+std::unique_ptr<RecordWriter>
+open_record_writer(const std::string& path, std::string& error,
+                   std::optional<std::int64_t> start_unix_us,
+                   const std::vector<std::string>& interface_names = {});
 
 } // namespace tarvek

@@ -30,15 +30,11 @@ std::string write_failure(const LiveOutput& output) {
 }
 
 namespace {
-
-// A port that is quiet holds the others' records back this long: longer than a record waits
-// for its time-out in the receive path, capped so that a long time-out keeps the stream live.
 std::int64_t reorder_window(std::span<CTransceiver_Lin* const> transceivers, const Clock& clock) {
     std::uint32_t longest_ms = 0;
     for (const CTransceiver_Lin* t : transceivers)
         longest_ms = std::max(longest_ms, t->settings().timeout_ms);
-    const double seconds = std::min(1.0, (longest_ms + 50) / 1000.0);
-    return clock.ticks_from_seconds(seconds);
+    return reorder_window_ticks(longest_ms, clock.frequency());
 }
 } // namespace
 

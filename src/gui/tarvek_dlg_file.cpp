@@ -55,13 +55,13 @@ void CTarvekDlg::fill_recent_menu() {
                      [this](const QString& file) { open_description_file(file); });
 }
 
-bool CTarvekDlg::open_description_file(const QString& path) {
+std::unique_ptr<tarvek::RuntimeTables> CTarvekDlg::read_tables(const QString& path) {
     const tarvek::ldf::LDF file(QFile::encodeName(path).toStdString(), false);
     if (!file.file_read) {
         const std::string reason =
             file.errors.empty() ? "" : ": " + std::string(file.errors.front()->message());
         message_sink()("Could not read the description file " + path.toStdString() + reason);
-        return false;
+        return nullptr;
     }
     auto tables = std::make_unique<tarvek::RuntimeTables>(tarvek::convert_ldf(file));
     bool errors = !tables->schedule_errors.empty();
@@ -75,6 +75,12 @@ bool CTarvekDlg::open_description_file(const QString& path) {
             dialog.exec();
         }
     }
+    return tables;
+}
+
+bool CTarvekDlg::open_description_file(const QString& path) {
+    auto tables = read_tables(path);
+    if (!tables) return false;
     const QString absolute = QFileInfo(path).absoluteFilePath();
     use_tables(std::move(tables), absolute);
     tarvek::add_recent_file(profile_, absolute.toStdString());
@@ -179,7 +185,8 @@ void CTarvekDlg::update_detail() {
     const QModelIndex current = log_view_->currentIndex();
     const auto row = current.isValid() ? log_model_->log_row(current.row()) : std::nullopt;
     const bool frame = row && !views_.log().is_bus_sleep(*row);
-    detail_pane_->show_record(decoding_, frame ? &views_.log().record(*row) : nullptr);
+    const tarvek::LinFrameRecord* record = frame ? &views_.log().record(*row) : nullptr;
+    detail_pane_->show_record(record ? decoding_for(record->port) : decoding_, record);
 }
 
 PlotWindow* CTarvekDlg::open_plot() {
@@ -210,6 +217,7 @@ ChecksWindow* CTarvekDlg::open_checks() {
 void CTarvekDlg::count_batch(std::span<const tarvek::TraceEntry> batch) {
     // Counted once as they come, on the log's time scale, as the views will show them.
     decoding_.take(batch, views_.log());
+    port_decodings_.take(batch, views_.log());
     if (checks_) checks_->add(batch);
     if (!plot_ || batch.empty()) return;
     const std::int64_t base = batch.front().record.time_stamp;

@@ -32,8 +32,7 @@ std::string description_file_key(std::string_view port_name);
 bool port_on(const Profile& profile, std::string_view port_name);
 void set_port_on(Profile& profile, std::string_view port_name, bool on);
 std::string port_description_file(const Profile& profile, std::string_view port_name);
-void set_port_description_file(Profile& profile, std::string_view port_name,
-                               std::string_view path);
+void set_port_description_file(Profile& profile, std::string_view port_name, std::string_view path);
 
 // The settings of a further port: the main port's line, the port's own name, number and device.
 PortSettings further_port_settings(const Profile& profile, const PortSettings& main,

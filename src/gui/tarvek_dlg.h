@@ -284,6 +284,10 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     void build_ports_menu(QMenu* option);
     void fill_ports_menu();
     std::unique_ptr<tarvek::RuntimeTables> read_tables(const QString& path);
+    // The plot reads each open port through its decoding; call before a decoding goes.
+    void update_plot_ports(double baud);
+    void detach_plot();
+    double plot_baud() const;
 
     tarvek::Profile& profile_;
     tarvek::DeviceOpener opener_;
@@ -302,6 +306,7 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     tarvek::PortDrain port_drain_;
     tarvek::PortDecodings port_decodings_;
     QMenu* ports_menu_ = nullptr;
+    std::vector<std::uint8_t> plotted_ports_; // the plot's buses when several, else empty
     std::uint64_t lost_before_ = 0; // refused by the queues of transceivers already replaced
     bool state_restored_ = false;
 

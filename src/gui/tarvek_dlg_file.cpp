@@ -108,9 +108,7 @@ void CTarvekDlg::use_tables(std::unique_ptr<tarvek::RuntimeTables> tables, const
     if (plot_) plot_->set_tables(nullptr);
     decoding_.set_tables(std::move(tables), path.toStdString(), views_.log());
     apply_frame_lengths();
-    if (plot_)
-        plot_->set_tables(decoding_.has_file() ? &decoding_.tables() : nullptr,
-                          decoding_.tables().baud_rate());
+    update_plot_ports(decoding_.tables().baud_rate());
     signal_model_->reset();
     log_model_->reset();
     table_model_->reset();
@@ -197,14 +195,37 @@ PlotWindow* CTarvekDlg::open_plot() {
             for (std::size_t row = 0; row < log.size(); ++row)
                 if (!log.is_bus_sleep(row)) visit(log.record(row), log.seconds(row));
         });
-        plot_->set_tables(decoding_.has_file() ? &decoding_.tables() : nullptr,
-                          decoding_.has_file() ? decoding_.tables().baud_rate()
-                                               : settings_.port.baud_rate);
+        update_plot_ports(plot_baud());
         plot_->set_paused(paused());
     }
     plot_->show();
     plot_->raise();
     return plot_;
+}
+
+double CTarvekDlg::plot_baud() const {
+    return decoding_.has_file() ? decoding_.tables().baud_rate() : settings_.port.baud_rate;
+}
+
+void CTarvekDlg::update_plot_ports(double baud) {
+    plotted_ports_.clear();
+    if (!plot_) return;
+    if (!several_ports()) {
+        plot_->set_tables(decoding_.has_file() ? &decoding_.tables() : nullptr, baud);
+        return;
+    }
+    // Each bus through its own file, its signals named by its port.
+    std::vector<PlotWindow::Port> ports;
+    for (const OpenPort& port : open_ports()) {
+        const tarvek::MonitorDecoding& decoding = decoding_for(port.number);
+        ports.push_back({port.number, QString::fromStdString(port.name),
+                         decoding.has_file() ? &decoding.tables() : nullptr});
+        plotted_ports_.push_back(port.number);
+    }
+    std::sort(plotted_ports_.begin(), plotted_ports_.end());
+    std::sort(ports.begin(), ports.end(),
+              [](const auto& a, const auto& b) { return a.number < b.number; });
+    plot_->set_ports(std::move(ports), baud);
 }
 
 ChecksWindow* CTarvekDlg::open_checks() {

@@ -211,7 +211,15 @@ CaptureTarget CTarvekDlg::capture_target() {
 
 void CTarvekDlg::update_status() {
     const tarvek::PortSettings& port = transceiver_ ? transceiver_->settings() : settings_.port;
-    views_.figures().set_line(port.baud_rate, port.break_bits, port.delimiter_bits);
+    // Several buses carry the bits of all of them: the load is over their capacity together.
+    std::uint32_t capacity = port.baud_rate;
+    for (const auto& [number, further] : further_)
+        capacity += further->settings().baud_rate;
+    views_.figures().set_line(capacity, port.break_bits, port.delimiter_bits);
+    figures_label_->setToolTip(
+        several_ports()
+            ? QStringLiteral("Frames, errors and load of all %1 ports").arg(further_.size() + 1)
+            : QString());
     if (offline()) {
         port_label_->setText(QStringLiteral("offline: %1").arg(offline_path_));
         update_figures();

@@ -27,7 +27,9 @@ CaptureOpen* CTarvekDlg::open_capture(const QString& path) {
     // The bus is let go: no live frame mixes into the capture, and a recording closes whole.
     if (transceiver_) set_transceiver(nullptr);
     close_further_ports();
+    detach_plot();
     port_decodings_.close_all();
+    update_plot_ports(plot_baud());
     stop_recording();
     offline_path_ = path;
     clear_window();

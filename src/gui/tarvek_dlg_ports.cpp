@@ -11,6 +11,7 @@
 #include "gui/filter_bar.h"
 #include "gui/monitor_list_box.h"
 #include "gui/monitor_models.h"
+#include "gui/plot_window.h"
 #include "gui/tarvek_dlg.h"
 
 namespace {
@@ -86,6 +87,16 @@ void CTarvekDlg::ports_changed() {
     filter_bar_->set_ports(choices);
     fill_ports_menu();
     update_connect_action();
+    // The plot's tree is built anew only when its buses change: its choices stay otherwise.
+    std::vector<std::uint8_t> plotted;
+    for (const auto& choice : choices)
+        plotted.push_back(choice.number);
+    if (plotted != plotted_ports_) update_plot_ports(plot_baud());
+}
+
+void CTarvekDlg::detach_plot() {
+    plotted_ports_.clear();
+    if (plot_) plot_->set_tables(nullptr);
 }
 
 bool CTarvekDlg::open_further_port(const tarvek::FurtherPort& port) {
@@ -101,6 +112,8 @@ bool CTarvekDlg::open_further_port(const tarvek::FurtherPort& port) {
         tables = read_tables(file);
         if (tables) path = QFileInfo(file).absoluteFilePath().toStdString();
     }
+    // The plot lets go of a decoding this replaces: ports_changed() gives it the new one.
+    detach_plot();
     port_decodings_.open(number, std::move(tables), path, views_.log());
     further_[number] = std::move(transceiver);
     return true;
@@ -173,7 +186,9 @@ bool CTarvekDlg::open_port_description_file(std::uint8_t port, const QString& pa
         if (!tables) return false;
         absolute = QFileInfo(path).absoluteFilePath();
     }
+    detach_plot();
     port_decodings_.open(port, std::move(tables), absolute.toStdString(), views_.log());
+    update_plot_ports(plot_baud());
     tarvek::set_port_description_file(profile_, port_name_of(port), absolute.toStdString());
     apply_frame_lengths();
     log_model_->reset();

@@ -2,8 +2,8 @@
 
 namespace tarvek {
 
-void PortDecodings::open(std::uint8_t port, std::unique_ptr<RuntimeTables> tables,
-                         std::string path, const LogStore& log) {
+void PortDecodings::open(std::uint8_t port, std::unique_ptr<RuntimeTables> tables, std::string path,
+                         const LogStore& log) {
     auto decoding = std::make_unique<MonitorDecoding>(port);
     decoding->set_tables(std::move(tables), std::move(path), log);
     ports_[port] = std::move(decoding);

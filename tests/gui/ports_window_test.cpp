@@ -7,8 +7,12 @@
 #include <QLabel>
 #include <QMenu>
 
+#include <map>
+
 #include "capture/capture_reader.h"
 #include "gui/filter_bar.h"
+#include "gui/plot_window.h"
+#include "plot/series.h"
 #include "serial/open_failure.h"
 
 namespace tarvek::test {
@@ -121,6 +125,19 @@ TEST_F(PortsWindowTest, TheTableHasARowPerPortAndIdentifierWithItsOwnFigures) {
     EXPECT_EQ(w.table_model()->index(1, count).data().toString().trimmed(), "2");
 }
 
+TEST_F(PortsWindowTest, TheBusLoadIsOverTheCapacityOfEveryOpenPort) {
+    CTarvekDlg& w = start_two();
+    traffic(w);
+    w.refresh_views();
+    // The same entries on one bus of the same speed load it twice as much.
+    BusFigures one_bus(SteadyClock::instance().frequency());
+    for (std::size_t row = 0; row < w.monitor().log().size(); ++row)
+        one_bus.add(w.monitor().log().entry(row));
+    const double both = w.monitor().figures().rates(1'500 * ms).load_pct;
+    EXPECT_GT(both, 0.0);
+    EXPECT_DOUBLE_EQ(both * 2, one_bus.rates(1'500 * ms).load_pct);
+}
+
 TEST_F(PortsWindowTest, EachPortIsReadThroughItsOwnDescriptionFile) {
     CTarvekDlg& w = start_two();
     ASSERT_TRUE(w.open_description_file(QString::fromStdString(demo_ldf)));
@@ -137,6 +154,30 @@ TEST_F(PortsWindowTest, EachPortIsReadThroughItsOwnDescriptionFile) {
     EXPECT_EQ(&w.decoding_for(2).tables() != &w.decoding().tables(), true);
     EXPECT_EQ(w.decoding_for(2).statistics().identifiers().find(0x10)->count, 2u);
     EXPECT_EQ(w.decoding().statistics().identifiers().find(0x10)->count, 1u);
+}
+
+TEST_F(PortsWindowTest, ThePlotNamesEachSignalByItsPortAndReadsItThroughThatPortsFile) {
+    CTarvekDlg& w = start_two();
+    ASSERT_TRUE(w.open_description_file(QString::fromStdString(demo_ldf)));
+    ASSERT_TRUE(w.open_port_description_file(2, QString::fromStdString(door_ldf)));
+    PlotWindow* plot = w.open_plot();
+    EXPECT_FALSE(plot->plot("WindowReq"));
+    ASSERT_TRUE(plot->plot("COM2:WindowReq"));
+    ASSERT_TRUE(plot->plot("COM1:WindowCmdLeft"));
+    // A signal of the other bus's file is not offered under this one.
+    EXPECT_FALSE(plot->plot("COM1:WindowReq"));
+    traffic(w);
+    std::map<std::string, std::vector<double>> values;
+    for (const plot::Series* series : plot->all_series())
+        values[series->name] = series->v;
+    EXPECT_EQ(values["COM2:WindowReq"], (std::vector<double>{1, 0}));
+    EXPECT_EQ(values["COM1:WindowCmdLeft"], (std::vector<double>{1}));
+    // The choices stay when the main port's transceiver is replaced.
+    w.set_transceiver(portless(1));
+    EXPECT_EQ(plot->all_series().size(), 2u);
+    // Back to one bus: the signals are the main file's, named as always.
+    w.set_transceiver_on(2, nullptr);
+    EXPECT_TRUE(plot->plot("WindowCmdLeft"));
 }
 
 TEST_F(PortsWindowTest, RecordWritesOnePcapngInterfacePerPortThatReadsBackToThePorts) {

@@ -151,8 +151,7 @@ TEST(PortDecodings, EachPortCountsItsOwnFramesAndOthersAreReadThroughTheMainOne)
     MonitorDecoding main(std::uint8_t{1});
     PortDecodings ports;
     const auto file = ldf::LDF::from_text(cluster, "cluster.ldf");
-    ports.open(2, std::make_unique<RuntimeTables>(convert_ldf(*file)), "cluster.ldf",
-               views.log());
+    ports.open(2, std::make_unique<RuntimeTables>(convert_ldf(*file)), "cluster.ldf", views.log());
     EXPECT_TRUE(ports.any_file(main));
     const std::vector<TraceEntry> more = {TraceEntry{frame(1, 0x10, 4, 3)},
                                           TraceEntry{frame(2, 0x10, 5, 4)}};

@@ -6,10 +6,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QTest>
 
 #include <map>
 
 #include "capture/capture_reader.h"
+#include "device/open_device.h"
 #include "gui/filter_bar.h"
 #include "gui/plot_window.h"
 #include "plot/series.h"
@@ -43,8 +45,8 @@ void send(CTransceiver_Lin& t, std::int64_t start, std::uint8_t id,
 }
 
 // A poll without a byte long after: the last frame ends by its time-out.
-void quiet(CTransceiver_Lin& t) {
-    t.byte_input(0, true, line_error::idle, 2'000 * ms);
+void quiet(CTransceiver_Lin& t, std::int64_t at = 2'000 * ms) {
+    t.byte_input(0, true, line_error::idle, at);
 }
 
 class PortsWindowTest : public MainWindowTest {
@@ -86,6 +88,15 @@ TEST_F(PortsWindowTest, TwoPortsGiveOneLogInTimeOrderEachRowWithItsPort) {
     ASSERT_EQ(ports.size(), 2u);
     EXPECT_EQ(ports[1].number, 2);
     EXPECT_EQ(ports[1].name, "COM2");
+    EXPECT_EQ(w.transceiver_on(1), w.transceiver());
+    EXPECT_EQ(w.transceiver_on(5), nullptr);
+    // A tool reopening the main port through the port's number replaces the main transceiver,
+    // and what the old one still held comes into the log first.
+    send(*w.transceiver_on(1), 3'000 * ms, 0x30, {1});
+    quiet(*w.transceiver_on(1), 4'000 * ms);
+    w.set_transceiver_on(1, portless(1));
+    EXPECT_EQ(w.monitor().log().size(), 5u);
+    EXPECT_EQ(w.open_ports().size(), 2u);
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
 
@@ -271,6 +282,28 @@ TEST_F(PortsWindowTest, DisconnectLetsEveryPortGoAndConnectOpensThemAgain) {
     w.connect_bus();
     EXPECT_TRUE(w.several_ports());
     EXPECT_NE(w.transceiver_on(2), nullptr);
+}
+
+// Two virtual buses, each with its own simulated master, behind their receive threads.
+TEST_F(PortsWindowTest, TwoVirtualBusesComeIntoOneLogInTimeOrder) {
+    CTarvekDlg& w = start("[Port parameters]\nShow welcome dialog on start up=1\n"
+                          "[Devices]\nCOM1=virtual:" +
+                              demo_ldf + "?master\nCOM2=virtual:" + door_ldf +
+                              "?master\n[Ports]\nCOM2=on\nCOM2 description file=" + door_ldf + "\n",
+                          tarvek::standard_device_opener());
+    ASSERT_TRUE(w.several_ports());
+    const auto seen = [&w](std::uint8_t port) {
+        const LogStore& log = w.monitor().log();
+        for (std::size_t row = 0; row < log.size(); ++row)
+            if (log.record(row).port == port) return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(seen(1) && seen(2) && w.monitor().log().size() >= 40, 10000);
+    w.disconnect_bus();
+    const LogStore& log = w.monitor().log();
+    for (std::size_t row = 1; row < log.size(); ++row)
+        EXPECT_LE(log.record(row - 1).time_stamp, log.record(row).time_stamp) << row;
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
 
 TEST_F(PortsWindowTest, OnePortShowsNoPortChoiceAndWritesNoInterfaceNames) {

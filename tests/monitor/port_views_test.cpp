@@ -49,6 +49,9 @@ TEST(PortViews, TheSameIdentifierOnTwoPortsIsTwoTableRows) {
     EXPECT_EQ(views.table_record(1).data[0], 2);
     EXPECT_EQ(views.take_table_changes(), (std::pair<std::size_t, std::size_t>{0, 0}));
     EXPECT_EQ(views.take_table_changes(), std::nullopt);
+    // The time since the identifier's previous frame is on its own bus.
+    EXPECT_EQ(views.log().delta_ticks(1), LogStore::no_delta);
+    EXPECT_EQ(views.log().delta_ticks(2), 2);
 }
 
 // Six buses with every protected identifier are far more rows than one bus can have.

@@ -275,6 +275,10 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     void open_further_ports();
     bool open_further_port(const tarvek::FurtherPort& port);
     void close_further_ports();
+    void close_further_port(std::uint8_t port);
+    // After a port came or its file changed: the drain, the frame lengths, the status and the
+    // views read anew.
+    void ports_reread();
     // Lets one transceiver go: its thread ended, everything it queued into the views.
     void retire(std::unique_ptr<tarvek::CTransceiver_Lin> transceiver);
     // After any port came or went: the drain, the main decoding's share, the port choices.

@@ -40,15 +40,19 @@ void CTarvekDlg::set_transceiver_on(std::uint8_t port,
         return;
     }
     if (transceiver) leave_offline();
-    if (const auto it = further_.find(port); it != further_.end()) {
-        Q_EMIT bus_replaced();
-        retire(std::move(it->second));
-        further_.erase(it);
-    }
+    close_further_port(port);
     if (transceiver) further_[port] = std::move(transceiver);
     ports_changed();
     apply_frame_lengths();
     update_status();
+}
+
+void CTarvekDlg::close_further_port(std::uint8_t port) {
+    const auto it = further_.find(port);
+    if (it == further_.end()) return;
+    Q_EMIT bus_replaced();
+    retire(std::move(it->second));
+    further_.erase(it);
 }
 
 void CTarvekDlg::retire(std::unique_ptr<tarvek::CTransceiver_Lin> transceiver) {
@@ -122,13 +126,18 @@ bool CTarvekDlg::open_further_port(const tarvek::FurtherPort& port) {
 void CTarvekDlg::open_further_ports() {
     for (const tarvek::FurtherPort& port : tarvek::further_ports(profile_, settings_.port))
         open_further_port(port);
+    ports_reread();
+}
+
+void CTarvekDlg::ports_reread() {
     ports_changed();
     apply_frame_lengths();
     update_status();
-    // A new decoding may bring the decoded columns.
+    // A new decoding may bring the decoded columns, or read the rows held otherwise.
     log_model_->reset();
     table_model_->reset();
     log_view_->follow();
+    update_detail();
 }
 
 void CTarvekDlg::close_further_ports() {
@@ -146,11 +155,7 @@ bool CTarvekDlg::set_port_on(std::uint8_t port, bool on) {
     if (port < 1 || port > tarvek::port_count || port == settings_.port.port_number) return false;
     const std::string name = port_name_of(port);
     if (!on) {
-        if (const auto it = further_.find(port); it != further_.end()) {
-            Q_EMIT bus_replaced();
-            retire(std::move(it->second));
-            further_.erase(it);
-        }
+        close_further_port(port);
         tarvek::set_port_on(profile_, name, false);
         ports_changed();
         update_status();
@@ -164,12 +169,7 @@ bool CTarvekDlg::set_port_on(std::uint8_t port, bool on) {
         return false;
     }
     tarvek::set_port_on(profile_, name, true);
-    ports_changed();
-    apply_frame_lengths();
-    update_status();
-    log_model_->reset();
-    table_model_->reset();
-    log_view_->follow();
+    ports_reread();
     return true;
 }
 
@@ -190,11 +190,7 @@ bool CTarvekDlg::open_port_description_file(std::uint8_t port, const QString& pa
     port_decodings_.open(port, std::move(tables), absolute.toStdString(), views_.log());
     update_plot_ports(plot_baud());
     tarvek::set_port_description_file(profile_, port_name_of(port), absolute.toStdString());
-    apply_frame_lengths();
-    log_model_->reset();
-    table_model_->reset();
-    log_view_->follow();
-    update_detail();
+    ports_reread();
     return true;
 }
 

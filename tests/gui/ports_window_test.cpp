@@ -306,6 +306,18 @@ TEST_F(PortsWindowTest, TwoVirtualBusesComeIntoOneLogInTimeOrder) {
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
 
+// Setup Port may make a further port the main one: it is then open once, as the main port.
+TEST_F(PortsWindowTest, AFurtherPortThatBecomesTheMainOneIsOpenOnce) {
+    CTarvekDlg& w = start_two();
+    w.set_transceiver(portless(2));
+    const auto ports = w.open_ports();
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_EQ(ports[0].number, 2);
+    EXPECT_FALSE(w.several_ports());
+    EXPECT_EQ(w.transceiver_on(2), w.transceiver());
+    EXPECT_TRUE(w.filter_bar()->ports_box()->isHidden());
+}
+
 TEST_F(PortsWindowTest, OnePortShowsNoPortChoiceAndWritesNoInterfaceNames) {
     CTarvekDlg& w = start("[Port parameters]\nShow welcome dialog on start up=1\n");
     EXPECT_TRUE(w.filter_bar()->ports_box()->isHidden());

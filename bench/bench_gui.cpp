@@ -2,7 +2,8 @@
 // window thread per second of traffic, offscreen, for the log following the newest row (alone,
 // with the Test dialog open beside it, and with rows marked), the log scrolled up, and the
 // table; then with the demo's description file open, the decoded log (names and signals of the
-// rows on screen) and the signal view.
+// rows on screen) and the signal view; then four buses at once, each at 1,000 frames/s, merged
+// into the one log and the table per port.
 #include <time.h>
 
 #include <QApplication>
@@ -16,8 +17,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "app/demo_profile.h"
+#include "app/port_list.h"
 #include "app/profile.h"
 #include "bench_report.h"
 #include "bench_window.h"
@@ -42,28 +45,32 @@ double thread_cpu_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-LinFrameRecord make_record(std::uint64_t i, std::int64_t stamp) {
+LinFrameRecord make_record(std::uint64_t i, std::int64_t stamp, std::uint8_t port = 1) {
     LinFrameRecord r = bench::busy_bus_frame(i);
+    r.port = port;
     r.state = i % 97 == 0 ? FrameState::checksum : FrameState::ok;
     r.time_stamp = stamp;
     return r;
 }
 
-// Feeds the window's receive queue at the bus rate, as the receive thread would, for the
-// given time; returns the window thread's CPU share in percent of one core.
+// Feeds the receive queue of every open port at the bus rate, as each receive thread would,
+// for the given time; returns the window thread's CPU share in percent of one core.
 double window_cpu_pct(CTarvekDlg& window) {
     std::atomic<bool> stop{false};
-    RecordQueue& queue = window.transceiver()->queue();
-    std::thread feeder([&] {
-        const auto period = std::chrono::microseconds(1'000'000 / frames_per_second);
-        auto next = std::chrono::steady_clock::now();
-        std::uint64_t i = 0;
-        while (!stop.load()) {
-            queue.push(make_record(i++, SteadyClock::instance().now()));
-            next += period;
-            std::this_thread::sleep_until(next);
-        }
-    });
+    std::vector<std::thread> feeders;
+    for (const TransceiverHost::OpenPort& port : window.open_ports()) {
+        RecordQueue& queue = window.transceiver_on(port.number)->queue();
+        feeders.emplace_back([&stop, &queue, number = port.number] {
+            const auto period = std::chrono::microseconds(1'000'000 / frames_per_second);
+            auto next = std::chrono::steady_clock::now();
+            std::uint64_t i = 0;
+            while (!stop.load()) {
+                queue.push(make_record(i++, SteadyClock::instance().now(), number));
+                next += period;
+                std::this_thread::sleep_until(next);
+            }
+        });
+    }
     const auto wall_start = std::chrono::steady_clock::now();
     const double cpu_start = thread_cpu_seconds();
     // A loop of its own: quitting the application would close the window.
@@ -74,7 +81,8 @@ double window_cpu_pct(CTarvekDlg& window) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
     stop.store(true);
-    feeder.join();
+    for (std::thread& feeder : feeders)
+        feeder.join();
     return 100.0 * cpu / wall;
 }
 
@@ -127,6 +135,29 @@ int main(int argc, char** argv) {
         }
         std::printf("records held: %zu\n", window.monitor().log().size());
     }
+    double four_log = bench::not_measured;
+    double four_table = bench::not_measured;
+    {
+        // COM2..COM4 on empty virtual buses beside the main one.
+        Profile profile(made->profile.string());
+        for (const char* port : {"COM2", "COM3", "COM4"}) {
+            profile.set_string(device_section, port, "virtual");
+            profile.set_string(ports_section, port, "on");
+        }
+        CTarvekDlg window(profile, standard_device_opener());
+        window.resize(1120, 640);
+        window.show();
+        window.initialise();
+        if (window.open_ports().size() == 4) {
+            four_log = window_cpu_pct(window);
+            window.set_table_shown(true);
+            four_table = window_cpu_pct(window);
+            std::printf("records held with four ports: %zu, table rows: %zu\n",
+                        window.monitor().log().size(), window.monitor().table_size());
+        } else {
+            std::fprintf(stderr, "the four virtual buses did not open\n");
+        }
+    }
     std::filesystem::remove_all(made->dir);
     bench::print_figure("gui_cpu_log_following", following, "% of a core", bench::Goal::at_most,
                         10.0);
@@ -140,6 +171,10 @@ int main(int argc, char** argv) {
     bench::print_figure("gui_cpu_decoded_log", decoded_log, "% of a core", bench::Goal::at_most,
                         10.0);
     bench::print_figure("gui_cpu_signal_view", signal_view, "% of a core", bench::Goal::at_most,
+                        10.0);
+    bench::print_figure("gui_cpu_four_ports_log", four_log, "% of a core", bench::Goal::at_most,
+                        10.0);
+    bench::print_figure("gui_cpu_four_ports_table", four_table, "% of a core", bench::Goal::at_most,
                         10.0);
     return 0;
 }

@@ -13,7 +13,7 @@
 #include "lin/lin_rules.h"
 #include "lin/record_queue.h"
 #include "monitor/monitor_views.h"
-#include "monitor/port_merge.h"
+#include "monitor/port_drain.h"
 #include "monitor/queue_drain.h"
 
 #ifdef TARVEK_BENCH_QT_MODELS
@@ -67,7 +67,9 @@ double four_buses(double bus_seconds, std::size_t& records) {
         queues.push_back(std::make_unique<RecordQueue>());
         pointers.push_back(queues.back().get());
     }
-    PortMerge merge(pointers, 250'000'000);
+    // The window's own drain over the four queues, as its monitor tick runs it.
+    PortDrain drain;
+    drain.set_queues(pointers, 250'000'000);
     auto views = std::make_unique<MonitorViews>(1'000'000'000);
 #ifdef TARVEK_BENCH_QT_MODELS
     MonitorLogModel log_model(*views);
@@ -87,22 +89,13 @@ double four_buses(double bus_seconds, std::size_t& records) {
                 queues[static_cast<std::size_t>(b)]->push(r);
             }
         }
-        batch.clear();
-        while (merge.pop_ready(batch, now, 4096) > 0) {
-            views->commit(batch);
-            shown += batch.size();
-            batch.clear();
-        }
+        shown += drain.drain(*views, batch, {}, now);
 #ifdef TARVEK_BENCH_QT_MODELS
         log_model.sync();
         table_model.sync();
 #endif
     }
-    while (merge.pop_all(batch, 4096) > 0) {
-        views->commit(batch);
-        shown += batch.size();
-        batch.clear();
-    }
+    shown += drain.flush(*views, batch, {});
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     records = shown;

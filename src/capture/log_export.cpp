@@ -30,10 +30,11 @@ std::string export_path(const std::string& path, ExportType chosen) {
 }
 
 bool write_log(const LogStore& log, std::optional<std::int64_t> start_unix_us,
-               const std::string& path, std::string& error) {
+               const std::string& path, std::string& error,
+               const std::vector<std::string>& interface_names) {
     // Written whole: a failed or interrupted save leaves the file that was there.
     auto writer = open_whole_file_writer(path, error, [&](std::FILE* file) {
-        return make_record_writer(file, path, start_unix_us);
+        return make_record_writer(file, path, start_unix_us, interface_names);
     });
     if (!writer) return false;
     for (std::size_t row = 0; row < log.size(); ++row) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "monitor/log_store.h"
 
@@ -15,8 +16,10 @@ enum class ExportType { csv, pcapng };
 std::string export_path(const std::string& path, ExportType chosen);
 
 // Writes every row of the log, with its time relative to the first row; `start_unix_us` is
-// the wall-clock time of that first row. False with the reason in `error` on failure.
+// the wall-clock time of that first row; `interface_names` name a pcapng file's interfaces,
+// port by port. False with the reason in `error` on failure.
 bool write_log(const LogStore& log, std::optional<std::int64_t> start_unix_us,
-               const std::string& path, std::string& error);
+               const std::string& path, std::string& error,
+               const std::vector<std::string>& interface_names = {});
 
 } // namespace tarvek

@@ -33,8 +33,7 @@ std::int64_t reorder_window(std::span<CTransceiver_Lin* const> transceivers, con
     std::uint32_t longest_ms = 0;
     for (const CTransceiver_Lin* t : transceivers)
         longest_ms = std::max(longest_ms, t->settings().timeout_ms);
-    const double seconds = std::min(1.0, (longest_ms + 50) / 1000.0);
-    return clock.ticks_from_seconds(seconds);
+    return reorder_window_ticks(longest_ms, clock.frequency());
 }
 
 int print_live_records(std::string_view command, CTransceiver_Lin& transceiver, Clock& clock, Io io,

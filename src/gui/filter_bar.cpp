@@ -22,11 +22,16 @@ FilterBar::FilterBar(QWidget* parent) : QWidget(parent) {
     states_ = new QComboBox(this);
     states_->setObjectName("filter_states");
     states_->addItems({QStringLiteral("all"), QStringLiteral("errors only")});
+    ports_ = new QComboBox(this);
+    ports_->setObjectName("filter_ports");
+    ports_->addItem(QStringLiteral("All ports"), 0);
+    ports_->hide();
     note_ = new QLabel(this);
     note_->setObjectName("filter_note");
     layout->addWidget(label);
     layout->addWidget(ids_);
     layout->addWidget(states_);
+    layout->addWidget(ports_);
     layout->addWidget(note_);
     layout->addStretch();
 
@@ -35,6 +40,7 @@ FilterBar::FilterBar(QWidget* parent) : QWidget(parent) {
     connect(&apply_timer_, &QTimer::timeout, this, [this] { parse(); });
     connect(ids_, &QLineEdit::textChanged, this, [this] { apply_timer_.start(); });
     connect(states_, &QComboBox::currentIndexChanged, this, [this] { parse(); });
+    connect(ports_, &QComboBox::currentIndexChanged, this, [this] { parse(); });
     connect(ids_, &QLineEdit::editingFinished, this, [this] {
         parse();
         Q_EMIT ids_committed(ids_text());
@@ -76,8 +82,25 @@ void FilterBar::parse() {
     const tarvek::ParsedIdFilter parsed = tarvek::parse_id_filter(ids_->text().toStdString());
     // What is no identifier is named beside the field and left out, the rest applies.
     note_->setText(QString::fromStdString(tarvek::id_filter_notice(parsed)));
-    tarvek::ViewFilter next{parsed.filter, states_->currentIndex() == 1};
+    tarvek::ViewFilter next{parsed.filter, states_->currentIndex() == 1,
+                            static_cast<std::uint8_t>(ports_->currentData().toUInt())};
     if (next == filter_) return;
     filter_ = next;
     Q_EMIT filter_changed(filter_);
+}
+
+void FilterBar::set_ports(const std::vector<PortEntry>& ports) {
+    const unsigned chosen = ports_->currentData().toUInt();
+    {
+        const QSignalBlocker block(ports_);
+        ports_->clear();
+        ports_->addItem(QStringLiteral("All ports"), 0);
+        for (const PortEntry& port : ports)
+            ports_->addItem(port.name, port.number);
+        const int again = ports_->findData(chosen);
+        // One port: nothing to choose, the filter shows it all.
+        ports_->setCurrentIndex(again < 0 || ports.size() < 2 ? 0 : again);
+    }
+    ports_->setVisible(ports.size() > 1);
+    parse();
 }

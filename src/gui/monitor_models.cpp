@@ -56,6 +56,19 @@ std::vector<std::string> view_headings() {
 }
 
 constexpr int log_extra_columns = 2;
+
+// The decoding that reads a record: its port's own, else the main one (null: none).
+const tarvek::MonitorDecoding* decoding_of(const tarvek::MonitorDecoding* main,
+                                           const tarvek::PortDecodings* ports,
+                                           const tarvek::LinFrameRecord& record) {
+    if (!main || !ports) return main;
+    return &ports->for_port(record.port, *main);
+}
+
+bool any_file(const tarvek::MonitorDecoding* main, const tarvek::PortDecodings* ports) {
+    if (!main) return false;
+    return ports ? ports->any_file(*main) : main->has_file();
+}
 int table_extra_columns() {
     return 1 + static_cast<int>(tarvek::identifier_columns().size());
 }
@@ -71,7 +84,7 @@ int MonitorLogModel::rowCount(const QModelIndex& parent) const {
 
 int MonitorLogModel::columnCount(const QModelIndex& parent) const {
     // The decoded columns come with a description file: without one the log is as it was.
-    const int extra = decoding_ && decoding_->has_file() ? log_extra_columns : 0;
+    const int extra = any_file(decoding_, ports_) ? log_extra_columns : 0;
     return parent.isValid() ? 0 : column_total() + extra;
 }
 
@@ -108,8 +121,9 @@ QVariant MonitorLogModel::data(const QModelIndex& index, int role) const {
     const int extra = index.column() - column_total();
     if (extra < 0) return text_of(views_.log_cell_text(*row, index.column()));
     // A bus sleep is no frame: nothing to read through the file.
-    if (!decoding_ || extra >= log_extra_columns || views_.log().is_bus_sleep(*row)) return {};
-    return utf8_of(extra == 0 ? decoding_->frame_text(record) : decoding_->summary_text(record));
+    const tarvek::MonitorDecoding* decoding = decoding_of(decoding_, ports_, record);
+    if (!decoding || extra >= log_extra_columns || views_.log().is_bus_sleep(*row)) return {};
+    return utf8_of(extra == 0 ? decoding->frame_text(record) : decoding->summary_text(record));
 }
 
 QVariant MonitorLogModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -179,12 +193,13 @@ QVariant MonitorTableModel::data(const QModelIndex& index, int role) const {
         if (role != Qt::DisplayRole) return {};
         return text_of(views_.table_view_cell_text(row, index.column()));
     }
-    if (!decoding_) return {};
+    const tarvek::MonitorDecoding* decoding = decoding_of(decoding_, ports_, record);
+    if (!decoding) return {};
     if (extra == 0)
-        return role == Qt::DisplayRole ? utf8_of(decoding_->frame_text(record)) : QVariant();
-    // The figures are per frame identifier, as the records were counted.
+        return role == Qt::DisplayRole ? utf8_of(decoding->frame_text(record)) : QVariant();
+    // The figures are per frame identifier of the row's port, as the records were counted.
     const tarvek::IdentifierFigures* figures =
-        decoding_->statistics().identifiers().find(record.protected_id() & 0x3F);
+        decoding->statistics().identifiers().find(record.protected_id() & 0x3F);
     if (!figures) return {};
     const auto columns = tarvek::identifier_columns();
     const tarvek::IdentifierColumn& column = columns[static_cast<std::size_t>(extra - 1)];

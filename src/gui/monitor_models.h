@@ -9,6 +9,7 @@
 
 #include "monitor/monitor_decoding.h"
 #include "monitor/monitor_views.h"
+#include "monitor/port_decodings.h"
 
 // The log as a Qt model over the core's shown positions: one row per record the filter
 // shows. A cell's text is made by the core only when a view asks for it, so a long capture
@@ -42,6 +43,8 @@ class MonitorLogModel final : public QAbstractTableModel {
     static constexpr const char* frame_heading = "Frame";
     static constexpr const char* signals_heading = "Signals";
     void set_decoding(const tarvek::MonitorDecoding* decoding) { decoding_ = decoding; }
+    // Ports with description files of their own are read through them (see PortDecodings).
+    void set_port_decodings(const tarvek::PortDecodings* ports) { ports_ = ports; }
     // The held log row a model row shows, if it is still held.
     std::optional<std::size_t> log_row(int row) const;
     // The protected identifier of a row's frame; none for a bus event or a wake-up.
@@ -52,6 +55,7 @@ class MonitorLogModel final : public QAbstractTableModel {
   private:
     const tarvek::MonitorViews& views_;
     const tarvek::MonitorDecoding* decoding_ = nullptr;
+    const tarvek::PortDecodings* ports_ = nullptr;
     std::uint64_t first_ = 0; // shown positions this model presents
     std::uint64_t end_ = 0;
 };
@@ -74,6 +78,8 @@ class MonitorTableModel final : public QAbstractTableModel {
     // After the view columns: the frame's name, then the identifier's figures
     // (statistics_columns.h); the "Data bits" cell carries its changed bits for the delegate.
     void set_decoding(const tarvek::MonitorDecoding* decoding) { decoding_ = decoding; }
+    // Each port's rows are read, and its figures counted, through that port's decoding.
+    void set_port_decodings(const tarvek::PortDecodings* ports) { ports_ = ports; }
     // Index of a column by its heading, -1 when there is none.
     int column_of(const QString& heading) const;
     // The protected identifier a row stands for, and the row of one (-1: none shown).
@@ -85,5 +91,6 @@ class MonitorTableModel final : public QAbstractTableModel {
   private:
     tarvek::MonitorViews& views_;
     const tarvek::MonitorDecoding* decoding_ = nullptr;
+    const tarvek::PortDecodings* ports_ = nullptr;
     int rows_ = 0;
 };

@@ -27,8 +27,15 @@ using namespace tarvek;
 using namespace tarvek::plot;
 
 namespace {
-// What a tree item plots: the series name it stands for, in the item's user role.
+// What a tree item plots: the series name it stands for, in the item's user role, with the
+// bus it belongs to (0 with one bus), the name in that bus's file and what kind it is.
 constexpr int name_role = Qt::UserRole;
+constexpr int port_role = Qt::UserRole + 1;
+constexpr int bare_role = Qt::UserRole + 2;
+constexpr int kind_role = Qt::UserRole + 3;
+constexpr int kind_signal = 0;
+constexpr int kind_byte = 1;
+constexpr int kind_figure = 2;
 
 const char* const bus_figures[] = {"bus load", "frames/s", "errors/s"};
 } // namespace
@@ -116,37 +123,66 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 PlotWindow::~PlotWindow() = default;
 
 void PlotWindow::set_tables(const RuntimeTables* tables, double baud) {
-    tables_ = tables;
+    set_ports({{0, QString(), tables}}, baud);
+}
+
+void PlotWindow::set_ports(std::vector<Port> ports, double baud) {
+    ports_ = std::move(ports);
+    tables_ = ports_.size() == 1 ? ports_.front().tables : nullptr;
     baud_ = baud;
     bytes_seen_.clear();
     fill_tree();
     rebuild();
 }
 
+namespace {
+QTreeWidgetItem* checkable(QTreeWidgetItem* parent, const QString& text, const QString& name,
+                           std::uint8_t port, const QString& bare, int kind) {
+    auto* item = new QTreeWidgetItem(parent, {text});
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, Qt::Unchecked);
+    item->setData(0, name_role, name);
+    item->setData(0, port_role, port);
+    item->setData(0, bare_role, bare);
+    item->setData(0, kind_role, kind);
+    return item;
+}
+} // namespace
+
+void PlotWindow::add_frames(QTreeWidgetItem* parent, const RuntimeTables& tables, std::uint8_t port,
+                            const QString& prefix) {
+    for (const RtFrame& f : tables.frames) {
+        if (f.signals.empty()) continue;
+        auto* frame = parent ? new QTreeWidgetItem(parent, {QString::fromStdString(f.name)})
+                             : new QTreeWidgetItem(tree_, {QString::fromStdString(f.name)});
+        for (const RtPlacement& p : f.signals) {
+            const RtSignal& s = tables.signals[static_cast<std::size_t>(p.signal)];
+            const QString name = QString::fromStdString(s.name);
+            checkable(frame, name, prefix + name, port, name, kind_signal);
+        }
+    }
+}
+
 void PlotWindow::fill_tree() {
     rebuilding_ = true;
     tree_->clear();
-    auto checkable = [](QTreeWidgetItem* parent, const QString& text, const QString& name) {
-        auto* item = new QTreeWidgetItem(parent, {text});
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, Qt::Unchecked);
-        item->setData(0, name_role, name);
-        return item;
-    };
     bus_ = new QTreeWidgetItem(tree_, {QStringLiteral("Bus")});
     for (const char* figure : bus_figures)
-        checkable(bus_, QString::fromLatin1(figure), QString::fromLatin1(figure));
+        checkable(bus_, QString::fromLatin1(figure), QString::fromLatin1(figure), 0,
+                  QString::fromLatin1(figure), kind_figure);
     bytes_ = nullptr;
-    if (tables_) {
-        for (const RtFrame& f : tables_->frames) {
-            if (f.signals.empty()) continue;
-            auto* frame = new QTreeWidgetItem(tree_, {QString::fromStdString(f.name)});
-            for (const RtPlacement& p : f.signals) {
-                const RtSignal& s = tables_->signals[static_cast<std::size_t>(p.signal)];
-                const QString name = QString::fromStdString(s.name);
-                checkable(frame, name, name);
-            }
+    port_bytes_.clear();
+    if (several()) {
+        for (const Port& port : ports_) {
+            auto* branch = new QTreeWidgetItem(tree_, {port.name});
+            if (port.tables)
+                add_frames(branch, *port.tables, port.number, port.name + QLatin1Char(':'));
+            else
+                port_bytes_[port.number] =
+                    new QTreeWidgetItem(branch, {QStringLiteral("Data bytes")});
         }
+    } else if (tables_) {
+        add_frames(nullptr, *tables_, 0, QString());
     } else {
         bytes_ = new QTreeWidgetItem(tree_, {QStringLiteral("Data bytes")});
     }
@@ -154,19 +190,21 @@ void PlotWindow::fill_tree() {
     rebuilding_ = false;
 }
 
-void PlotWindow::add_byte_items(int id, int length) {
-    if (!bytes_ || length <= 0 || bytes_seen_.count({id, length})) return;
+void PlotWindow::add_byte_items(std::uint8_t port, int id, int length) {
+    const auto branch = port_bytes_.find(port);
+    QTreeWidgetItem* parent =
+        several() ? (branch == port_bytes_.end() ? nullptr : branch->second) : bytes_;
+    if (!parent || length <= 0 || bytes_seen_.count({port, id, length})) return;
+    const QString prefix =
+        several() ? QString::fromStdString("COM" + std::to_string(port) + ":") : QString();
     rebuilding_ = true;
     for (int b = 0; b < length; ++b) {
-        const QString name = QStringLiteral("0x%1[%2]").arg(id, 2, 16, QLatin1Char('0')).arg(b);
-        if (find_item(name)) continue;
-        auto* item = new QTreeWidgetItem(bytes_, {name});
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, Qt::Unchecked);
-        item->setData(0, name_role, name);
+        const QString bare = QStringLiteral("0x%1[%2]").arg(id, 2, 16, QLatin1Char('0')).arg(b);
+        if (find_item(prefix + bare)) continue;
+        checkable(parent, bare, prefix + bare, several() ? port : 0, bare, kind_byte);
     }
-    bytes_seen_.insert({id, length});
-    bytes_->sortChildren(0, Qt::AscendingOrder);
+    bytes_seen_.insert({port, id, length});
+    parent->sortChildren(0, Qt::AscendingOrder);
     rebuilding_ = false;
 }
 
@@ -201,24 +239,44 @@ const std::vector<Series>* PlotWindow::series() const {
     return collector_ ? &collector_->series() : nullptr;
 }
 
+std::vector<const Series*> PlotWindow::all_series() const {
+    std::vector<const Series*> all;
+    if (collector_)
+        for (const Series& s : collector_->series())
+            all.push_back(&s);
+    for (const auto& [port, collector] : port_collectors_)
+        for (const Series& s : collector->series())
+            all.push_back(&s);
+    return all;
+}
+
 // A new choice of signals: a collector for exactly those, filled from what the monitor holds.
 void PlotWindow::rebuild() {
     collector_ = std::make_unique<SeriesCollector>(tables_, baud_);
+    port_collectors_.clear();
+    if (several())
+        for (const Port& port : ports_)
+            port_collectors_[port.number] = std::make_unique<SeriesCollector>(
+                port.tables, baud_, port.name.toStdString() + ":");
     bool figures = false;
     for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
         QTreeWidgetItem* item = *it;
         if (!(item->flags() & Qt::ItemIsUserCheckable) || item->checkState(0) != Qt::Checked)
             continue;
-        const std::string name = item->data(0, name_role).toString().toStdString();
+        const std::string name = item->data(0, bare_role).toString().toStdString();
+        const auto port = static_cast<std::uint8_t>(item->data(0, port_role).toUInt());
+        const auto own = port_collectors_.find(port);
+        SeriesCollector& collector = own == port_collectors_.end() ? *collector_ : *own->second;
         std::string error;
-        if (item->parent() == bus_) {
+        const int kind = item->data(0, kind_role).toInt();
+        if (kind == kind_figure) {
             figures = true;
-        } else if (item->parent() == bytes_ && bytes_) {
+        } else if (kind == kind_byte) {
             unsigned id = 0;
             int byte = 0;
             if (std::sscanf(name.c_str(), "0x%x[%d]", &id, &byte) == 2)
-                collector_->add_byte(static_cast<int>(id), byte, error);
-        } else if (!collector_->add_signal(name, error)) {
+                collector.add_byte(static_cast<int>(id), byte, error);
+        } else if (!collector.add_signal(name, error)) {
             item->setCheckState(0, Qt::Unchecked);
             status_->setText(QString::fromStdString(error));
         }
@@ -226,32 +284,34 @@ void PlotWindow::rebuild() {
     if (figures) collector_->add_bus_figures();
     // The held records also offer their data bytes: a capture opened before the window was
     // never added record by record.
-    if (history_)
-        history_([this](const LinFrameRecord& r, double s) {
-            offer_bytes(r);
-            collector_->take(r, s);
-        });
+    if (history_) history_([this](const LinFrameRecord& r, double s) { take(r, s); });
     show_checked();
 }
 
 // The chart shows the checked series only (the bus figures come as three).
 void PlotWindow::show_checked() {
     std::vector<const Series*> shown;
-    for (const Series& s : collector_->series()) {
-        QTreeWidgetItem* item = find_item(QString::fromStdString(s.name));
-        if (item && item->checkState(0) == Qt::Checked) shown.push_back(&s);
+    for (const Series* s : all_series()) {
+        QTreeWidgetItem* item = find_item(QString::fromStdString(s->name));
+        if (item && item->checkState(0) == Qt::Checked) shown.push_back(s);
     }
     chart_->set_series(std::move(shown));
 }
 
 void PlotWindow::offer_bytes(const LinFrameRecord& record) {
     if (bytes_ && record.state != FrameState::sync_break && record.data_length <= 8)
-        add_byte_items(record.protected_id() & 0x3F, record.data_length);
+        add_byte_items(record.port, record.protected_id() & 0x3F, record.data_length);
+}
+
+void PlotWindow::take(const LinFrameRecord& record, double seconds) {
+    offer_bytes(record);
+    collector_->take(record, seconds);
+    if (const auto own = port_collectors_.find(record.port); own != port_collectors_.end())
+        own->second->take(record, seconds);
 }
 
 void PlotWindow::add(const LinFrameRecord& record, double seconds) {
-    offer_bytes(record);
-    collector_->take(record, seconds);
+    take(record, seconds);
 }
 
 void PlotWindow::refresh() {
@@ -266,11 +326,11 @@ void PlotWindow::set_paused(bool paused) {
 
 void PlotWindow::clear() {
     bytes_seen_.clear();
-    if (bytes_) {
-        rebuilding_ = true;
-        qDeleteAll(bytes_->takeChildren());
-        rebuilding_ = false;
-    }
+    rebuilding_ = true;
+    if (bytes_) qDeleteAll(bytes_->takeChildren());
+    for (const auto& [port, branch] : port_bytes_)
+        qDeleteAll(branch->takeChildren());
+    rebuilding_ = false;
     rebuild();
 }
 
@@ -292,9 +352,9 @@ bool PlotWindow::export_svg(const QString& path) const {
 
 bool PlotWindow::export_csv(const QString& path, CsvRange range) const {
     std::vector<const Series*> plotted;
-    for (const Series& s : collector_->series()) {
-        QTreeWidgetItem* item = find_item(QString::fromStdString(s.name));
-        if (item && item->checkState(0) == Qt::Checked) plotted.push_back(&s);
+    for (const Series* s : all_series()) {
+        QTreeWidgetItem* item = find_item(QString::fromStdString(s->name));
+        if (item && item->checkState(0) == Qt::Checked) plotted.push_back(s);
     }
     const ChartView& view = chart_->view();
     double t0 = -std::numeric_limits<double>::infinity();

@@ -3,9 +3,13 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
+#include <tuple>
+#include <vector>
 
 #include "cluster/runtime_tables.h"
 #include "lin/lin_frame_record.h"
@@ -21,7 +25,8 @@ class QTreeWidgetItem;
 // View > "Plot": signals picked from a tree of the loaded description file (frame, then its
 // signals), or data bytes of the identifiers seen when no file is loaded, and the bus figures;
 // each in a lane of its own over one time axis. Checking a signal fills it from the records
-// the monitor holds, then it goes on live.
+// the monitor holds, then it goes on live. With several buses each has its branch of the tree,
+// and its signals are named by their port ("COM2:RearWiper").
 class PlotWindow : public QWidget {
     Q_OBJECT
   public:
@@ -34,6 +39,13 @@ class PlotWindow : public QWidget {
 
     // Null: no description file; the tree offers data bytes. The tables must outlive their use.
     void set_tables(const tarvek::RuntimeTables* tables, double baud = 19200);
+    // The buses, each read through its own tables (null: data bytes); one is as set_tables.
+    struct Port {
+        std::uint8_t number;
+        QString name; // "COM2": the prefix of its series
+        const tarvek::RuntimeTables* tables;
+    };
+    void set_ports(std::vector<Port> ports, double baud = 19200);
     void set_history(History history) { history_ = std::move(history); }
     // A record as it arrives; the chart repaints on refresh().
     void add(const tarvek::LinFrameRecord& record, double seconds);
@@ -47,6 +59,8 @@ class PlotWindow : public QWidget {
     int plot_all(const QStringList& names);
     PlotWidget* chart() const { return chart_; }
     const std::vector<tarvek::plot::Series>* series() const;
+    // Every series, of every bus.
+    std::vector<const tarvek::plot::Series*> all_series() const;
 
     bool export_png(const QString& path) const;
     bool export_svg(const QString& path) const;
@@ -58,17 +72,28 @@ class PlotWindow : public QWidget {
 
   private:
     void fill_tree();
-    void add_byte_items(int id, int length);
+    void add_frames(QTreeWidgetItem* parent, const tarvek::RuntimeTables& tables, std::uint8_t port,
+                    const QString& prefix);
+    bool several() const { return ports_.size() > 1; }
+    void add_byte_items(std::uint8_t port, int id, int length);
     void offer_bytes(const tarvek::LinFrameRecord& record);
+    // A record into the collectors that want it.
+    void take(const tarvek::LinFrameRecord& record, double seconds);
     void rebuild();
     void show_checked();
     QTreeWidgetItem* find_item(const QString& name) const;
 
     const tarvek::RuntimeTables* tables_ = nullptr;
+    std::vector<Port> ports_;
     double baud_ = 19200;
     History history_;
+    // With several buses the figures of them all; each bus's signals in a collector of its own.
     std::unique_ptr<tarvek::plot::SeriesCollector> collector_;
-    std::set<std::pair<int, int>> bytes_seen_; // (identifier, byte count) offered in the tree
+    std::map<std::uint8_t, std::unique_ptr<tarvek::plot::SeriesCollector>> port_collectors_;
+    // (port, identifier, byte count) offered in the tree
+    std::set<std::tuple<int, int, int>> bytes_seen_;
+    std::map<std::uint8_t, QTreeWidgetItem*> port_bytes_; // each bus's "Data bytes"
+
     bool paused_ = false;
     bool rebuilding_ = false;
     QTreeWidget* tree_;

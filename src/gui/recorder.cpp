@@ -1,8 +1,9 @@
 #include "gui/recorder.h"
 
-bool Recorder::start(const std::string& path, std::string& error) {
+bool Recorder::start(const std::string& path, std::string& error,
+                     const std::vector<std::string>& interface_names) {
     stop();
-    writer_ = tarvek::open_record_writer(path, error);
+    writer_ = tarvek::open_record_writer(path, error, std::nullopt, interface_names);
     if (!writer_) return false;
     path_ = path;
     first_.reset();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "capture/record_writer.h"
 #include "lin/trace_entry.h"
@@ -18,8 +19,10 @@ class Recorder {
     explicit Recorder(std::int64_t frequency) : frequency_(frequency > 0 ? frequency : 1) {}
     ~Recorder() { stop(); }
 
-    // False with the reason in `error` when the file cannot be opened.
-    bool start(const std::string& path, std::string& error);
+    // False with the reason in `error` when the file cannot be opened. `interface_names`
+    // name a pcapng file's interfaces, one per port (interface N - 1 for port N).
+    bool start(const std::string& path, std::string& error,
+               const std::vector<std::string>& interface_names = {});
     // Writes a batch; false once a write failed (the recording is then stopped and its
     // file closed, the reason in error()).
     bool write(std::span<const tarvek::TraceEntry> batch);

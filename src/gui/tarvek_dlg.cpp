@@ -64,6 +64,8 @@ CTarvekDlg::CTarvekDlg(tarvek::Profile& profile, tarvek::DeviceOpener opener, ta
     layout->setContentsMargins(1, 1, 0, 0);
     log_model_->set_decoding(&decoding_);
     table_model_->set_decoding(&decoding_);
+    log_model_->set_port_decodings(&port_decodings_);
+    table_model_->set_port_decodings(&port_decodings_);
     signal_model_ = new SignalViewModel(decoding_, this);
     // The log and, under it, the selected row's signals.
     log_split_ = new QSplitter(Qt::Vertical, central);
@@ -179,7 +181,7 @@ void CTarvekDlg::build_menu() {
     fill_recent_capture_menu();
     connect_action_ = add(file, QStringLiteral("Co&nnect"), "action_connect");
     connect(connect_action_, &QAction::triggered, this, [this] {
-        if (transceiver_)
+        if (transceiver_ || several_ports())
             disconnect_bus();
         else
             connect_bus();
@@ -236,6 +238,7 @@ void CTarvekDlg::build_menu() {
         Serial_Port_Setup dialog(*this, this);
         dialog.exec();
     });
+    build_ports_menu(option);
     QMenu* lin = menuBar()->addMenu(QStringLiteral("&LIN"));
     test_action_ = add(lin, QStringLiteral("&Test"), "action_test");
     connect(test_action_, &QAction::triggered, this, &CTarvekDlg::open_test);
@@ -328,7 +331,10 @@ void CTarvekDlg::initialise() {
         sink(notice);
 
     // A capture asked for on the command line is shown offline: no bus then.
-    if (!offline()) set_transceiver(make_transceiver(settings_.port));
+    if (!offline()) {
+        set_transceiver(make_transceiver(settings_.port));
+        open_further_ports();
+    }
     timer_.start(monitor_period_ms);
     view_timer_.start(view_period_ms);
     update_status();
@@ -338,16 +344,16 @@ void CTarvekDlg::initialise() {
 void CTarvekDlg::set_transceiver(std::unique_ptr<tarvek::CTransceiver_Lin> transceiver) {
     if (transceiver_) Q_EMIT bus_replaced();
     if (transceiver) leave_offline();
-    if (transceiver_) {
-        // Its thread ends and its port closes first; what it still queued is shown, not lost.
-        transceiver_->close();
-        drain_queue();
-        lost_before_ += transceiver_->queue().lost();
-        transceiver_.reset();
-    }
+    if (transceiver_) retire(std::move(transceiver_));
     transceiver_ = std::move(transceiver);
     // The settings of the port in use are what an LDF run restores when it ends.
     if (transceiver_) settings_.port = transceiver_->settings();
+    // A further port that became the main one is open once, as the main port.
+    if (const auto same = further_.find(settings_.port.port_number); same != further_.end()) {
+        retire(std::move(same->second));
+        further_.erase(same);
+    }
+    ports_changed();
     apply_frame_lengths();
     update_connect_action();
     update_status();
@@ -355,10 +361,13 @@ void CTarvekDlg::set_transceiver(std::unique_ptr<tarvek::CTransceiver_Lin> trans
 
 void CTarvekDlg::apply_frame_lengths() {
     // With a description file open each frame is read with the length the file gives it.
-    if (transceiver_)
-        transceiver_->set_frame_lengths(decoding_.has_file()
-                                            ? tarvek::frame_lengths(decoding_.tables())
-                                            : tarvek::FrameLengths{});
+    const auto lengths = [](const tarvek::MonitorDecoding& decoding) {
+        return decoding.has_file() ? tarvek::frame_lengths(decoding.tables())
+                                   : tarvek::FrameLengths{};
+    };
+    if (transceiver_) transceiver_->set_frame_lengths(lengths(decoding_));
+    for (const auto& [number, further] : further_)
+        further->set_frame_lengths(lengths(decoding_for(number)));
 }
 
 std::unique_ptr<tarvek::CTransceiver_Lin>

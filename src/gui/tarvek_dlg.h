@@ -7,16 +7,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <vector>
 
 #include "app/id_filter_text.h"
+#include "app/port_list.h"
 #include "app/startup_settings.h"
 #include "app/transceiver_host.h"
 #include "capture/log_export.h"
 #include "monitor/monitor_decoding.h"
 #include "monitor/monitor_views.h"
+#include "monitor/port_decodings.h"
+#include "monitor/port_drain.h"
 #include "monitor/queue_drain.h"
 
 class QAction;
@@ -92,6 +96,23 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
                              tarvek::MessageSink sink) override;
     const tarvek::PortSettings& main_settings() const override { return settings_.port; }
     tarvek::Profile& profile() override { return profile_; }
+    std::vector<OpenPort> open_ports() override;
+    tarvek::CTransceiver_Lin* transceiver_on(std::uint8_t port) override;
+    void set_transceiver_on(std::uint8_t port,
+                            std::unique_ptr<tarvek::CTransceiver_Lin> transceiver) override;
+
+    // Several ports: beside the main one, each COMn the profile turns on ("Ports" section,
+    // app/port_list.h) has a transceiver of its own; their entries come into the one log
+    // ordered by time, each with its port, and each port is read through its own description
+    // file. Option > "Ports" turns one on or off now and in the profile; false when it would
+    // not open (its message told, the profile unchanged) or is the main port.
+    bool set_port_on(std::uint8_t port, bool on);
+    bool several_ports() const { return !further_.empty(); }
+    // The description file a further port's frames are read through, kept in the profile;
+    // an empty path closes it. False, with a message, when it cannot be read.
+    bool open_port_description_file(std::uint8_t port, const QString& path);
+    // The decoding that reads a port's frames: its own, else the main port's.
+    const tarvek::MonitorDecoding& decoding_for(std::uint8_t port) const;
 
     // Where the core's texts go: a message box, handed to the window's thread when called
     // from another (a transceiver calls it from its receive thread).
@@ -272,6 +293,28 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     QStringList frame_signal_names(std::uint8_t pid) const;
     // Says once per log that a capture without a wall-clock time shows relative times.
     void note_wall_clock();
+    // The further ports of the profile, each opened now; one that will not open has told why
+    // and stays closed, the others go on.
+    void open_further_ports();
+    bool open_further_port(const tarvek::FurtherPort& port);
+    void close_further_ports();
+    void close_further_port(std::uint8_t port);
+    // After a port came or its file changed: the drain, the frame lengths, the status and the
+    // views read anew.
+    void ports_reread();
+    // Lets one transceiver go: its thread ended, everything it queued into the views.
+    void retire(std::unique_ptr<tarvek::CTransceiver_Lin> transceiver);
+    // After any port came or went: the drain, the main decoding's share, the port choices.
+    void ports_changed();
+    // A pcapng file names one interface per port (its device text) once several are open.
+    std::vector<std::string> interface_names() const;
+    void build_ports_menu(QMenu* option);
+    void fill_ports_menu();
+    std::unique_ptr<tarvek::RuntimeTables> read_tables(const QString& path);
+    // The plot reads each open port through its decoding; call before a decoding goes.
+    void update_plot_ports(double baud);
+    void detach_plot();
+    double plot_baud() const;
 
     tarvek::Profile& profile_;
     tarvek::DeviceOpener opener_;
@@ -286,6 +329,11 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     int view_ticks_ = 0;
     std::unique_ptr<Recorder> recorder_;
     tarvek::BatchTap tap_;
+    std::map<std::uint8_t, std::unique_ptr<tarvek::CTransceiver_Lin>> further_;
+    tarvek::PortDrain port_drain_;
+    tarvek::PortDecodings port_decodings_;
+    QMenu* ports_menu_ = nullptr;
+    std::vector<std::uint8_t> plotted_ports_; // the plot's buses when several, else empty
     std::uint64_t lost_before_ = 0; // refused by the queues of transceivers already replaced
     bool state_restored_ = false;
 

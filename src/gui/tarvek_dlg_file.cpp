@@ -55,13 +55,13 @@ void CTarvekDlg::fill_recent_menu() {
                      [this](const QString& file) { open_description_file(file); });
 }
 
-bool CTarvekDlg::open_description_file(const QString& path) {
+std::unique_ptr<tarvek::RuntimeTables> CTarvekDlg::read_tables(const QString& path) {
     const tarvek::ldf::LDF file(QFile::encodeName(path).toStdString(), false);
     if (!file.file_read) {
         const std::string reason =
             file.errors.empty() ? "" : ": " + std::string(file.errors.front()->message());
         message_sink()("Could not read the description file " + path.toStdString() + reason);
-        return false;
+        return nullptr;
     }
     auto tables = std::make_unique<tarvek::RuntimeTables>(tarvek::convert_ldf(file));
     bool errors = !tables->schedule_errors.empty();
@@ -75,6 +75,12 @@ bool CTarvekDlg::open_description_file(const QString& path) {
             dialog.exec();
         }
     }
+    return tables;
+}
+
+bool CTarvekDlg::open_description_file(const QString& path) {
+    auto tables = read_tables(path);
+    if (!tables) return false;
     const QString absolute = QFileInfo(path).absoluteFilePath();
     use_tables(std::move(tables), absolute);
     tarvek::add_recent_file(profile_, absolute.toStdString());
@@ -102,9 +108,7 @@ void CTarvekDlg::use_tables(std::unique_ptr<tarvek::RuntimeTables> tables, const
     if (plot_) plot_->set_tables(nullptr);
     decoding_.set_tables(std::move(tables), path.toStdString(), views_.log());
     apply_frame_lengths();
-    if (plot_)
-        plot_->set_tables(decoding_.has_file() ? &decoding_.tables() : nullptr,
-                          decoding_.tables().baud_rate());
+    update_plot_ports(decoding_.tables().baud_rate());
     signal_model_->reset();
     log_model_->reset();
     table_model_->reset();
@@ -179,7 +183,8 @@ void CTarvekDlg::update_detail() {
     const QModelIndex current = log_view_->currentIndex();
     const auto row = current.isValid() ? log_model_->log_row(current.row()) : std::nullopt;
     const bool frame = row && !views_.log().is_bus_sleep(*row);
-    detail_pane_->show_record(decoding_, frame ? &views_.log().record(*row) : nullptr);
+    const tarvek::LinFrameRecord* record = frame ? &views_.log().record(*row) : nullptr;
+    detail_pane_->show_record(record ? decoding_for(record->port) : decoding_, record);
 }
 
 PlotWindow* CTarvekDlg::open_plot() {
@@ -190,14 +195,37 @@ PlotWindow* CTarvekDlg::open_plot() {
             for (std::size_t row = 0; row < log.size(); ++row)
                 if (!log.is_bus_sleep(row)) visit(log.record(row), log.seconds(row));
         });
-        plot_->set_tables(decoding_.has_file() ? &decoding_.tables() : nullptr,
-                          decoding_.has_file() ? decoding_.tables().baud_rate()
-                                               : settings_.port.baud_rate);
+        update_plot_ports(plot_baud());
         plot_->set_paused(paused());
     }
     plot_->show();
     plot_->raise();
     return plot_;
+}
+
+double CTarvekDlg::plot_baud() const {
+    return decoding_.has_file() ? decoding_.tables().baud_rate() : settings_.port.baud_rate;
+}
+
+void CTarvekDlg::update_plot_ports(double baud) {
+    plotted_ports_.clear();
+    if (!plot_) return;
+    if (!several_ports()) {
+        plot_->set_tables(decoding_.has_file() ? &decoding_.tables() : nullptr, baud);
+        return;
+    }
+    // Each bus through its own file, its signals named by its port.
+    std::vector<PlotWindow::Port> ports;
+    for (const OpenPort& port : open_ports()) {
+        const tarvek::MonitorDecoding& decoding = decoding_for(port.number);
+        ports.push_back({port.number, QString::fromStdString(port.name),
+                         decoding.has_file() ? &decoding.tables() : nullptr});
+        plotted_ports_.push_back(port.number);
+    }
+    std::sort(plotted_ports_.begin(), plotted_ports_.end());
+    std::sort(ports.begin(), ports.end(),
+              [](const auto& a, const auto& b) { return a.number < b.number; });
+    plot_->set_ports(std::move(ports), baud);
 }
 
 ChecksWindow* CTarvekDlg::open_checks() {
@@ -210,6 +238,7 @@ ChecksWindow* CTarvekDlg::open_checks() {
 void CTarvekDlg::count_batch(std::span<const tarvek::TraceEntry> batch) {
     // Counted once as they come, on the log's time scale, as the views will show them.
     decoding_.take(batch, views_.log());
+    port_decodings_.take(batch, views_.log());
     if (checks_) checks_->add(batch);
     if (!plot_ || batch.empty()) return;
     const std::int64_t base = batch.front().record.time_stamp;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QStatusBar>
 
+#include "device/port_names.h"
 #include "gui/capture_open.h"
 #include "gui/filter_bar.h"
 #include "gui/header_columns.h"
@@ -16,11 +17,13 @@
 #include "gui/plot_window.h"
 #include "gui/recorder.h"
 #include "gui/signal_view_model.h"
+#include "gui/state_colours.h"
 #include "monitor/status_text.h"
 
 void CTarvekDlg::drain_queue() {
-    if (!transceiver_) return;
-    tarvek::drain_queue(transceiver_->queue(), views_, batch_, tap_);
+    // Several ports: an entry waits until no other port can still bring an earlier one.
+    const std::int64_t now = clock_.now();
+    port_drain_.drain(views_, batch_, tap_, now);
 }
 
 void CTarvekDlg::take(std::span<const tarvek::TraceEntry> batch) {
@@ -58,6 +61,9 @@ void CTarvekDlg::clear_window() {
     log_unsaved_ = false;
     lost_before_ = 0;
     if (transceiver_) transceiver_->queue().reset_lost();
+    for (const auto& [number, further] : further_)
+        further->queue().reset_lost();
+    port_decodings_.clear();
     table_model_->reset();
     log_model_->reset();
     log_view_->follow();
@@ -92,11 +98,17 @@ void CTarvekDlg::set_filter(const tarvek::ViewFilter& filter) {
 }
 
 bool CTarvekDlg::bus_connected() const {
-    return transceiver_ && transceiver_->port_open();
+    if (transceiver_ && transceiver_->port_open()) return true;
+    for (const auto& [number, further] : further_)
+        if (further->port_open()) return true;
+    return false;
 }
 
 std::uint64_t CTarvekDlg::lost_count() const {
-    return lost_before_ + (transceiver_ ? transceiver_->queue().lost() : 0);
+    std::uint64_t lost = lost_before_ + (transceiver_ ? transceiver_->queue().lost() : 0);
+    for (const auto& [number, further] : further_)
+        lost += further->queue().lost();
+    return lost;
 }
 
 void CTarvekDlg::set_table_shown(bool shown) {
@@ -137,7 +149,7 @@ bool CTarvekDlg::start_recording(const QString& path) {
     // What is still queued belongs to the time before the recording.
     drain_queue();
     std::string error;
-    if (!recorder_->start(path.toStdString(), error)) {
+    if (!recorder_->start(path.toStdString(), error, interface_names())) {
         message_sink()("Could not record: " + error);
         return false;
     }
@@ -149,8 +161,9 @@ bool CTarvekDlg::start_recording(const QString& path) {
 
 void CTarvekDlg::stop_recording() {
     if (recorder_->active()) {
-        // Everything received until now goes into the file before it is closed.
-        drain_queue();
+        // Everything received until now goes into the file before it is closed, the entries
+        // a merge of several ports still holds back too.
+        port_drain_.flush(views_, batch_, tap_);
         if (!recorder_->stop()) message_sink()("Recording incomplete: " + recorder_->error());
     }
     record_action_->setEnabled(true);
@@ -160,7 +173,8 @@ void CTarvekDlg::stop_recording() {
 
 bool CTarvekDlg::save_log(const QString& path) {
     std::string error;
-    if (tarvek::write_log(views_.log(), views_.first_wall_time_us(), path.toStdString(), error)) {
+    if (tarvek::write_log(views_.log(), views_.first_wall_time_us(), path.toStdString(), error,
+                          interface_names())) {
         log_unsaved_ = false;
         return true;
     }
@@ -204,7 +218,18 @@ CaptureTarget CTarvekDlg::capture_target() {
 
 void CTarvekDlg::update_status() {
     const tarvek::PortSettings& port = transceiver_ ? transceiver_->settings() : settings_.port;
-    views_.figures().set_line(port.baud_rate, port.break_bits, port.delimiter_bits);
+    // Several buses carry the bits of all of them: the load is over their capacity together.
+    std::uint32_t capacity = port.baud_rate;
+    for (const auto& [number, further] : further_)
+        capacity += further->settings().baud_rate;
+    views_.figures().set_line(capacity, port.break_bits, port.delimiter_bits);
+    // The tooltip is the legend of the error colours, after what the figures cover.
+    const QString tip =
+        (several_ports() ? QStringLiteral("<p>Frames, errors and load of all %1 ports</p>")
+                               .arg(further_.size() + 1)
+                         : QString()) +
+        error_legend_html();
+    if (figures_label_->toolTip() != tip) figures_label_->setToolTip(tip);
     if (offline()) {
         port_label_->setText(QStringLiteral("offline: %1").arg(offline_path_));
         update_figures();
@@ -223,6 +248,15 @@ void CTarvekDlg::update_status() {
         text += QStringLiteral(": disconnected");
     else if (!transceiver_->port_open())
         text += QStringLiteral(": port not open");
+    for (const auto& [number, further] : further_) {
+        const tarvek::PortSettings& more = further->settings();
+        std::error_code ec;
+        text += QStringLiteral("; %1 (%2)")
+                    .arg(QString::fromStdString(more.port_name))
+                    .arg(QString::fromStdString(tarvek::device_display(
+                        tarvek::resolve_port_device(more.port_name, more.device),
+                        std::filesystem::current_path(ec))));
+    }
     port_label_->setText(text);
     update_figures();
 }
@@ -251,6 +285,10 @@ void CTarvekDlg::update_figures() {
         filter = (filter.empty()
                       ? "errors only, " + std::to_string(views_.hidden_count()) + " frames hidden"
                       : filter + ", errors only");
+    if (views_.filter().port != 0) {
+        const std::string port = "COM" + std::to_string(views_.filter().port) + " only";
+        filter = filter.empty() ? port : filter + ", " + port;
+    }
     filter_label_->setText(QString::fromStdString(filter));
 }
 
@@ -263,8 +301,12 @@ void CTarvekDlg::shut_down() {
     // The transceiver goes first: its thread ends and its port closes; what it queued last
     // still goes into a recording, which is then closed complete.
     if (transceiver_) transceiver_->close();
+    for (const auto& [number, further] : further_)
+        further->close();
     stop_recording();
+    port_drain_.set_queues({}, 0);
     transceiver_.reset();
+    further_.clear();
 }
 
 void CTarvekDlg::restore_window_state() {

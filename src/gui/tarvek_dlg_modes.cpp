@@ -26,6 +26,10 @@ CaptureOpen* CTarvekDlg::open_capture(const QString& path) {
     if (capture_reading_) capture_reading_->cancel();
     // The bus is let go: no live frame mixes into the capture, and a recording closes whole.
     if (transceiver_) set_transceiver(nullptr);
+    close_further_ports();
+    detach_plot();
+    port_decodings_.close_all();
+    update_plot_ports(plot_baud());
     stop_recording();
     offline_path_ = path;
     clear_window();
@@ -51,18 +55,20 @@ CaptureOpen* CTarvekDlg::open_capture(const QString& path) {
 }
 
 void CTarvekDlg::connect_bus() {
-    if (transceiver_) return;
+    if (transceiver_ || several_ports()) return;
     if (!offline() && !offer_to_save()) return;
     // A new log: nothing of the capture or of the last connection stays in it.
     if (capture_reading_) capture_reading_->cancel();
     offline_path_.clear();
     clear_window();
     set_transceiver(make_transceiver(settings_.port));
+    open_further_ports();
 }
 
 void CTarvekDlg::disconnect_bus() {
-    if (!transceiver_) return;
+    if (!transceiver_ && !several_ports()) return;
     set_transceiver(nullptr);
+    close_further_ports();
     stop_recording();
 }
 
@@ -109,6 +115,6 @@ void CTarvekDlg::fill_recent_capture_menu() {
 
 void CTarvekDlg::update_connect_action() {
     if (!connect_action_) return;
-    connect_action_->setText(transceiver_ ? QStringLiteral("Disco&nnect")
-                                          : QStringLiteral("Co&nnect"));
+    connect_action_->setText(transceiver_ || several_ports() ? QStringLiteral("Disco&nnect")
+                                                             : QStringLiteral("Co&nnect"));
 }

@@ -2,6 +2,7 @@
 
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 
 #include "lin/lin_frame_record.h"
 
@@ -20,16 +21,19 @@ struct IdFilter {
     bool operator==(const IdFilter&) const = default;
 };
 
-// What the log shows: the identifier filter, and all states or only the errors (every state
-// other than ok).
+// What the log shows: the identifier filter, all states or only the errors (every state
+// other than ok), and every port or one (0: every port).
 struct ViewFilter {
     IdFilter ids;
     bool errors_only = false;
+    std::uint8_t port = 0;
 
-    bool active() const { return ids.active() || errors_only; }
-    // A bus sleep is neither an identifier nor an error: only an unset filter shows it.
+    bool active() const { return ids.active() || errors_only || port != 0; }
+    // A bus sleep is neither an identifier nor an error: shown unless one of those is asked
+    // for, and on its own bus only.
     bool accepts(const LinFrameRecord& record, bool bus_sleep = false) const {
-        if (bus_sleep) return !active();
+        if (port != 0 && record.port != port) return false;
+        if (bus_sleep) return !ids.active() && !errors_only;
         return ids.accepts(record) && (!errors_only || record.state != FrameState::ok);
     }
     bool operator==(const ViewFilter&) const = default;

@@ -7,27 +7,35 @@
 
 namespace tarvek {
 
-// One table row per protected identifier, in the order the identifiers were first seen:
-// row i belongs to entry i.
+// One table row per port and protected identifier, in the order they were first seen: row i
+// belongs to entry i. The same identifier on two buses is two frames, so two rows.
 class IdentifierTable {
   public:
     struct Place {
         std::size_t row;
-        bool inserted; // the identifier was new and got the next row
+        bool inserted; // the identifier was new on its port and got the next row
     };
 
     IdentifierTable() { clear(); }
 
-    Place place(std::uint8_t pid);
-    // The row of `pid`, or -1 when it has none.
-    int find(std::uint8_t pid) const { return rows_[pid]; }
+    Place place(std::uint8_t pid, std::uint8_t port = 0);
+    // The row of `pid` on `port`, or -1 when it has none.
+    int find(std::uint8_t pid, std::uint8_t port = 0) const {
+        return port < rows_.size() ? rows_[port][pid] : -1;
+    }
     std::size_t size() const { return ids_.size(); }
-    std::uint8_t identifier(std::size_t row) const { return ids_[row]; }
+    std::uint8_t identifier(std::size_t row) const { return ids_[row].pid; }
+    std::uint8_t port(std::size_t row) const { return ids_[row].port; }
     void clear();
 
   private:
-    std::vector<std::uint8_t> ids_;
-    std::array<int, 256> rows_{}; // protected identifier -> row, -1 for none
+    struct Key {
+        std::uint8_t pid;
+        std::uint8_t port;
+    };
+    std::vector<Key> ids_;
+    // Per port seen: protected identifier -> row, -1 for none.
+    std::vector<std::array<int, 256>> rows_;
 };
 
 } // namespace tarvek

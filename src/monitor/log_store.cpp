@@ -42,7 +42,8 @@ void LogStore::append(const TraceEntry& entry) {
         (entry.cut ? mark_cut : 0) |
         (entry.kind == TraceEntry::Kind::go_to_sleep ? mark_go_to_sleep : 0));
     if (counts_as_frame(entry)) {
-        std::optional<std::int64_t>& last = last_stamp_[record.protected_id() & 0x3F];
+        if (record.port >= last_stamp_.size()) last_stamp_.resize(record.port + 1u);
+        std::optional<std::int64_t>& last = last_stamp_[record.port][record.protected_id() & 0x3F];
         chunk.deltas[at] = last ? record.time_stamp - *last : no_delta;
         last = record.time_stamp;
     } else {
@@ -103,7 +104,7 @@ void LogStore::clear() {
     size_ = 0;
     dropped_ = 0;
     base_.reset();
-    last_stamp_.fill(std::nullopt);
+    last_stamp_.clear();
 }
 
 std::size_t LogStore::memory_bytes() const {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lin/lin_frame_record.h"
 #include "lin/trace_entry.h"
@@ -49,7 +50,8 @@ class LogStore {
     bool is_bus_sleep(std::size_t row) const;
     // The row as the receive path handed it on, without the frame's timing.
     TraceEntry entry(std::size_t row) const;
-    // Ticks since the previous record of the same identifier, or no_delta for the first.
+    // Ticks since the previous record of the same identifier on the same port, or no_delta
+    // for the first.
     std::int64_t delta_ticks(std::size_t row) const;
 
     // Number of a held row in arrival order since the last clear (row 0 of a fresh log is 0).
@@ -103,7 +105,8 @@ class LogStore {
     std::unique_ptr<Chunk> spare_; // the last dropped chunk, reused for the next one
     std::size_t size_ = 0;
     std::uint64_t dropped_ = 0;
-    std::array<std::optional<std::int64_t>, 64> last_stamp_{}; // by frame identifier
+    // By port, then frame identifier: the same identifier on two buses is two frames.
+    std::vector<std::array<std::optional<std::int64_t>, 64>> last_stamp_;
 };
 
 } // namespace tarvek

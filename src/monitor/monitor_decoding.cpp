@@ -7,9 +7,9 @@
 
 namespace tarvek {
 
-MonitorDecoding::MonitorDecoding()
+MonitorDecoding::MonitorDecoding(std::optional<std::uint8_t> port)
     : tables_(std::make_unique<RuntimeTables>()),
-      statistics_(std::make_unique<BusStatistics>(*tables_)) {}
+      statistics_(std::make_unique<BusStatistics>(*tables_)), port_(port) {}
 
 void MonitorDecoding::set_tables(std::unique_ptr<RuntimeTables> tables, std::string path,
                                  const LogStore& log) {
@@ -18,15 +18,26 @@ void MonitorDecoding::set_tables(std::unique_ptr<RuntimeTables> tables, std::str
     path_ = tables ? std::move(path) : std::string();
     tables_ = tables ? std::move(tables) : std::make_unique<RuntimeTables>();
     statistics_ = std::make_unique<BusStatistics>(*tables_);
+    count_again(log);
+}
+
+void MonitorDecoding::set_port(std::optional<std::uint8_t> port, const LogStore& log) {
+    if (port == port_) return;
+    port_ = port;
+    statistics_->clear();
+    count_again(log);
+}
+
+void MonitorDecoding::count_again(const LogStore& log) {
     for (std::size_t row = 0; row < log.size(); ++row)
-        statistics_->add(log.entry(row), log.seconds(row));
+        if (counts(log.entry(row))) statistics_->add(log.entry(row), log.seconds(row));
 }
 
 void MonitorDecoding::take(std::span<const TraceEntry> batch, const LogStore& log) {
     if (batch.empty()) return;
     const std::int64_t base = log.time_base().value_or(batch.front().record.time_stamp);
     for (const TraceEntry& entry : batch)
-        statistics_->add(entry, log_seconds(log, base, entry.record.time_stamp));
+        if (counts(entry)) statistics_->add(entry, log_seconds(log, base, entry.record.time_stamp));
 }
 
 std::string MonitorDecoding::frame_text(const LinFrameRecord& record) const {

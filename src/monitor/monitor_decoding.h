@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,7 +37,8 @@ struct RowDecoding {
 // the texts decode one record when a view asks for it (the rows on screen, the selected one).
 class MonitorDecoding {
   public:
-    MonitorDecoding();
+    // `port`: counts only that port's entries (see set_port).
+    explicit MonitorDecoding(std::optional<std::uint8_t> port = std::nullopt);
 
     // Takes the tables of a newly read file (null: the file is closed) and counts again
     // every record `log` holds, so the figures cover what the views show.
@@ -48,6 +51,10 @@ class MonitorDecoding {
     // the batch's first record, so the times here and in the log's rows agree.
     void take(std::span<const TraceEntry> batch, const LogStore& log);
     void clear() { statistics_->clear(); }
+    // Counts only the entries of one port from now on (none: every entry, as with one bus),
+    // and counts again what `log` holds of it.
+    void set_port(std::optional<std::uint8_t> port, const LogStore& log);
+    std::optional<std::uint8_t> port() const { return port_; }
     const BusStatistics& statistics() const { return *statistics_; }
 
     // The frame's name; "" without a file or for a record without an identifier; the
@@ -58,6 +65,8 @@ class MonitorDecoding {
     RowDecoding describe(const LinFrameRecord& record) const;
 
   private:
+    bool counts(const TraceEntry& entry) const { return !port_ || entry.record.port == *port_; }
+    void count_again(const LogStore& log);
     std::string frame_text(const DecodedFrame& decoded) const;
     std::string summary_text(const DecodedFrame& decoded) const;
     std::vector<SignalLine> lines(const DecodedFrame& decoded) const;
@@ -65,6 +74,7 @@ class MonitorDecoding {
     std::unique_ptr<RuntimeTables> tables_;
     std::unique_ptr<BusStatistics> statistics_;
     std::string path_;
+    std::optional<std::uint8_t> port_;
     mutable DecodedFrame scratch_; // reused so a repaint allocates no signal list
 };
 

@@ -27,7 +27,12 @@ void MonitorViews::rebuild_shown() {
     }
     table_shown_.clear();
     for (std::size_t row = 0; row < rows_.size(); ++row)
-        if (filter_.ids.accepts(rows_[row].record)) table_shown_.push_back(row);
+        if (table_accepts(rows_[row].record)) table_shown_.push_back(row);
+}
+
+// The table shows the identifiers and the port of the filter, whatever the frame's state.
+bool MonitorViews::table_accepts(const LinFrameRecord& record) const {
+    return filter_.ids.accepts(record) && (filter_.port == 0 || record.port == filter_.port);
 }
 
 std::size_t MonitorViews::hidden_count() const {
@@ -57,16 +62,20 @@ BatchResult MonitorViews::commit(std::span<const TraceEntry> batch) {
             if (filter_.accepts(record, !entry.is_record())) shown_.push_back(log_.number(row));
         }
         if (!counts_as_frame(entry)) continue; // a sleep or a wake-up has no table row
-        const IdentifierTable::Place place = table_.place(record.protected_id());
+        const IdentifierTable::Place place = table_.place(record.protected_id(), record.port);
         const TableRow newest{record, log_.delta_ticks(row)};
         if (place.inserted) {
             rows_.push_back(newest);
-            if (filter_.ids.accepts(record)) table_shown_.push_back(place.row);
+            if (table_accepts(record)) table_shown_.push_back(place.row);
             ++result.table_inserted;
             continue;
         }
         rows_[place.row] = newest;
-        table_changed_.set(place.row);
+        if (!table_changed_)
+            table_changed_ = std::pair{place.row, place.row};
+        else
+            table_changed_ = std::pair{std::min(table_changed_->first, place.row),
+                                       std::max(table_changed_->second, place.row)};
     }
     return result;
 }
@@ -133,16 +142,7 @@ std::string MonitorViews::table_view_cell_text(std::size_t row, int column) cons
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> MonitorViews::take_table_changes() {
-    if (table_changed_.none()) return std::nullopt;
-    std::size_t first = table_changed_.size();
-    std::size_t last = 0;
-    for (std::size_t row = 0; row < rows_.size(); ++row) {
-        if (!table_changed_.test(row)) continue;
-        first = std::min(first, row);
-        last = row;
-    }
-    table_changed_.reset();
-    return std::pair{first, last};
+    return std::exchange(table_changed_, std::nullopt);
 }
 
 void MonitorViews::clear() {

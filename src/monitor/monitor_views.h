@@ -1,6 +1,5 @@
 #pragma once
 
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -26,9 +25,9 @@ struct BatchResult {
 };
 
 // The data behind both monitor views: the log (one row per entry, bounded: frames, broken
-// headers, wake-ups and bus sleeps), the table (one row per protected identifier, showing
-// the newest frame of that identifier; a sleep or a wake-up has none) and the live figures
-// of the bus. Every entry is kept; the filter only chooses what the views show.
+// headers, wake-ups and bus sleeps), the table (one row per port and protected identifier,
+// showing the newest frame of that identifier on that port; a sleep or a wake-up has none) and the
+// live figures of the bus. Every entry is kept; the filter only chooses what the views show.
 //
 // The log view walks "shown positions": without a filter a position is the record's number;
 // with one, the positions count the records the filter lets through. Positions never move
@@ -40,7 +39,7 @@ class MonitorViews {
                           std::size_t log_capacity = LogStore::default_capacity);
 
     // Applies a new filter to everything held (the shown positions start again at 0 when it
-    // changes) and to what comes. The table shows the identifiers of the filter.
+    // changes) and to what comes. The table shows the identifiers and the port of the filter.
     void set_filter(const ViewFilter& filter);
     const ViewFilter& filter() const { return filter_; }
     // Held records the filter does not show.
@@ -99,13 +98,15 @@ class MonitorViews {
         std::int64_t delta_ticks;
     };
     void rebuild_shown();
+    bool table_accepts(const LinFrameRecord& record) const;
     double delta_seconds(std::int64_t ticks) const;
 
     LogStore log_;
     IdentifierTable table_;
     std::vector<TableRow> rows_; // newest frame of each table row
     std::vector<std::size_t> table_shown_;
-    std::bitset<256> table_changed_;
+    // The range of table rows that got a newer frame since the last take_table_changes().
+    std::optional<std::pair<std::size_t, std::size_t>> table_changed_;
     ViewFilter filter_;
     std::deque<std::uint64_t> shown_; // numbers of the shown records while a filter is set
     std::uint64_t shown_dropped_ = 0; // entries of shown_ dropped with their records

@@ -84,4 +84,9 @@ std::size_t PortMerge::pop_all(std::vector<TraceEntry>& out, std::size_t max) {
     return given;
 }
 
+std::int64_t reorder_window_ticks(std::uint32_t longest_timeout_ms, std::int64_t frequency) {
+    const double seconds = std::min(1.0, (longest_timeout_ms + 50) / 1000.0);
+    return static_cast<std::int64_t>(seconds * static_cast<double>(frequency) + 0.5);
+}
+
 } // namespace tarvek

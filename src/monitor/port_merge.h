@@ -55,4 +55,9 @@ class PortMerge {
     std::vector<TraceEntry> batch_;
 };
 
+// How long a quiet port holds the others' entries back: longer than a record waits for its
+// time-out in the receive path (the longest of the ports'), capped at a second so that a long
+// time-out keeps the stream live. `frequency`: the clock's ticks per second.
+std::int64_t reorder_window_ticks(std::uint32_t longest_timeout_ms, std::int64_t frequency);
+
 } // namespace tarvek

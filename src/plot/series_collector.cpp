@@ -9,8 +9,8 @@
 
 namespace tarvek::plot {
 
-SeriesCollector::SeriesCollector(const RuntimeTables* tables, double baud)
-    : tables_(tables), baud_(baud > 0 ? baud : 19200) {
+SeriesCollector::SeriesCollector(const RuntimeTables* tables, double baud, std::string prefix)
+    : tables_(tables), baud_(baud > 0 ? baud : 19200), prefix_(std::move(prefix)) {
     if (tables_) decoder_.emplace(*tables_);
 }
 
@@ -31,7 +31,7 @@ bool SeriesCollector::add_signal(const std::string& name, std::string& error) {
         return false;
     }
     Series series;
-    series.name = name;
+    series.name = prefix_ + name;
     if (enc) {
         for (const RtLogicalValue& l : enc->logical)
             series.texts[l.value] = l.text;
@@ -63,7 +63,7 @@ bool SeriesCollector::add_byte(int id, int byte, std::string& error) {
     Series series;
     char name[24];
     std::snprintf(name, sizeof name, "0x%02x[%d]", id, byte);
-    series.name = name;
+    series.name = prefix_ + name;
     sources_.push_back({Source::Kind::byte, -1, id, byte, series_.size()});
     series_.push_back(std::move(series));
     return true;

@@ -17,8 +17,10 @@ namespace tarvek::plot {
 // bins. Each record is decoded once, whatever is plotted of it.
 class SeriesCollector {
   public:
-    // `tables` may be null: then only data bytes and bus figures can be plotted.
-    explicit SeriesCollector(const RuntimeTables* tables, double baud = 19200);
+    // `tables` may be null: then only data bytes and bus figures can be plotted. `prefix`
+    // goes before the name of each signal and byte series ("COM2:" for one of several buses).
+    explicit SeriesCollector(const RuntimeTables* tables, double baud = 19200,
+                             std::string prefix = {});
 
     // False, with the reason, for a name the file does not have or a signal without a number
     // to plot (a byte array shown as bytes or text).
@@ -49,6 +51,7 @@ class SeriesCollector {
     std::optional<FrameDecoder> decoder_;
     DecodedFrame decoded_;
     double baud_;
+    std::string prefix_;
     std::vector<Source> sources_;
     std::vector<Series> series_;
     bool figures_ = false;

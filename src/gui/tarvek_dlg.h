@@ -246,6 +246,8 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
   Q_SIGNALS:
     // The transceiver is about to be replaced or let go: a tool working on it stops first.
     void bus_replaced();
+    // A further port is about to close: a tool working on that port stops first.
+    void port_closing(std::uint8_t port);
 
   protected:
     void closeEvent(QCloseEvent* event) override;

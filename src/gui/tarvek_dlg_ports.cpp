@@ -50,7 +50,7 @@ void CTarvekDlg::set_transceiver_on(std::uint8_t port,
 void CTarvekDlg::close_further_port(std::uint8_t port) {
     const auto it = further_.find(port);
     if (it == further_.end()) return;
-    Q_EMIT bus_replaced();
+    Q_EMIT port_closing(port);
     retire(std::move(it->second));
     further_.erase(it);
 }
@@ -142,8 +142,8 @@ void CTarvekDlg::ports_reread() {
 
 void CTarvekDlg::close_further_ports() {
     if (further_.empty()) return;
-    Q_EMIT bus_replaced();
     while (!further_.empty()) {
+        Q_EMIT port_closing(further_.begin()->first);
         retire(std::move(further_.begin()->second));
         further_.erase(further_.begin());
         ports_changed();

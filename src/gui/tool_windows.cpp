@@ -25,6 +25,8 @@ Tool* tool_of(CTarvekDlg& window, QPointer<Tool>& slot, Make make) {
         slot = make();
         if constexpr (requires { &Tool::bus_gone; })
             QObject::connect(&window, &CTarvekDlg::bus_replaced, slot.data(), &Tool::bus_gone);
+        if constexpr (requires { &Tool::port_gone; })
+            QObject::connect(&window, &CTarvekDlg::port_closing, slot.data(), &Tool::port_gone);
     }
     return slot.data();
 }

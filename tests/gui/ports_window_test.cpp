@@ -3,6 +3,7 @@
 
 #include "main_window_fixture.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include "device/open_device.h"
 #include "gui/filter_bar.h"
 #include "gui/plot_window.h"
+#include "gui/simulate_dlg.h"
 #include "plot/series.h"
 #include "serial/open_failure.h"
 
@@ -268,6 +270,30 @@ TEST_F(PortsWindowTest, TheProfileOpensItsPortsAndOneThatFailsLeavesTheOthersRun
     EXPECT_TRUE(w.set_port_on(2, true));
     EXPECT_EQ(profile->get_string("Ports", "COM2", ""), "on");
     EXPECT_NE(w.transceiver_on(2), nullptr);
+}
+
+// A port turned off stops a tool working on it, and only that tool: the others go on.
+TEST_F(PortsWindowTest, TurningAPortOffStopsTheToolOnItAlone) {
+    CTarvekDlg& w = start("[Port parameters]\nShow welcome dialog on start up=1\n"
+                          "[Ports]\nCOM2=on\nCOM3=on\n");
+    ASSERT_EQ(w.open_ports().size(), 3u);
+    SimulateDlg* simulate = w.open_simulate(QString::fromStdString(demo_ldf));
+    QComboBox* combo = simulate->findChild<QComboBox*>("port_combo");
+    ASSERT_NE(combo, nullptr);
+    const int com2 = combo->findText("COM2");
+    ASSERT_GE(com2, 0);
+    combo->setCurrentIndex(com2);
+    Q_EMIT combo->activated(com2);
+    auto* start_button = simulate->findChild<QAbstractButton*>("button_start");
+    ASSERT_NE(start_button, nullptr);
+    QTest::mouseClick(start_button, Qt::LeftButton);
+    ASSERT_TRUE(simulate->simulating());
+
+    EXPECT_TRUE(w.set_port_on(3, false));
+    EXPECT_TRUE(simulate->simulating()) << "another port closed";
+    EXPECT_TRUE(w.set_port_on(2, false));
+    EXPECT_FALSE(simulate->simulating());
+    EXPECT_EQ(w.transceiver_on(2), nullptr);
 }
 
 TEST_F(PortsWindowTest, DisconnectLetsEveryPortGoAndConnectOpensThemAgain) {

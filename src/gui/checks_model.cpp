@@ -35,22 +35,24 @@ QVariant ChecksModel::headerData(int section, Qt::Orientation orientation, int r
     return QString::fromLatin1(headings[section]);
 }
 
-void ChecksModel::add(const std::vector<std::pair<Finding, double>>& findings,
-                      const RuntimeTables& tables) {
+void ChecksModel::add(const std::vector<Found>& findings) {
     if (findings.empty()) return;
     const int first = rowCount();
     beginInsertRows({}, first, first + static_cast<int>(findings.size()) - 1);
-    for (const auto& [f, seconds] : findings) {
+    for (const auto& [f, seconds, tables, port] : findings) {
         Row row;
         row.stamp = f.time_stamp;
+        row.port = port;
         row.fault = f.is_fault();
         row.cells[time_column] = QString::number(seconds, 'f', 6);
         row.cells[check_column] = QString::fromLatin1(check_kind_name(f.kind));
-        row.cells[frame_column] =
+        const QString frame =
             f.frame >= 0
-                ? QString::fromStdString(tables.frames[static_cast<std::size_t>(f.frame)].name)
+                ? QString::fromStdString(tables->frames[static_cast<std::size_t>(f.frame)].name)
             : f.id >= 0 ? QStringLiteral("0x%1").arg(f.id, 2, 16, QLatin1Char('0'))
                         : QString();
+        row.cells[frame_column] =
+            port && !frame.isEmpty() ? QStringLiteral("COM%1:%2").arg(*port).arg(frame) : frame;
         row.cells[text_column] = QString::fromStdString(f.text);
         rows_.push_back(std::move(row));
     }

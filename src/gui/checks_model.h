@@ -4,13 +4,15 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "cluster/runtime_tables.h"
 #include "monitor/conformance_check.h"
 
 // The rows of View > "Checks": one per finding, in the order found; columns "Time", "Check",
-// "Frame", "Text". Each row keeps its record's time stamp, so a click can find the record.
+// "Frame", "Text". Each row keeps its record's time stamp and port, so a click can find the
+// record. With several buses the frame is named by its port ("COM2:BCM_Cmd").
 class ChecksModel final : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -23,16 +25,24 @@ class ChecksModel final : public QAbstractTableModel {
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // Appends findings; `seconds` is the record's time as the log shows it.
-    void add(const std::vector<std::pair<tarvek::Finding, double>>& findings,
-             const tarvek::RuntimeTables& tables);
+    struct Found {
+        tarvek::Finding finding;
+        double seconds = 0;                            // the record's time as the log shows it
+        const tarvek::RuntimeTables* tables = nullptr; // the file it was checked against
+        std::optional<std::uint8_t> port;              // none: the one bus
+    };
+    void add(const std::vector<Found>& findings);
     void clear();
     std::int64_t time_stamp(int row) const { return rows_[static_cast<std::size_t>(row)].stamp; }
+    std::optional<std::uint8_t> port(int row) const {
+        return rows_[static_cast<std::size_t>(row)].port;
+    }
     bool is_fault(int row) const { return rows_[static_cast<std::size_t>(row)].fault; }
 
   private:
     struct Row {
         std::int64_t stamp = 0;
+        std::optional<std::uint8_t> port;
         bool fault = true;
         QString cells[column_count];
     };

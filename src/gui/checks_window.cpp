@@ -8,7 +8,6 @@
 
 #include <algorithm>
 
-#include "gui/checks_model.h"
 #include "gui/monitor_list_box.h"
 #include "gui/monitor_models.h"
 #include "gui/tarvek_dlg.h"
@@ -54,64 +53,66 @@ ChecksWindow::ChecksWindow(CTarvekDlg& main) : QWidget(&main, Qt::Window), main_
 
 ChecksWindow::~ChecksWindow() = default;
 
-bool ChecksWindow::file_changed() const {
-    const MonitorDecoding& decoding = main_.decoding();
-    const std::string path = decoding.has_file() ? decoding.path() : std::string();
-    return path != path_ || (decoding.has_file() && &decoding.tables() != tables_);
+std::vector<ChecksWindow::Source> ChecksWindow::sources() const {
+    const auto source = [](std::optional<std::uint8_t> port, const MonitorDecoding& decoding) {
+        return decoding.has_file() ? Source{port, decoding.path(), &decoding.tables()}
+                                   : Source{port, {}, nullptr};
+    };
+    if (!main_.several_ports()) return {source(std::nullopt, main_.decoding())};
+    std::vector<Source> out;
+    for (const auto& port : main_.open_ports())
+        out.push_back(source(port.number, main_.decoding_for(port.number)));
+    std::sort(out.begin(), out.end(),
+              [](const Source& a, const Source& b) { return a.port < b.port; });
+    return out;
 }
 
 void ChecksWindow::restart() {
-    const MonitorDecoding& decoding = main_.decoding();
     model_->clear();
-    check_.reset();
-    tables_ = nullptr;
-    path_.clear();
-    if (decoding.has_file()) {
-        tables_ = &decoding.tables();
-        path_ = decoding.path();
+    checks_.reset();
+    found_.clear();
+    sources_ = sources();
+    auto checks =
+        std::make_unique<PortChecks>([this](std::optional<std::uint8_t> port, const Finding& f) {
+            const PortChecks::Bus* bus = checks_->bus_of(port.value_or(0));
+            found_.push_back({f, main_.monitor().log().seconds_of(f.time_stamp),
+                              bus ? bus->tables : nullptr, port});
+        });
+    for (const Source& source : sources_) {
+        if (!source.tables) continue;
         // The jitter, the nodes' protocols and P2_min stand in the file, not in its tables.
-        const ldf::LDF file(path_, false);
+        const ldf::LDF file(source.path, false);
         CheckOptions options;
         options.ticks_per_second = main_.clock().frequency();
-        check_ = std::make_unique<ConformanceCheck>(
-            *tables_, file.file_read ? check_rules(file, *tables_) : default_check_rules(*tables_),
-            options, [this](const Finding& f) {
-                found_.emplace_back(f, main_.monitor().log().seconds_of(f.time_stamp));
-            });
+        checks->add_bus(source.port, *source.tables,
+                        file.file_read ? check_rules(file, *source.tables)
+                                       : default_check_rules(*source.tables),
+                        options);
+    }
+    if (!checks->empty()) {
+        checks_ = std::move(checks);
         // What the log holds first, as a capture opened before the window was.
         const LogStore& log = main_.monitor().log();
         for (std::size_t row = 0; row < log.size(); ++row)
-            check_->add(log.entry(row));
-        model_->add(found_, *tables_);
+            checks_->add(log.entry(row));
+        model_->add(found_);
         found_.clear();
     }
     update_labels();
 }
 
 void ChecksWindow::add(std::span<const TraceEntry> batch) {
-    if (file_changed()) restart();
-    if (!check_) return;
+    if (sources() != sources_) restart();
+    if (!checks_) return;
     for (const TraceEntry& entry : batch)
-        check_->add(entry);
-    model_->add(found_, *tables_);
+        checks_->add(entry);
+    model_->add(found_);
     if (!found_.empty() && view_->currentIndex().row() < 0) view_->scrollToBottom();
     found_.clear();
     update_labels();
 }
 
-void ChecksWindow::update_labels() {
-    if (!check_) {
-        schedule_label_->setText(QStringLiteral(
-            "No description file: File > Open description file... to check the bus"));
-        counts_label_->clear();
-        return;
-    }
-    const CheckSummary s = check_->summary();
-    schedule_label_->setText(
-        s.schedule >= 0 ? QStringLiteral("Schedule table: %1")
-                              .arg(QString::fromStdString(
-                                  tables_->schedules[static_cast<std::size_t>(s.schedule)].name))
-                        : QStringLiteral("Schedule table: not found yet"));
+QString ChecksWindow::summary_text(const CheckSummary& s) const {
     QStringList counts;
     for (std::size_t k = 0; k < check_kind_count; ++k)
         if (s.counts[k] > 0)
@@ -126,7 +127,39 @@ void ChecksWindow::update_labels() {
                                                     QString::fromStdString(why));
     if (!unmeasured.isEmpty())
         text += QStringLiteral("\nNot measurable: ") + unmeasured.join(QStringLiteral("; "));
-    counts_label_->setText(text);
+    return text;
+}
+
+void ChecksWindow::update_labels() {
+    if (!checks_) {
+        schedule_label_->setText(QStringLiteral(
+            "No description file: File > Open description file... to check the bus"));
+        counts_label_->clear();
+        return;
+    }
+    QStringList schedules;
+    QStringList counts;
+    for (const Source& source : sources_) {
+        // With several buses each line names its port; a port without a file is not checked.
+        const QString port = source.port ? QStringLiteral("COM%1: ").arg(*source.port) : QString();
+        const PortChecks::Bus* bus =
+            source.port ? checks_->bus_of(*source.port) : &checks_->buses().front();
+        if (!source.tables || !bus) {
+            schedules << port + QStringLiteral("no description file, not checked");
+            continue;
+        }
+        const CheckSummary s = bus->check->summary();
+        schedules << port +
+                         (s.schedule >= 0
+                              ? QStringLiteral("Schedule table: %1")
+                                    .arg(QString::fromStdString(
+                                        bus->tables->schedules[static_cast<std::size_t>(s.schedule)]
+                                            .name))
+                              : QStringLiteral("Schedule table: not found yet"));
+        counts << port + summary_text(s);
+    }
+    schedule_label_->setText(schedules.join(QStringLiteral("; ")));
+    counts_label_->setText(counts.join(QStringLiteral("\n")));
 }
 
 bool ChecksWindow::show_record(int row) {
@@ -142,6 +175,11 @@ bool ChecksWindow::show_record(int row) {
         else
             hi = mid;
     }
+    // Two buses may stamp a record alike: the finding's port picks its own.
+    const std::optional<std::uint8_t> port = model_->port(row);
+    while (port && lo < log.size() && log.record(lo).time_stamp == stamp &&
+           log.record(lo).port != *port)
+        ++lo;
     if (lo == log.size() || log.record(lo).time_stamp != stamp) return false;
     // The model's rows show log rows in order, some left out by the filter.
     MonitorLogModel* model = main_.log_model();

@@ -8,9 +8,9 @@ int column_total() {
 }
 } // namespace
 
-SignalViewModel::SignalViewModel(const tarvek::MonitorDecoding& decoding, QObject* parent)
-    : QAbstractTableModel(parent), decoding_(decoding),
-      rows_(static_cast<int>(decoding.tables().signals.size())) {}
+SignalViewModel::SignalViewModel(const tarvek::MonitorDecoding& main,
+                                 const tarvek::PortDecodings& ports, QObject* parent)
+    : QAbstractTableModel(parent), layout_(main, ports), rows_(static_cast<int>(layout_.size())) {}
 
 int SignalViewModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : rows_;
@@ -22,16 +22,10 @@ int SignalViewModel::columnCount(const QModelIndex& parent) const {
 
 QVariant SignalViewModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_ || role != Qt::DisplayRole) return {};
-    const tarvek::RuntimeTables& tables = decoding_.tables();
-    const tarvek::SignalStatistics& figures = decoding_.statistics().signals();
-    const int signal = index.row();
-    const int home = figures.home_frame(signal);
-    static const std::string none;
-    const std::string& frame =
-        home >= 0 ? tables.frames[static_cast<std::size_t>(home)].name : none;
+    const tarvek::PortSignalRows::Row row = layout_.row(static_cast<std::size_t>(index.row()));
+    if (!row.decoding) return {};
     const std::string text = tarvek::signal_cell_text(
-        figures.at(signal), tables.signals[static_cast<std::size_t>(signal)].name, frame,
-        index.column());
+        row.decoding->statistics().signals().at(row.signal), row.name, row.frame, index.column());
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -51,8 +45,14 @@ void SignalViewModel::sync() {
 
 void SignalViewModel::reset() {
     beginResetModel();
-    rows_ = static_cast<int>(decoding_.tables().signals.size());
+    layout_.lay_out(ports_);
+    rows_ = static_cast<int>(layout_.size());
     endResetModel();
+}
+
+void SignalViewModel::set_ports(std::vector<std::uint8_t> ports) {
+    ports_ = std::move(ports);
+    reset();
 }
 
 int SignalViewModel::column_of(const QString& heading) const {

@@ -66,7 +66,7 @@ CTarvekDlg::CTarvekDlg(tarvek::Profile& profile, tarvek::DeviceOpener opener, ta
     table_model_->set_decoding(&decoding_);
     log_model_->set_port_decodings(&port_decodings_);
     table_model_->set_port_decodings(&port_decodings_);
-    signal_model_ = new SignalViewModel(decoding_, this);
+    signal_model_ = new SignalViewModel(decoding_, port_decodings_, this);
     // The log and, under it, the selected row's signals.
     log_split_ = new QSplitter(Qt::Vertical, central);
     log_split_->setObjectName("log_split");

@@ -157,7 +157,8 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     void set_file_shower(FileShower shower) { file_shower_ = std::move(shower); }
     QMenu* recent_menu() const { return recent_menu_; }
 
-    // View > "Signals": one row per signal of the file, in place of the log or the table.
+    // View > "Signals": one row per signal of the file, in place of the log or the table; with
+    // several buses each port's signals, named by port and counted from its frames alone.
     void set_signals_shown(bool shown);
     bool signals_shown() const;
     SignalViewModel* signal_model() const { return signal_model_; }
@@ -166,7 +167,8 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     // View > "Plot": opens (or raises) the plot window, fed by this window from now on.
     PlotWindow* open_plot();
     PlotWindow* plot_window() const { return plot_; }
-    // View > "Checks": opens (or raises) the findings of the open description file's checks.
+    // View > "Checks": opens (or raises) the findings of the open description file's checks;
+    // with several buses each port is checked against its own file.
     ChecksWindow* open_checks();
     ChecksWindow* checks_window() const { return checks_; }
 
@@ -211,7 +213,8 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     FilterBar* filter_bar() const { return filter_bar_; }
     FindBar* find_bar() const { return find_bar_; }
     // The next (or previous) log row the find bar's text matches, selected with following
-    // stopped; the bar notes when none does or what the text lacks.
+    // stopped; the bar notes when none does or what the text lacks. With several buses a
+    // name is looked up in the file of each row's port, and "COM2:TEXT" looks on COM2 alone.
     void find_in_log(bool forward);
     // Right-click on a row of the log or the table: copy, filter this identifier, plot this
     // frame's signals, show in the table (the log's only). Deleted when closed.

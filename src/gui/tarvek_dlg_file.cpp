@@ -149,10 +149,32 @@ void CTarvekDlg::find_in_log(bool forward) {
         return;
     }
     find_bar_->show();
-    const tarvek::ParsedFind parsed = tarvek::parse_find(
-        find_bar_->text().toStdString(), decoding_.has_file() ? &decoding_.tables() : nullptr);
-    if (!parsed.query) {
-        find_bar_->set_note(QString::fromStdString(parsed.error));
+    const std::string text = find_bar_->text().toStdString();
+    const auto file_of = [](const tarvek::MonitorDecoding& decoding) {
+        return decoding.has_file() ? &decoding.tables() : nullptr;
+    };
+    // With several buses each row is read through its own port's file, as the log shows it.
+    std::function<bool(const tarvek::LogStore&, std::size_t)> matches;
+    std::string error;
+    const auto take = [&](auto parsed) {
+        if (parsed.query)
+            matches = [query = std::move(*parsed.query)](const tarvek::LogStore& log,
+                                                         std::size_t row) {
+                return query.matches(log, row);
+            };
+        error = std::move(parsed.error);
+    };
+    if (several_ports()) {
+        std::vector<tarvek::FindPort> ports{{settings_.port.port_number, file_of(decoding_)}};
+        for (const std::uint8_t port : port_decodings_.ports())
+            if (port != settings_.port.port_number)
+                ports.push_back({port, file_of(decoding_for(port))});
+        take(tarvek::parse_port_find(text, ports));
+    } else {
+        take(tarvek::parse_find(text, file_of(decoding_)));
+    }
+    if (!matches) {
+        find_bar_->set_note(QString::fromStdString(error));
         return;
     }
     // The rows the filter shows, from the selected one; the log is what is searched.
@@ -169,7 +191,7 @@ void CTarvekDlg::find_in_log(bool forward) {
     const auto found = tarvek::find_wrapping(
         static_cast<std::size_t>(log_model_->rowCount()), from, forward, [&](std::size_t r) {
             const auto row = log_model_->log_row(static_cast<int>(r));
-            return row && parsed.query->matches(log, *row);
+            return row && matches(log, *row);
         });
     if (!found) {
         find_bar_->set_note(QStringLiteral("not found"));

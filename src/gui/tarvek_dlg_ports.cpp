@@ -12,6 +12,7 @@
 #include "gui/monitor_list_box.h"
 #include "gui/monitor_models.h"
 #include "gui/plot_window.h"
+#include "gui/signal_view_model.h"
 #include "gui/tarvek_dlg.h"
 
 namespace {
@@ -96,6 +97,7 @@ void CTarvekDlg::ports_changed() {
     for (const auto& choice : choices)
         plotted.push_back(choice.number);
     if (plotted != plotted_ports_) update_plot_ports(plot_baud());
+    if (plotted != signal_model_->ports()) signal_model_->set_ports(std::move(plotted));
 }
 
 void CTarvekDlg::detach_plot() {
@@ -136,6 +138,7 @@ void CTarvekDlg::ports_reread() {
     // A new decoding may bring the decoded columns, or read the rows held otherwise.
     log_model_->reset();
     table_model_->reset();
+    signal_model_->reset();
     log_view_->follow();
     update_detail();
 }

@@ -175,6 +175,63 @@ ParsedFind parse_find(std::string_view text, const RuntimeTables* tables) {
                   "\" is no identifier or state; frame and signal names need a description file");
 }
 
+bool PortQuery::matches(const LogStore& log, std::size_t row) const {
+    const auto it = ports.find(log.record(row).port);
+    if (it != ports.end()) return it->second && it->second->matches(log, row);
+    return others && others->matches(log, row);
+}
+
+namespace {
+
+// "COM2:" at the start of a find text: the port's number, and the text after it.
+std::optional<std::pair<unsigned, std::string_view>> port_prefix(std::string_view text) {
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos || colon < 4) return std::nullopt;
+    if (lower(text.substr(0, 3)) != "com") return std::nullopt;
+    const std::string_view digits = text.substr(3, colon - 3);
+    unsigned number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+    return std::pair{number, trimmed(text.substr(colon + 1))};
+}
+
+} // namespace
+
+ParsedPortFind parse_port_find(std::string_view text, std::span<const FindPort> ports) {
+    text = trimmed(text);
+    if (ports.empty()) return {std::nullopt, parse_find(text, nullptr).error};
+    if (const auto prefix = port_prefix(text)) {
+        const auto port = std::find_if(ports.begin(), ports.end(), [&](const FindPort& p) {
+            return p.number == prefix->first;
+        });
+        const std::string name = "COM" + std::to_string(prefix->first);
+        if (port == ports.end()) return {std::nullopt, "\"" + name + "\" is no open port"};
+        ParsedFind parsed = parse_find(prefix->second, port->tables);
+        if (!parsed.query) return {std::nullopt, name + ": " + parsed.error};
+        PortQuery query;
+        query.ports.emplace(port->number, *parsed.query);
+        return {std::move(query), {}};
+    }
+    PortQuery query;
+    std::string error;
+    bool error_of_file = false;
+    bool found = false;
+    for (const FindPort& port : ports) {
+        ParsedFind parsed = parse_find(text, port.tables);
+        if (&port == &ports.front()) query.others = parsed.query;
+        query.ports.emplace(port.number, parsed.query);
+        if (parsed.query) {
+            found = true;
+        } else if (error.empty() || (port.tables && !error_of_file)) {
+            // A port with a file says why better than one that has none to look in.
+            error = std::move(parsed.error);
+            error_of_file = port.tables != nullptr;
+        }
+    }
+    if (!found) return {std::nullopt, std::move(error)};
+    return {std::move(query), {}};
+}
+
 std::optional<std::size_t> find_row(const LogStore& log, const LogQuery& query,
                                     std::optional<std::size_t> from, bool forward) {
     return find_wrapping(log.size(), from, forward,

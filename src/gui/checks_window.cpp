@@ -158,6 +158,10 @@ void ChecksWindow::update_labels() {
                               : QStringLiteral("Schedule table: not found yet"));
         counts << port + summary_text(s);
     }
+    if (checks_->left_out() > 0)
+        schedules << QStringLiteral("COM%1 checked, %2 records of other ports left out")
+                         .arg(*checks_->single_port())
+                         .arg(checks_->left_out());
     schedule_label_->setText(schedules.join(QStringLiteral("; ")));
     counts_label_->setText(counts.join(QStringLiteral("\n")));
 }

@@ -20,7 +20,16 @@ const PortChecks::Bus* PortChecks::bus_of(std::uint8_t port) const {
 }
 
 void PortChecks::add(const TraceEntry& entry) {
-    if (const Bus* bus = bus_of(entry.record.port)) bus->check->add(entry);
+    const Bus* bus = bus_of(entry.record.port);
+    if (!bus) return;
+    if (!bus->port) {
+        if (!single_port_) single_port_ = entry.record.port;
+        if (*single_port_ != entry.record.port) {
+            ++left_out_;
+            return;
+        }
+    }
+    bus->check->add(entry);
 }
 
 void PortChecks::finish() {

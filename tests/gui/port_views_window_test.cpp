@@ -148,6 +148,32 @@ TEST_F(PortViewsTest, TheChecksTakeEachPortsFramesAgainstThatPortsFileAlone) {
             model->index(r, ChecksModel::frame_column).data().toString().startsWith("COM2"));
 }
 
+// A window of one port given a capture of two buses checks the first one's records and says
+// how many of the other's it left out, instead of reading them into the first one's schedule.
+TEST_F(PortViewsTest, AOnePortWindowChecksTheFirstBusOfACaptureOfTwo) {
+    CTarvekDlg& w = start("[Port parameters]\nShow welcome dialog on start up=1\n");
+    w.set_file_shower([](const RuntimeTables&, const ldf::LDF&) {});
+    ASSERT_TRUE(w.open_description_file(QString::fromStdString(demo_ldf)));
+    ChecksWindow* checks = w.open_checks();
+    std::vector<TraceEntry> capture;
+    for (int i = 0; i < 6; ++i) {
+        const std::uint8_t port = i % 2 ? 2 : 1;
+        LinFrameRecord r;
+        r.port = port;
+        r.header[1] = sync_byte;
+        r.header[2] = protected_id(0x10);
+        r.data_length = 4;
+        r.data[4] = enhanced_checksum(r.header[2], std::span(r.data, 4));
+        r.checksum_model = ChecksumModel::enhanced;
+        r.time_stamp = i * 25 * ms;
+        capture.push_back(TraceEntry{r});
+    }
+    w.append_records(capture);
+    EXPECT_TRUE(checks->schedule_label()->text().contains(
+        "COM1 checked, 3 records of other ports left out"))
+        << checks->schedule_label()->text().toStdString();
+}
+
 TEST_F(PortViewsTest, TheDetailPaneReadsTheSelectedRowThroughItsPortsFile) {
     CTarvekDlg& w = start_with_files();
     traffic(w);

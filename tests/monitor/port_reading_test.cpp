@@ -187,7 +187,9 @@ TEST_F(PortReading, EachBusIsCheckedAgainstItsOwnFileAndScheduleAlone) {
     EXPECT_EQ(checks.buses()[1].check->summary().frames, 13u);
     EXPECT_EQ(checks.bus_of(3), nullptr);
 
-    // One check over both buses sees the other bus's headers in its schedule.
+    // The single check of a window of one port, given a capture of both buses: it checks the
+    // bus of the first entry and leaves the other's out, rather than taking its headers into
+    // the schedule.
     found.clear();
     PortChecks one([&found](std::optional<std::uint8_t> port, const Finding& f) {
         found[port ? *port : 0].push_back(std::string(check_kind_name(f.kind)));
@@ -196,8 +198,10 @@ TEST_F(PortReading, EachBusIsCheckedAgainstItsOwnFileAndScheduleAlone) {
     for (const TraceEntry& entry : two_schedules())
         one.add(entry);
     one.finish();
-    EXPECT_EQ(one.buses()[0].check->summary().frames, 24u);
-    EXPECT_FALSE(found[0].empty());
+    EXPECT_EQ(one.buses()[0].check->summary().frames, 12u);
+    EXPECT_TRUE(found[0].empty()) << found[0].front();
+    EXPECT_EQ(one.single_port(), std::optional<std::uint8_t>(1));
+    EXPECT_EQ(one.left_out(), 12u);
 }
 
 } // namespace

@@ -43,8 +43,9 @@ constexpr Option send_options[] = {
 };
 
 constexpr std::string_view send_usage =
-    R"(usage: tarvek-cli send [--format hex|byte|int] [--enhanced] [--twice] DEVICE ID [--data TEXT]
-       tarvek-cli send DEVICE --wakeup | --sleep | [--enhanced] --testframe
+    R"(usage: tarvek-cli send [--format hex|byte|int] [--enhanced] [--twice] [--baud N] [--quiet MS]
+                       DEVICE ID [--data TEXT]
+       tarvek-cli send [--baud N] [--quiet MS] DEVICE --wakeup | --sleep | [--enhanced] --testframe
 
 Sends one frame through a transceiver on DEVICE as the LIN test dialog's buttons do, then
 prints the trace records that come back (the echo, a slave's answer), one JSON object a

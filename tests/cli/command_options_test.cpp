@@ -2,6 +2,7 @@
 // its options, and a line the table refuses never gets past the parsing.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -60,6 +61,28 @@ TEST(CommandOptions, EveryCommandHasItsFormsAndShowsEachOptionInItsHelp) {
                     << title(command, form) << ": " << line;
             }
         }
+    }
+}
+
+// The usage lines, the help up to its first blank line, name every option of the command.
+TEST(CommandOptions, EveryCommandsUsageLinesNameEachOfItsOptions) {
+    const auto names = [](const std::string& usage, std::string_view option) {
+        for (std::size_t at = usage.find(option); at != std::string::npos;
+             at = usage.find(option, at + 1)) {
+            const std::size_t end = at + option.size();
+            const bool whole =
+                end == usage.size() ||
+                !(std::isalnum(static_cast<unsigned char>(usage[end])) || usage[end] == '-');
+            if (whole) return true;
+        }
+        return false;
+    };
+    for (const Command& command : commands()) {
+        const std::string usage = command.help.substr(0, command.help.find("\n\n"));
+        ASSERT_EQ(usage.rfind("usage: tarvek-cli " + std::string(command.name), 0), 0u) << usage;
+        for (const CommandForm& form : command.forms)
+            for (const Option& o : form.options)
+                EXPECT_TRUE(names(usage, o.name)) << title(command, form) << ": " << o.name;
     }
 }
 

@@ -244,11 +244,11 @@ int run_check(std::vector<std::string> raw, Io io) {
     const double duration = args.decimal("--duration").value_or(0);
     const std::optional<std::uint8_t> port = args.port();
     const std::vector<std::string>& rest = args.positional();
-    if (rest.size() != 1) throw UsageError{"check: one CAPTURE or DEVICE"};
-    if (!ldf_path) throw UsageError{"check: --ldf FILE.ldf is needed"};
+    if (rest.size() != 1) throw UsageError{"one CAPTURE or DEVICE"};
+    if (!ldf_path) throw UsageError{"--ldf FILE.ldf is needed"};
     const bool capture = is_regular_file(rest[0]);
-    if (capture && duration > 0) throw UsageError{"check: --duration is for a live DEVICE"};
-    if (!capture && port) throw UsageError{"check: --port is for a CAPTURE"};
+    if (capture && duration > 0) throw UsageError{"--duration is for a live DEVICE"};
+    if (!capture && port) throw UsageError{"--port is for a CAPTURE"};
 
     const std::unique_ptr<LoadedLdf> ldf = load_ldf_for_decoding(*ldf_path, io.err);
     if (!ldf) return exit_cannot_run;

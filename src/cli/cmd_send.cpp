@@ -89,8 +89,8 @@ int run_send(std::vector<std::string> raw, Io io) {
         throw UsageError{"--data, --format and --twice go with an identifier"};
     if (rest.empty()) throw UsageError{"missing DEVICE"};
     if (fixed == 1 ? rest.size() != 1 : rest.size() != 2)
-        throw UsageError{fixed == 1 ? "send: only DEVICE with a fixed frame"
-                                    : "send: DEVICE and ID (use --data for the data bytes)"};
+        throw UsageError{fixed == 1 ? "only DEVICE with a fixed frame"
+                                    : "DEVICE and ID (use --data for the data bytes)"};
 
     TestSender sender;
     std::string identifier_text;

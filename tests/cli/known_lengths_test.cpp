@@ -23,11 +23,11 @@ namespace {
 // A bus whose slave answers 0x10 with two data bytes and a checksum of neither model, its
 // master sending that header every 10 ms. With the length known the answer is whole and reads
 // as "Checksum"; by the passive rule it waits for more bytes and ends as "Timeout".
-std::string bus_text(int bytes) {
+std::string bus_text(int bytes, const std::string& fault = "wrong_checksum") {
     std::string data;
     for (int i = 0; i < bytes; ++i)
         data += " 1" + std::to_string(i + 1);
-    return "slave 0x10 enhanced" + data + "\nfault 0x10 wrong_checksum\nheader 0x10 10\n";
+    return "slave 0x10 enhanced" + data + "\nfault 0x10 " + fault + "\nheader 0x10 10\n";
 }
 
 std::string ldf_text(int bytes, const std::string& kbps) {
@@ -63,9 +63,9 @@ struct Cluster {
         test::write_file(path, ldf_text(bytes, kbps));
         return path.string();
     }
-    std::string bus(int bytes) {
-        const auto path = dir.path / ("status" + std::to_string(bytes) + ".bus");
-        test::write_file(path, bus_text(bytes));
+    std::string bus(int bytes, const std::string& fault = "wrong_checksum") {
+        const auto path = dir.path / ("status" + std::to_string(bytes) + "_" + fault + ".bus");
+        test::write_file(path, bus_text(bytes, fault));
         return "virtual:" + path.string();
     }
 };
@@ -217,7 +217,7 @@ TEST(KnownLengths, ALiveCheckTellsAnUnansweredHeaderAsNoResponse) {
     EXPECT_EQ(text_of(*findings, "checksum"), "0") << check.out;
 }
 
-TEST(KnownLengths, RunAndDiagRecordTheBusWithTheFilesLengths) {
+TEST(KnownLengths, RunDiagAndReplayReadTheBusWithTheFilesLengths) {
     Cluster cluster;
     const std::string ldf = cluster.ldf(2), bus = cluster.bus(2);
 
@@ -232,6 +232,16 @@ TEST(KnownLengths, RunAndDiagRecordTheBusWithTheFilesLengths) {
         {"diag", "--ldf", ldf, "--nad", "0x20", "--pcap", diag_pcap.string(), bus, "read-id", "0"});
     ASSERT_EQ(diag.code, 1) << diag.err;
     expect_all(status_records(diag_pcap), checksum_of(2), "diag");
+
+    // A capture in which nobody answered 0x10, replayed where its slave answers: the replay's
+    // headers and the bus's own master's are read with the file's length.
+    const auto unanswered = cluster.dir.path / "unanswered.pcapng";
+    const CliResult captured = run(
+        {"monitor", "--count", "3", "--pcap", unanswered.string(), cluster.bus(2, "no_answer")});
+    ASSERT_EQ(captured.code, 0) << captured.err;
+    const CliResult replayed = run({"replay", "--ldf", ldf, unanswered.string(), bus});
+    ASSERT_EQ(replayed.code, 0) << replayed.err;
+    expect_all(status_records(replayed.out), checksum_of(2), "replay");
 }
 
 } // namespace

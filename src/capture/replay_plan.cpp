@@ -39,7 +39,7 @@ std::optional<ReplaySend> replay_send(const CaptureRecord& capture, std::int64_t
     if (!options.only.test(id)) return std::nullopt;
     send.buffer[0] = id;
     const std::size_t n = r.data_length <= 8 ? r.data_length : 0;
-    send.expected_length = static_cast<std::uint8_t>(n);
+    send.expected_length = n > 0 ? static_cast<std::uint8_t>(n) : options.lengths[id];
     const bool answered = n > 0 && r.state != FrameState::no_answer;
     const bool whole =
         answered && (options.with_responses || options.master_frames.test(id) || id == 0x3C);

@@ -16,6 +16,8 @@ struct ReplayOptions {
     std::bitset<64> only = ~std::bitset<64>{}; // identifiers that are sent
     bool with_responses = false;               // every frame whole, for a bus without its slaves
     std::bitset<64> master_frames;             // frames the master publishes: always sent whole
+    // A description file's frame lengths: the answer waited for where the capture saw none.
+    FrameLengths lengths{};
     // The bus of a capture of several that is sent; none: the port of the first record.
     std::optional<std::uint8_t> port;
 };
@@ -34,7 +36,8 @@ struct ReplaySend {
 };
 
 // Puts a replay's send on the bus. The receive side waits for the answer length the capture
-// saw, or for eight bytes where it saw none, so that an answer that comes now is read whole.
+// saw, else the description file's, else eight bytes, so that an answer that comes now is
+// read whole.
 bool send_replayed(CTransceiver_Lin& transceiver, const ReplaySend& send);
 
 // What the replay of one capture record sends, or nothing (a broken header, an identifier

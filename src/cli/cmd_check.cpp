@@ -12,6 +12,7 @@
 #include "cli/device_args.h"
 #include "cli/live_output.h"
 #include "cli/record_json.h"
+#include "cluster/runtime_tables.h"
 #include "lin/lin_rules.h"
 #include "monitor/conformance_check.h"
 
@@ -189,14 +190,14 @@ int check_capture(const std::string& path, std::optional<std::uint8_t> port,
     return exit_ok;
 }
 
-int check_device(const std::string& device, double duration_s, std::uint32_t baud,
+int check_device(const std::string& device, const RuntimeTables& tables, double duration_s,
                  const std::function<ConformanceCheck&(std::int64_t)>& make_check,
                  FindingPrinter& printer, std::ostream& err) {
     PortSettings settings = port_settings_for(device);
-    settings.baud_rate = baud;
+    settings.baud_rate = tables.baud_rate();
     PendingMessages messages;
     StopSignals signals;
-    auto transceiver = open_transceiver(settings, messages);
+    auto transceiver = open_transceiver(settings, messages, frame_lengths(tables));
     messages.print(err);
     if (!transceiver) return exit_cannot_run;
     Clock& clock = SteadyClock::instance();
@@ -243,11 +244,11 @@ int run_check(std::vector<std::string> raw, Io io) {
     const double duration = args.decimal("--duration").value_or(0);
     const std::optional<std::uint8_t> port = args.port();
     const std::vector<std::string>& rest = args.positional();
-    if (rest.size() != 1) throw UsageError{"check: one CAPTURE or DEVICE"};
-    if (!ldf_path) throw UsageError{"check: --ldf FILE.ldf is needed"};
+    if (rest.size() != 1) throw UsageError{"one CAPTURE or DEVICE"};
+    if (!ldf_path) throw UsageError{"--ldf FILE.ldf is needed"};
     const bool capture = is_regular_file(rest[0]);
-    if (capture && duration > 0) throw UsageError{"check: --duration is for a live DEVICE"};
-    if (!capture && port) throw UsageError{"check: --port is for a CAPTURE"};
+    if (capture && duration > 0) throw UsageError{"--duration is for a live DEVICE"};
+    if (!capture && port) throw UsageError{"--port is for a CAPTURE"};
 
     const std::unique_ptr<LoadedLdf> ldf = load_ldf_for_decoding(*ldf_path, io.err);
     if (!ldf) return exit_cannot_run;
@@ -274,9 +275,8 @@ int run_check(std::vector<std::string> raw, Io io) {
                                                    [&printer](const Finding& f) { printer(f); });
         return *check;
     };
-    const int code =
-        capture ? check_capture(rest[0], port, make_check(1'000'000), printer, io.err)
-                : check_device(rest[0], duration, tables.baud_rate(), make_check, printer, io.err);
+    const int code = capture ? check_capture(rest[0], port, make_check(1'000'000), printer, io.err)
+                             : check_device(rest[0], tables, duration, make_check, printer, io.err);
     if (!check) return code;
     check->finish();
     const CheckSummary summary = check->summary();

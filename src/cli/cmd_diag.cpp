@@ -7,6 +7,7 @@
 #include "cli/diag_json.h"
 #include "cli/input_file.h"
 #include "cli/record_json.h"
+#include "cluster/ldf_convert.h"
 #include "diag/diag_client.h"
 #include "diag/ldf_nodes.h"
 #include "diag/requests.h"
@@ -98,6 +99,7 @@ int run_diag(std::vector<std::string> raw, Io io) {
 
     diag::DiagTimings timings;
     diag::NodeIdentity identity;
+    FrameLengths lengths{};
     std::uint32_t baud_rate = baud.value_or(19200);
     if (ldf_path) {
         if (baud) throw UsageError{"--baud goes without --ldf (the file gives the speed)"};
@@ -115,6 +117,8 @@ int run_diag(std::vector<std::string> raw, Io io) {
             identity = node->identity;
         }
         if (file.speed > 0) baud_rate = static_cast<std::uint32_t>(file.speed * 1000.0f + 0.5f);
+        // The other frames on the bus, in the files beside the exchange, keep their lengths.
+        lengths = frame_lengths(convert_ldf(file));
     }
     const diag::BuiltRequest request = diag::build_request(service, rest, identity);
     if (!request.error.empty()) throw UsageError{request.error};
@@ -122,7 +126,8 @@ int run_diag(std::vector<std::string> raw, Io io) {
     PortSettings settings = port_settings_for(device);
     settings.baud_rate = baud_rate;
     PendingMessages messages;
-    const std::unique_ptr<CTransceiver_Lin> transceiver = open_transceiver(settings, messages);
+    const std::unique_ptr<CTransceiver_Lin> transceiver =
+        open_transceiver(settings, messages, lengths);
     messages.print(io.err);
     if (!transceiver) return exit_cannot_run;
     BusRecording recording;

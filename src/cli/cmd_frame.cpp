@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/frame_args.h"
 #include "cli/record_json.h"
+#include "lin/header_bytes.h"
 #include "lin/transceiver_lin.h"
 #include "sender/test_sender.h"
 #include "serial/scripted_device.h"
@@ -13,10 +14,12 @@ namespace tarvek::cli {
 namespace {
 constexpr Option frame_options[] = {
     number_option("--kind", "K", 0, 2, "interface kind (default 0)"),
-    // The transceiver refuses lengths outside the bus's rules itself, with its own message.
-    number_option("--break", "N", 0, 1000, "break length in bits (default 13; 11..26)"),
-    number_option("--delimiter", "N", 0, 1000,
-                  "break delimiter length in bits (default 1; 1..16, not 10)"),
+    // The ranges the transceiver takes: a length outside them is a usage error here.
+    number_option("--break", "N", min_break_bits, max_break_bits,
+                  "break length in bits (default 13; 11..26)"),
+    number_option("--delimiter", "N", min_delimiter_bits, max_delimiter_bits,
+                  "break delimiter length in bits (default 1; 1..16, not 10;\n"
+                  "with the break at most 27, and no multiple of 10)"),
     flag_option("--enhanced", "enhanced checksum (over the protected identifier and the data)"),
     flag_option("--wakeup", "the wake-up byte alone"),
     text_option("--data", "TEXT",
@@ -72,6 +75,14 @@ int run_frame(std::vector<std::string> raw, Io io) {
     if (auto v = args.number("--break")) settings.break_bits = static_cast<std::uint32_t>(*v);
     if (auto v = args.number("--delimiter"))
         settings.delimiter_bits = static_cast<std::uint32_t>(*v);
+    // Within their ranges the two can still make a header the transceiver cannot lay out.
+    if (!header_pair_valid(settings.break_bits, settings.delimiter_bits)) {
+        if (settings.delimiter_bits == 10) throw UsageError{"--delimiter must not be 10"};
+        throw UsageError{"--break and --delimiter must add up to at most " +
+                         std::to_string(max_header_pair_bits) +
+                         " bits and no multiple of 10: " + std::to_string(settings.break_bits) +
+                         " + " + std::to_string(settings.delimiter_bits)};
+    }
     const bool enhanced = args.flag("--enhanced");
     const bool wakeup = args.flag("--wakeup");
     const bool testframe = args.flag("--testframe");
@@ -120,9 +131,6 @@ int run_frame(std::vector<std::string> raw, Io io) {
         return owned;
     };
     CTransceiver_Lin transceiver(settings, env);
-    // A break or delimiter length it refused falls back to 13/1 with a message: the frame is
-    // still shown, but the input had an error.
-    if (transceiver.header_bytes().fell_back) code = exit_input_errors;
     const std::size_t before = device->events().size();
     TestSender sender;
     const ChecksumModel model = enhanced ? ChecksumModel::enhanced : ChecksumModel::classic;

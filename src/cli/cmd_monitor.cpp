@@ -145,11 +145,11 @@ int run_monitor(std::vector<std::string> raw, Io io) {
     std::vector<CTransceiver_Lin*> open;
     std::vector<LdfFields*> fields;
     for (std::size_t i = 0; i < ports.size(); ++i) {
+        // With a description file each frame is read with the length the file gives it.
+        env.frame_lengths = ldf[i] ? frame_lengths(ldf[i]->tables()) : FrameLengths{};
         transceivers.push_back(std::make_unique<CTransceiver_Lin>(ports[i], env));
         messages.print(io.err);
         if (!transceivers.back()->port_open()) return exit_cannot_run;
-        // With a description file each frame is read with the length the file gives it.
-        if (ldf[i]) transceivers.back()->set_frame_lengths(frame_lengths(ldf[i]->tables()));
         open.push_back(transceivers.back().get());
         fields.push_back(ldf[i].get());
     }

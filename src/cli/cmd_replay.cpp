@@ -36,7 +36,8 @@ constexpr Option replay_options[] = {
     flag_option("--with-responses",
                 "send every answered frame whole, for a bus without its slaves"),
     text_option("--ldf", "FILE",
-                "a description file: its master frames go whole, its speed is the baud rate"),
+                "a description file: its master frames go whole, its frames' lengths\n"
+                "read the answers, its speed is the baud rate"),
     baud_option("bus rate in bit/s (default 19200, or the file's)"),
     text_option("--from", "FORMAT", "the capture's format, when its extension does not say"),
     port_option("of a capture of several buses, send port N's frames (default: the\n"
@@ -91,6 +92,7 @@ int run_replay(std::vector<std::string> raw, Io io) {
         for (const RtFrame& f : tables.frames)
             if (!f.slave_published && f.id >= 0 && f.id < 64)
                 options.master_frames.set(static_cast<std::size_t>(f.id));
+        options.lengths = frame_lengths(tables);
         settings.baud_rate = tables.baud_rate();
     }
     if (baud) settings.baud_rate = *baud;
@@ -102,7 +104,9 @@ int run_replay(std::vector<std::string> raw, Io io) {
         return exit_cannot_run;
     }
     PendingMessages messages;
-    const std::unique_ptr<CTransceiver_Lin> transceiver = open_transceiver(settings, messages);
+    // What comes back, also from nodes the replay did not ask, is read with the file's lengths.
+    const std::unique_ptr<CTransceiver_Lin> transceiver =
+        open_transceiver(settings, messages, options.lengths);
     messages.print(io.err);
     if (!transceiver) return exit_cannot_run;
 

@@ -156,7 +156,8 @@ int run_run(std::vector<std::string> raw, Io io) {
     // The run is the master: a virtual bus's own simulated master stays off, as in the window.
     const PortSettings settings = run_port_settings(port_settings_for(rest[1]), tables.baud_rate());
     PendingMessages messages;
-    auto transceiver = open_transceiver(settings, messages);
+    // The run announces its own slots; the file's lengths read whatever else is on the bus.
+    auto transceiver = open_transceiver(settings, messages, frame_lengths(tables));
     messages.print(io.err);
     if (!transceiver) {
         io.err << "baudrate not possible with this computer\nno 'description-file' running\n";

@@ -43,8 +43,9 @@ constexpr Option send_options[] = {
 };
 
 constexpr std::string_view send_usage =
-    R"(usage: tarvek-cli send [--format hex|byte|int] [--enhanced] [--twice] DEVICE ID [--data TEXT]
-       tarvek-cli send DEVICE --wakeup | --sleep | [--enhanced] --testframe
+    R"(usage: tarvek-cli send [--format hex|byte|int] [--enhanced] [--twice] [--baud N] [--quiet MS]
+                       DEVICE ID [--data TEXT]
+       tarvek-cli send [--baud N] [--quiet MS] DEVICE --wakeup | --sleep | [--enhanced] --testframe
 
 Sends one frame through a transceiver on DEVICE as the LIN test dialog's buttons do, then
 prints the trace records that come back (the echo, a slave's answer), one JSON object a
@@ -88,8 +89,8 @@ int run_send(std::vector<std::string> raw, Io io) {
         throw UsageError{"--data, --format and --twice go with an identifier"};
     if (rest.empty()) throw UsageError{"missing DEVICE"};
     if (fixed == 1 ? rest.size() != 1 : rest.size() != 2)
-        throw UsageError{fixed == 1 ? "send: only DEVICE with a fixed frame"
-                                    : "send: DEVICE and ID (use --data for the data bytes)"};
+        throw UsageError{fixed == 1 ? "only DEVICE with a fixed frame"
+                                    : "DEVICE and ID (use --data for the data bytes)"};
 
     TestSender sender;
     std::string identifier_text;

@@ -181,8 +181,8 @@ int run_session(std::vector<std::string> raw, Io io) {
     options.record = args.text("--record");
     options.baud = args.baud();
     const std::vector<std::string>& rest = args.positional();
-    if (rest.empty()) throw UsageError{"session: one DEVICE or more"};
-    if (rest.size() > 255) throw UsageError{"session: at most 255 DEVICEs"};
+    if (rest.empty()) throw UsageError{"one DEVICE or more"};
+    if (rest.size() > 255) throw UsageError{"at most 255 DEVICEs"};
     options.device = rest[0];
     options.more_devices.assign(rest.begin() + 1, rest.end());
     options.port_ldf = ldf_paths(ldf_values, rest.size());

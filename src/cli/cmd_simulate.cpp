@@ -133,12 +133,11 @@ int run_simulate(std::vector<std::string> raw, Io io) {
     PendingMessages messages;
     StopSignals signals;
     Clock& clock = SteadyClock::instance();
-    auto transceiver = open_transceiver(settings, messages);
+    // The description file gives each frame on the bus its length.
+    auto transceiver = open_transceiver(settings, messages, frame_lengths(tables));
     messages.print(io.err);
     if (!transceiver) return exit_cannot_run;
     transceiver->set_responder(&sim.responder());
-    // The description file gives each frame on the bus its length.
-    transceiver->set_frame_lengths(frame_lengths(tables));
 
     // The summary counts the answers among the printed records: with --count the nodes may
     // answer a header or two more before the port is closed, and those were not printed.

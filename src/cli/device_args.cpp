@@ -92,10 +92,12 @@ void PendingMessages::print(std::ostream& err) {
 }
 
 std::unique_ptr<CTransceiver_Lin> open_transceiver(const PortSettings& settings,
-                                                   PendingMessages& messages) {
+                                                   PendingMessages& messages,
+                                                   const FrameLengths& lengths) {
     TransceiverEnvironment env;
     env.opener = standard_device_opener();
     env.sink = messages.sink();
+    env.frame_lengths = lengths;
     auto transceiver = std::make_unique<CTransceiver_Lin>(settings, env);
     if (!transceiver->port_open()) return nullptr;
     return transceiver;

@@ -49,9 +49,11 @@ class PendingMessages {
 };
 
 // A transceiver on the standard opener whose messages go to `messages`; null (with the reasons
-// in `messages`) when the port will not open.
+// in `messages`) when the port will not open. A command with a description file gives its
+// frame lengths (frame_lengths() of its tables), so that its records are monitor --ldf's.
 std::unique_ptr<CTransceiver_Lin> open_transceiver(const PortSettings& settings,
-                                                   PendingMessages& messages);
+                                                   PendingMessages& messages,
+                                                   const FrameLengths& lengths = {});
 
 // SIGINT, SIGTERM and SIGHUP (a closed terminal) set a flag for the life of the object, so that
 // recordings are closed complete; the old handlers come back after. A SIGHUP that was ignored

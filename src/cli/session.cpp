@@ -148,7 +148,10 @@ bool Session::open_ports(std::ostream& err) {
     std::vector<RecordQueue*> queues;
     std::vector<CTransceiver_Lin*> open;
     for (std::size_t i = 0; i < ports_.size(); ++i) {
-        ports_[i]->transceiver = open_transceiver(settings[i], messages_);
+        // Each port reads its frames with the lengths of its own description file.
+        const FrameLengths lengths =
+            ports_[i]->file ? frame_lengths(ports_[i]->tables) : FrameLengths{};
+        ports_[i]->transceiver = open_transceiver(settings[i], messages_, lengths);
         messages_.print(err);
         if (!ports_[i]->transceiver) return false;
         queues.push_back(&ports_[i]->transceiver->queue());

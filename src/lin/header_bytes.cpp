@@ -3,10 +3,12 @@
 namespace tarvek {
 
 bool header_pair_valid(std::uint32_t break_bits, std::uint32_t delimiter_bits) {
-    if (break_bits < 11 || break_bits > 26) return false;
-    if (delimiter_bits < 1 || delimiter_bits > 16 || delimiter_bits == 10) return false;
+    if (break_bits < min_break_bits || break_bits > max_break_bits) return false;
+    if (delimiter_bits < min_delimiter_bits || delimiter_bits > max_delimiter_bits ||
+        delimiter_bits == 10)
+        return false;
     const std::uint32_t sum = break_bits + delimiter_bits;
-    return sum <= 27 && sum % 10 != 0;
+    return sum <= max_header_pair_bits && sum % 10 != 0;
 }
 
 // Layout rule. The n = break + delimiter bit times are cut into ceil(n / 10) UART frames of

@@ -18,6 +18,14 @@ struct HeaderBytes {
 inline constexpr const char* header_bytes_error =
     "Error calculating header bytes! Default values for SynchBreak and Delimiter are used!";
 
+// The break and delimiter lengths the transceiver takes, in bit times; a delimiter of 10 and
+// pairs longer than 27 or of a multiple of 10 cannot be laid out as header bytes.
+inline constexpr std::uint32_t min_break_bits = 11;
+inline constexpr std::uint32_t max_break_bits = 26;
+inline constexpr std::uint32_t min_delimiter_bits = 1;
+inline constexpr std::uint32_t max_delimiter_bits = 16;
+inline constexpr std::uint32_t max_header_pair_bits = 27;
+
 // Whether a break/delimiter pair can be laid out as header bytes.
 bool header_pair_valid(std::uint32_t break_bits, std::uint32_t delimiter_bits);
 

@@ -62,6 +62,7 @@ CTransceiver_Lin::CTransceiver_Lin(const PortSettings& settings, TransceiverEnvi
     rts_mode_ = tarvek::rts_mode(settings_.delimiter_bits);
     assembler_.set_header_seen(
         [this](std::uint8_t pid, std::int64_t time) { answer_header(pid, time); });
+    assembler_.set_frame_lengths(env_.frame_lengths);
 
     if (!env_.opener) return;
     const DeviceRequest request{settings_.port_name, settings_.device, settings_.line()};

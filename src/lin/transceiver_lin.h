@@ -27,6 +27,9 @@ struct TransceiverEnvironment {
     Clock* clock = &SteadyClock::instance();
     MessageSink sink;
     bool realtime = true; // ask for real-time scheduling in the receive thread
+    // The frame lengths a description file gives, in force before the first byte is read
+    // (all zero: the passive rule); set_frame_lengths() changes them later.
+    FrameLengths frame_lengths{};
 };
 
 // Interface kinds found when the port opens.

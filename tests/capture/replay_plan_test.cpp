@@ -70,7 +70,7 @@ TEST(ReplaySend, HeadersForSlavesWholeFramesForTheMaster) {
 }
 
 // Each replayed send names the answer length it waits for, whatever a send before it named.
-TEST(ReplaySend, TheReceiveSideWaitsForTheCapturedAnswerOrEightBytes) {
+TEST(ReplaySend, TheReceiveSideWaitsForTheCapturedAnswerTheFilesOrEightBytes) {
     ScriptedDevice* device = nullptr;
     ManualClock clock{1'000'000};
     TransceiverEnvironment env;
@@ -85,19 +85,28 @@ TEST(ReplaySend, TheReceiveSideWaitsForTheCapturedAnswerOrEightBytes) {
     CTransceiver_Lin transceiver(settings, env);
     ASSERT_NE(device, nullptr);
     ReplayOptions options;
+    // A description file gives 0x31 and 0x33 four bytes: what the capture saw comes first.
+    ReplayOptions with_file;
+    with_file.lengths[0x31] = with_file.lengths[0x33] = 4;
+    const CaptureRecord unanswered = at(lin_frame(0x33, {}, true, FrameState::no_answer), 0);
     const struct {
         const char* name;
         CaptureRecord capture;
+        const ReplayOptions& options;
         std::uint8_t expected;
     } cases[] = {
-        {"eight-byte answer", at(lin_frame(0x30, {1, 2, 3, 4, 5, 6, 7, 8}), 0), 8},
-        {"two-byte answer", at(lin_frame(0x31, {1, 2}), 0), 2},
-        {"no answer", at(lin_frame(0x32, {}, true, FrameState::no_answer), 0), 8},
+        {"eight-byte answer", at(lin_frame(0x30, {1, 2, 3, 4, 5, 6, 7, 8}), 0), options, 8},
+        {"two-byte answer", at(lin_frame(0x31, {1, 2}), 0), options, 2},
+        {"no answer", at(lin_frame(0x32, {}, true, FrameState::no_answer), 0), options, 8},
+        {"two-byte answer, with a file", at(lin_frame(0x31, {1, 2}), 0), with_file, 2},
+        {"no answer, the file's length", unanswered, with_file, 4},
+        {"no answer, not in the file", at(lin_frame(0x32, {}, true, FrameState::no_answer), 0),
+         with_file, 8},
     };
     for (const auto& c : cases) {
         // A test frame of two bytes went out before.
         transceiver.send_frame({0x10, {}, ChecksumModel::classic, 2});
-        const auto send = replay_send(c.capture, 0, options);
+        const auto send = replay_send(c.capture, 0, c.options);
         ASSERT_TRUE(send) << c.name;
         EXPECT_TRUE(send_replayed(transceiver, *send)) << c.name;
         EXPECT_EQ(transceiver.expected_length(), c.expected) << c.name;

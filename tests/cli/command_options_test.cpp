@@ -2,6 +2,7 @@
 // its options, and a line the table refuses never gets past the parsing.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -60,6 +61,28 @@ TEST(CommandOptions, EveryCommandHasItsFormsAndShowsEachOptionInItsHelp) {
                     << title(command, form) << ": " << line;
             }
         }
+    }
+}
+
+// The usage lines, the help up to its first blank line, name every option of the command.
+TEST(CommandOptions, EveryCommandsUsageLinesNameEachOfItsOptions) {
+    const auto names = [](const std::string& usage, std::string_view option) {
+        for (std::size_t at = usage.find(option); at != std::string::npos;
+             at = usage.find(option, at + 1)) {
+            const std::size_t end = at + option.size();
+            const bool whole =
+                end == usage.size() ||
+                !(std::isalnum(static_cast<unsigned char>(usage[end])) || usage[end] == '-');
+            if (whole) return true;
+        }
+        return false;
+    };
+    for (const Command& command : commands()) {
+        const std::string usage = command.help.substr(0, command.help.find("\n\n"));
+        ASSERT_EQ(usage.rfind("usage: tarvek-cli " + std::string(command.name), 0), 0u) << usage;
+        for (const CommandForm& form : command.forms)
+            for (const Option& o : form.options)
+                EXPECT_TRUE(names(usage, o.name)) << title(command, form) << ": " << o.name;
     }
 }
 
@@ -140,6 +163,36 @@ TEST(CommandOptions, OneFaultIsToldInOneTextByEveryCommand) {
         const CliResult r = run(args);
         EXPECT_EQ(r.code, 2) << message;
         EXPECT_EQ(r.err, "tarvek-cli " + args[0] + ": " + message + "\n");
+    }
+}
+
+// A refusal names its command once, in front: "tarvek-cli check: one CAPTURE or DEVICE".
+TEST(CommandOptions, ARefusalNamesItsCommandOnce) {
+    const std::string capture = TARVEK_SOURCE_DIR "/examples/demo.ldf"; // a regular file
+    const Texts many_devices(256, "virtual");
+    Texts session_line{"session"};
+    session_line.insert(session_line.end(), many_devices.begin(), many_devices.end());
+    const std::pair<Texts, std::string> cases[] = {
+        {{"check", "a", "b"}, "one CAPTURE or DEVICE"},
+        {{"check", "virtual"}, "--ldf FILE.ldf is needed"},
+        {{"check", "--ldf", "x.ldf", "--duration", "1", capture},
+         "--duration is for a live DEVICE"},
+        {{"check", "--ldf", "x.ldf", "--port", "1", "virtual"}, "--port is for a CAPTURE"},
+        {{"send", "virtual", "--sleep", "0x10"}, "only DEVICE with a fixed frame"},
+        {{"send", "virtual"}, "DEVICE and ID (use --data for the data bytes)"},
+        {{"session"}, "one DEVICE or more"},
+        {session_line, "at most 255 DEVICEs"},
+    };
+    for (const auto& [args, message] : cases) {
+        const CliResult r = run(args);
+        EXPECT_EQ(r.code, 2) << message;
+        EXPECT_EQ(r.err, "tarvek-cli " + args[0] + ": " + message + "\n");
+    }
+    // Whatever a command says when it is given nothing, it says its name once.
+    for (const Command& command : commands()) {
+        const std::string name(command.name);
+        const CliResult r = run({name});
+        EXPECT_EQ(r.err.find(name + ": " + name + ":"), std::string::npos) << r.err;
     }
 }
 

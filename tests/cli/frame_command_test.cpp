@@ -29,11 +29,55 @@ TEST(FrameCommand, PrintsTheBytesWritten) {
     }
 }
 
-TEST(FrameCommand, RefusedBreakPairSaysSoAndUsesTheDefaults) {
-    const CliResult r = run({"frame", "--kind", "2", "--break", "10", "0x10"});
-    EXPECT_EQ(r.code, 1); // the frame is shown, but the input had an error
-    EXPECT_EQ(r.out, "00 fc 55 50\n");
-    EXPECT_NE(r.err.find("Error calculating header bytes!"), std::string::npos);
+// The range each length's help gives is the one it takes: its ends make a header, one past
+// them is a usage error naming the range, never the transceiver's fallback to 13/1.
+TEST(FrameCommand, BreakAndDelimiterTakeTheRangeTheirHelpGives) {
+    const std::string help = run({"frame", "--help"}).out;
+    struct Length {
+        std::string option;
+        std::string partner; // the other length, set so that the pair stays valid
+        std::string partner_value;
+    };
+    for (const Length& l :
+         {Length{"--break", "--delimiter", "1"}, Length{"--delimiter", "--break", "11"}}) {
+        const std::size_t line = help.find("\n  " + l.option + " N ");
+        ASSERT_NE(line, std::string::npos) << l.option;
+        const std::size_t dots = help.find("..", line);
+        const std::size_t from = help.find_last_of(" ", dots) + 1;
+        const long low = std::stol(help.substr(from, dots - from));
+        const long high = std::stol(help.substr(dots + 2));
+        const std::string range = std::to_string(low) + ".." + std::to_string(high);
+        for (const long v : {low, high}) {
+            const CliResult r = run({"frame", "--kind", "2", l.option, std::to_string(v), l.partner,
+                                     l.partner_value, "0x10"});
+            EXPECT_EQ(r.code, 0) << l.option << " " << v << ": " << r.err;
+            EXPECT_EQ(r.err, "");
+        }
+        for (const long v : {low - 1, high + 1}) {
+            const CliResult r = run({"frame", "--kind", "2", l.option, std::to_string(v), "0x10"});
+            EXPECT_EQ(r.code, 2) << l.option << " " << v;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "tarvek-cli frame: " + l.option + " must be " + range + ": " +
+                                 std::to_string(v) + "\n");
+        }
+    }
+    // Pairs within the ranges that make no header.
+    const std::pair<std::vector<std::string>, std::string> pairs[] = {
+        {{"--delimiter", "10"}, "--delimiter must not be 10"},
+        {{"--break", "26", "--delimiter", "2"},
+         "--break and --delimiter must add up to at most 27 bits and no multiple of 10: 26 + 2"},
+        {{"--break", "19", "--delimiter", "1"},
+         "--break and --delimiter must add up to at most 27 bits and no multiple of 10: 19 + 1"},
+    };
+    for (const auto& [lengths, message] : pairs) {
+        std::vector<std::string> args{"frame", "--kind", "2"};
+        args.insert(args.end(), lengths.begin(), lengths.end());
+        args.push_back("0x10");
+        const CliResult r = run(args);
+        EXPECT_EQ(r.code, 2) << message;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "tarvek-cli frame: " + message + "\n");
+    }
 }
 
 TEST(FrameCommand, BadArgumentsExitTwoWithOneLine) {

@@ -162,8 +162,8 @@ std::vector<TraceEntry> two_schedules() {
     std::vector<TraceEntry> entries;
     for (int slot = 0; slot < 12; ++slot) {
         const std::int64_t at = slot * 10'000;
-        entries.emplace_back(frame(1, slot % 2 ? 0x22 : 0x10, 1, at));
-        entries.emplace_back(frame(2, slot % 2 ? 0x30 : 0x10, 1, at + 4'000));
+        entries.push_back(TraceEntry{frame(1, slot % 2 ? 0x22 : 0x10, 1, at)});
+        entries.push_back(TraceEntry{frame(2, slot % 2 ? 0x30 : 0x10, 1, at + 4'000)});
     }
     return entries;
 }

@@ -6,8 +6,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 #include "gui/monitor_list_box.h"
 #include "gui/monitor_models.h"
 #include "gui/tarvek_dlg.h"

@@ -305,6 +305,8 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     void note_wall_clock();
     // A port or the main one has a transceiver: Connect reads as Disconnect.
     bool live() const { return transceiver_ || !further_.empty(); }
+    // The main port and the further ones, as open_ports() gives them.
+    std::vector<OpenPort> live_ports() const;
     // Offline: the ports of a batch of the capture not seen before. From the second bus on,
     // each is read through its own file of the profile, else through the main file.
     void learn_capture_ports(std::span<const tarvek::TraceEntry> entries);

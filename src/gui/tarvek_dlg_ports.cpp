@@ -22,6 +22,10 @@ std::string port_name_of(std::uint8_t number) {
 } // namespace
 
 std::vector<tarvek::TransceiverHost::OpenPort> CTarvekDlg::open_ports() {
+    return live_ports();
+}
+
+std::vector<tarvek::TransceiverHost::OpenPort> CTarvekDlg::live_ports() const {
     std::vector<OpenPort> ports{{settings_.port.port_number, settings_.port.port_name}};
     for (const auto& [number, further] : further_)
         ports.push_back({number, further->settings().port_name});
@@ -39,7 +43,7 @@ std::vector<tarvek::TransceiverHost::OpenPort> CTarvekDlg::shown_ports() const {
             ports.push_back({number, port_name_of(number)});
         return ports;
     }
-    ports = const_cast<CTarvekDlg*>(this)->open_ports();
+    ports = live_ports();
     std::sort(ports.begin(), ports.end(),
               [](const auto& a, const auto& b) { return a.number < b.number; });
     return ports;

@@ -15,6 +15,7 @@
 #include "gui/filter_bar.h"
 #include "gui/find_bar.h"
 #include "gui/monitor_list_box.h"
+#include "gui/plot_window.h"
 #include "gui/signal_view_model.h"
 
 namespace tarvek::test {
@@ -83,23 +84,9 @@ class OfflinePortsTest : public MainWindowTest {
         return out;
     }
     QString signal_cell(const QString& name, const char* column) const {
-        SignalViewModel* model = window->signal_model();
-        const int at = model->column_of(column);
-        for (int r = 0; r < model->rowCount(); ++r)
-            if (model->index(r, 0).data().toString() == name)
-                return model->index(r, at).data().toString().trimmed();
-        return {};
+        return tarvek::test::signal_cell(*window, name, column);
     }
-    int find(const QString& text, QString* note = nullptr) {
-        window->find_bar()->text_edit()->setText(text);
-        window->find_in_log(true);
-        if (note) *note = window->find_bar()->note()->text();
-        const QModelIndex current = window->log_view()->currentIndex();
-        return current.isValid() &&
-                       window->log_view()->selectionModel()->isRowSelected(current.row())
-                   ? current.row()
-                   : -1;
-    }
+    int find(const QString& text, QString* note = nullptr) { return find_row(*window, text, note); }
     QString port_label() const { return window->findChild<QLabel*>("port_label")->text(); }
 };
 
@@ -160,18 +147,34 @@ TEST_F(OfflinePortsTest, EachBusOfTheCaptureIsReadThroughItsOwnFileElseTheMainOn
     // its own frames; COM2 keeps its file.
     ASSERT_TRUE(w.open_description_file(QString::fromStdString(demo_ldf)));
     w.refresh_views();
-    EXPECT_EQ(signal_cell("COM1:WindowCmdLeft", "Frame"), "BCM_Command");
-    EXPECT_EQ(signal_cell("COM3:WindowCmdLeft", "Frame"), "BCM_Command");
-    EXPECT_EQ(signal_cell("COM1:WindowCmdLeft", "Max"), "1");
-    EXPECT_EQ(signal_cell("COM3:WindowCmdLeft", "Max"), "0");
-    EXPECT_EQ(signal_cell("COM2:WindowReq", "Frame"), "BCM_Cmd");
-    EXPECT_EQ(signal_cell("COM2:WindowReq", "Changes"), "1");
-    EXPECT_EQ(signal_cell("COM2:WindowCmdLeft", "Frame"), "");
-    EXPECT_EQ(signal_cell("WindowCmdLeft", "Frame"), "") << "no signal under a bare name";
+    const struct {
+        const char* signal;
+        const char* column;
+        const char* shown;
+    } cells[] = {
+        {"COM1:WindowCmdLeft", "Frame", "BCM_Command"},
+        {"COM3:WindowCmdLeft", "Frame", "BCM_Command"},
+        {"COM1:WindowCmdLeft", "Max", "1"},
+        {"COM3:WindowCmdLeft", "Max", "0"},
+        {"COM2:WindowReq", "Frame", "BCM_Cmd"},
+        {"COM2:WindowReq", "Changes", "1"},
+        {"COM2:WindowCmdLeft", "Frame", ""},
+        {"WindowCmdLeft", "Frame", ""}, // no signal under a bare name
+    };
+    for (const auto& cell : cells)
+        EXPECT_EQ(signal_cell(cell.signal, cell.column), cell.shown)
+            << cell.signal << " " << cell.column;
+    // The plot names each bus's signals by its port, from the same files.
+    PlotWindow* plot = w.open_plot();
+    EXPECT_TRUE(plot->plot("COM3:WindowCmdLeft"));
+    EXPECT_TRUE(plot->plot("COM2:WindowReq"));
+    EXPECT_FALSE(plot->plot("WindowCmdLeft"));
     // COM2's file taken away: it reads through the main file too.
     ASSERT_TRUE(w.open_port_description_file(2, QString()));
     EXPECT_EQ(signal_cell("COM2:WindowCmdLeft", "Frame"), "BCM_Command");
     EXPECT_EQ(signal_cell("COM2:WindowReq", "Frame"), "");
+    EXPECT_TRUE(plot->plot("COM2:WindowCmdLeft"));
+    EXPECT_FALSE(plot->plot("COM2:WindowReq"));
     // Closing the main file leaves the ports that followed it without one.
     w.close_description_file();
     EXPECT_EQ(signal_cell("COM3:WindowCmdLeft", "Frame"), "");

@@ -50,6 +50,7 @@ std::vector<tarvek::TransceiverHost::OpenPort> CTarvekDlg::shown_ports() const {
 }
 
 void CTarvekDlg::learn_capture_ports(std::span<const tarvek::TraceEntry> entries) {
+    const bool were_several = several_ports();
     bool fresh = false;
     for (const tarvek::TraceEntry& entry : entries) {
         const std::uint8_t port = entry.record.port;
@@ -63,9 +64,10 @@ void CTarvekDlg::learn_capture_ports(std::span<const tarvek::TraceEntry> entries
     // One bus is read as it always was, through the main file alone.
     if (!fresh || !several_ports()) return;
     // The plot lets go of the decodings before any is replaced; ports_changed() hands them back.
+    // From the second bus on every bus has its decoding; later only the new ones need one.
     detach_plot();
     for (const std::uint8_t port : capture_ports_)
-        if (port != settings_.port.port_number && !port_decodings_.own(port))
+        if (port != settings_.port.port_number && (!were_several || !port_decodings_.own(port)))
             open_capture_port(port);
     ports_reread();
 }
@@ -276,7 +278,7 @@ bool CTarvekDlg::open_port_description_file(std::uint8_t port, const QString& pa
     if (!tables && offline() && several_ports() && capture_seen_[port]) {
         read_through_main_file(port);
     } else {
-        if (capture_seen_[port]) capture_own_file_.set(port);
+        capture_own_file_[port] = tables != nullptr;
         port_decodings_.open(port, std::move(tables), absolute.toStdString(), views_.log());
     }
     update_plot_ports(plot_baud());

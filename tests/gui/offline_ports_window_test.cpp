@@ -136,6 +136,29 @@ TEST_F(OfflinePortsTest, ABusFirstHeardInALaterBatchJoinsThen) {
     EXPECT_EQ(signal_cell("COM2:WindowReq", "Changes"), "2");
 }
 
+// COM2's file dropped while the capture still showed it alone: once a second bus comes, COM2
+// reads through the main file like any bus without a file of its own.
+TEST_F(OfflinePortsTest, ABusWhoseFileWasDroppedBeforeTheSecondCameReadsThroughTheMainFile) {
+    CTarvekDlg& w = start_offline_ready();
+    ASSERT_TRUE(w.open_description_file(QString::fromStdString(demo_ldf)));
+    std::vector<Sent> sent;
+    double at = 0;
+    for (std::size_t i = 0; i < CaptureOpen::batch_records + 10; ++i, at += 0.01)
+        sent.push_back({2, 0x10, {1, 2, 3, 4}, at});
+    sent.push_back({1, 0x20, {1, 2, 3}, at + 0.01});
+    CaptureOpen* open = w.open_capture(capture(sent));
+    ASSERT_TRUE(open);
+    ASSERT_TRUE(open->step());
+    ASSERT_FALSE(w.several_ports());
+    ASSERT_TRUE(w.open_port_description_file(2, QString()));
+    while (open->step()) {
+    }
+    ASSERT_TRUE(w.several_ports());
+    w.set_signals_shown(true);
+    EXPECT_EQ(signal_cell("COM2:WindowCmdLeft", "Frame"), "BCM_Command");
+    EXPECT_EQ(w.decoding_for(2).path(), w.decoding().path());
+}
+
 TEST_F(OfflinePortsTest, EachBusOfTheCaptureIsReadThroughItsOwnFileElseTheMainOne) {
     CTarvekDlg& w = start_offline_ready();
     open_offline(three_buses());

@@ -148,6 +148,12 @@ void CTarvekDlg::retire(std::unique_ptr<tarvek::CTransceiver_Lin> transceiver) {
     transceiver->close();
     port_drain_.flush(views_, batch_, tap_);
     lost_before_ += transceiver->queue().lost();
+    // The drain lets go of the queue that goes with it: a second port retired before
+    // ports_changed() sets the drain anew flushes the others alone. Nothing is held after the
+    // flush, so the merge's window does not matter until then.
+    std::vector<tarvek::RecordQueue*> rest = port_drain_.queues();
+    std::erase(rest, &transceiver->queue());
+    port_drain_.set_queues(std::move(rest), 0);
     transceiver.reset();
 }
 

@@ -6,8 +6,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 #include "gui/monitor_list_box.h"
 #include "gui/monitor_models.h"
 #include "gui/tarvek_dlg.h"
@@ -60,10 +58,8 @@ std::vector<ChecksWindow::Source> ChecksWindow::sources() const {
     };
     if (!main_.several_ports()) return {source(std::nullopt, main_.decoding())};
     std::vector<Source> out;
-    for (const auto& port : main_.open_ports())
+    for (const auto& port : main_.shown_ports())
         out.push_back(source(port.number, main_.decoding_for(port.number)));
-    std::sort(out.begin(), out.end(),
-              [](const Source& a, const Source& b) { return a.port < b.port; });
     return out;
 }
 

@@ -181,7 +181,7 @@ void CTarvekDlg::build_menu() {
     fill_recent_capture_menu();
     connect_action_ = add(file, QStringLiteral("Co&nnect"), "action_connect");
     connect(connect_action_, &QAction::triggered, this, [this] {
-        if (transceiver_ || several_ports())
+        if (live())
             disconnect_bus();
         else
             connect_bus();

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -107,7 +108,11 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     // file. Option > "Ports" turns one on or off now and in the profile; false when it would
     // not open (its message told, the profile unchanged) or is the main port.
     bool set_port_on(std::uint8_t port, bool on);
-    bool several_ports() const { return !further_.empty(); }
+    // Live, the ports open beside the main one; offline, the buses the capture holds.
+    bool several_ports() const;
+    // The ports the views show, ascending: offline with several buses the capture's, learnt
+    // as its entries come; else the open ones (open_ports()).
+    std::vector<OpenPort> shown_ports() const;
     // The description file a further port's frames are read through, kept in the profile;
     // an empty path closes it. False, with a message, when it cannot be read.
     bool open_port_description_file(std::uint8_t port, const QString& path);
@@ -298,6 +303,20 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     QStringList frame_signal_names(std::uint8_t pid) const;
     // Says once per log that a capture without a wall-clock time shows relative times.
     void note_wall_clock();
+    // A port or the main one has a transceiver: Connect reads as Disconnect.
+    bool live() const { return transceiver_ || !further_.empty(); }
+    // The main port and the further ones, as open_ports() gives them.
+    std::vector<OpenPort> live_ports() const;
+    // Offline: the ports of a batch of the capture not seen before. From the second bus on,
+    // each is read through its own file of the profile, else through the main file.
+    void learn_capture_ports(std::span<const tarvek::TraceEntry> entries);
+    void open_capture_port(std::uint8_t port);
+    // A capture's bus without a file of its own: a copy of the main file's tables, or none.
+    void read_through_main_file(std::uint8_t port);
+    // After the main file changed: those buses follow it.
+    void follow_main_file();
+    // The capture's ports let go, their decodings with them (the caller calls ports_changed).
+    void forget_capture_ports();
     // The further ports of the profile, each opened now; one that will not open has told why
     // and stays closed, the others go on.
     void open_further_ports();
@@ -337,6 +356,9 @@ class CTarvekDlg final : public QMainWindow, public tarvek::TransceiverHost {
     std::map<std::uint8_t, std::unique_ptr<tarvek::CTransceiver_Lin>> further_;
     tarvek::PortDrain port_drain_;
     tarvek::PortDecodings port_decodings_;
+    std::vector<std::uint8_t> capture_ports_; // offline: the ports seen so far, ascending
+    std::bitset<256> capture_seen_;
+    std::bitset<256> capture_own_file_; // read through a file of its own, not the main one
     QMenu* ports_menu_ = nullptr;
     std::vector<std::uint8_t> plotted_ports_; // the plot's buses when several, else empty
     std::uint64_t lost_before_ = 0; // refused by the queues of transceivers already replaced

@@ -107,6 +107,7 @@ void CTarvekDlg::use_tables(std::unique_ptr<tarvek::RuntimeTables> tables, const
     // The plot holds the old tables: it lets go of them before they go.
     if (plot_) plot_->set_tables(nullptr);
     decoding_.set_tables(std::move(tables), path.toStdString(), views_.log());
+    follow_main_file();
     apply_frame_lengths();
     update_plot_ports(decoding_.tables().baud_rate());
     signal_model_->reset();
@@ -165,10 +166,9 @@ void CTarvekDlg::find_in_log(bool forward) {
         error = std::move(parsed.error);
     };
     if (several_ports()) {
-        std::vector<tarvek::FindPort> ports{{settings_.port.port_number, file_of(decoding_)}};
-        for (const std::uint8_t port : port_decodings_.ports())
-            if (port != settings_.port.port_number)
-                ports.push_back({port, file_of(decoding_for(port))});
+        std::vector<tarvek::FindPort> ports;
+        for (const OpenPort& port : shown_ports())
+            ports.push_back({port.number, file_of(decoding_for(port.number))});
         take(tarvek::parse_port_find(text, ports));
     } else {
         take(tarvek::parse_find(text, file_of(decoding_)));
@@ -238,15 +238,12 @@ void CTarvekDlg::update_plot_ports(double baud) {
     }
     // Each bus through its own file, its signals named by its port.
     std::vector<PlotWindow::Port> ports;
-    for (const OpenPort& port : open_ports()) {
+    for (const OpenPort& port : shown_ports()) {
         const tarvek::MonitorDecoding& decoding = decoding_for(port.number);
         ports.push_back({port.number, QString::fromStdString(port.name),
                          decoding.has_file() ? &decoding.tables() : nullptr});
         plotted_ports_.push_back(port.number);
     }
-    std::sort(plotted_ports_.begin(), plotted_ports_.end());
-    std::sort(ports.begin(), ports.end(),
-              [](const auto& a, const auto& b) { return a.number < b.number; });
     plot_->set_ports(std::move(ports), baud);
 }
 

@@ -226,12 +226,20 @@ void CTarvekDlg::update_status() {
     // The tooltip is the legend of the error colours, after what the figures cover.
     const QString tip =
         (several_ports() ? QStringLiteral("<p>Frames, errors and load of all %1 ports</p>")
-                               .arg(further_.size() + 1)
+                               .arg(shown_ports().size())
                          : QString()) +
         error_legend_html();
     if (figures_label_->toolTip() != tip) figures_label_->setToolTip(tip);
     if (offline()) {
-        port_label_->setText(QStringLiteral("offline: %1").arg(offline_path_));
+        QString text = QStringLiteral("offline: %1").arg(offline_path_);
+        // A capture of several buses names them, as the live ports are named.
+        if (several_ports()) {
+            QStringList names;
+            for (const OpenPort& shown : shown_ports())
+                names << QString::fromStdString(shown.name);
+            text += QStringLiteral(" (%1)").arg(names.join(QStringLiteral(", ")));
+        }
+        port_label_->setText(text);
         update_figures();
         return;
     }

@@ -29,14 +29,18 @@ CaptureOpen* CTarvekDlg::open_capture(const QString& path) {
     close_further_ports();
     detach_plot();
     port_decodings_.close_all();
+    forget_capture_ports();
     update_plot_ports(plot_baud());
     stop_recording();
     offline_path_ = path;
+    // The ports of the last capture go; this one's are learnt as its entries come.
+    ports_changed();
     clear_window();
     CaptureOpen::Append append = [this](std::span<const tarvek::TraceEntry> entries) {
         // The capture's own wall clock, or none, before its first record is in.
         if (views_.log().empty() && capture_reading_)
             views_.set_wall_time_base(capture_reading_->start_unix_us());
+        learn_capture_ports(entries);
         append_records(entries);
     };
     // The count read goes under "offline: FILE", which a passing status message would hide.
@@ -55,18 +59,19 @@ CaptureOpen* CTarvekDlg::open_capture(const QString& path) {
 }
 
 void CTarvekDlg::connect_bus() {
-    if (transceiver_ || several_ports()) return;
+    if (live()) return;
     if (!offline() && !offer_to_save()) return;
     // A new log: nothing of the capture or of the last connection stays in it.
     if (capture_reading_) capture_reading_->cancel();
     offline_path_.clear();
+    forget_capture_ports();
     clear_window();
     set_transceiver(make_transceiver(settings_.port));
     open_further_ports();
 }
 
 void CTarvekDlg::disconnect_bus() {
-    if (!transceiver_ && !several_ports()) return;
+    if (!live()) return;
     set_transceiver(nullptr);
     close_further_ports();
     stop_recording();
@@ -76,6 +81,7 @@ void CTarvekDlg::leave_offline() {
     if (!offline()) return;
     if (capture_reading_) capture_reading_->cancel();
     offline_path_.clear();
+    forget_capture_ports();
     clear_window();
 }
 
@@ -115,6 +121,5 @@ void CTarvekDlg::fill_recent_capture_menu() {
 
 void CTarvekDlg::update_connect_action() {
     if (!connect_action_) return;
-    connect_action_->setText(transceiver_ || several_ports() ? QStringLiteral("Disco&nnect")
-                                                             : QStringLiteral("Co&nnect"));
+    connect_action_->setText(live() ? QStringLiteral("Disco&nnect") : QStringLiteral("Co&nnect"));
 }

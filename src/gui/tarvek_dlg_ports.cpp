@@ -22,10 +22,97 @@ std::string port_name_of(std::uint8_t number) {
 } // namespace
 
 std::vector<tarvek::TransceiverHost::OpenPort> CTarvekDlg::open_ports() {
+    return live_ports();
+}
+
+std::vector<tarvek::TransceiverHost::OpenPort> CTarvekDlg::live_ports() const {
     std::vector<OpenPort> ports{{settings_.port.port_number, settings_.port.port_name}};
     for (const auto& [number, further] : further_)
         ports.push_back({number, further->settings().port_name});
     return ports;
+}
+
+bool CTarvekDlg::several_ports() const {
+    return offline() ? capture_ports_.size() > 1 : !further_.empty();
+}
+
+std::vector<tarvek::TransceiverHost::OpenPort> CTarvekDlg::shown_ports() const {
+    std::vector<OpenPort> ports;
+    if (offline() && several_ports()) {
+        for (const std::uint8_t number : capture_ports_)
+            ports.push_back({number, port_name_of(number)});
+        return ports;
+    }
+    ports = live_ports();
+    std::sort(ports.begin(), ports.end(),
+              [](const auto& a, const auto& b) { return a.number < b.number; });
+    return ports;
+}
+
+void CTarvekDlg::learn_capture_ports(std::span<const tarvek::TraceEntry> entries) {
+    const bool were_several = several_ports();
+    bool fresh = false;
+    for (const tarvek::TraceEntry& entry : entries) {
+        const std::uint8_t port = entry.record.port;
+        // Port 0 is no bus of its own: the filter's "all ports".
+        if (port == 0 || capture_seen_[port]) continue;
+        capture_seen_.set(port);
+        capture_ports_.insert(std::upper_bound(capture_ports_.begin(), capture_ports_.end(), port),
+                              port);
+        fresh = true;
+    }
+    // One bus is read as it always was, through the main file alone.
+    if (!fresh || !several_ports()) return;
+    // The plot lets go of the decodings before any is replaced; ports_changed() hands them back.
+    // From the second bus on every bus has its decoding; later only the new ones need one.
+    detach_plot();
+    for (const std::uint8_t port : capture_ports_)
+        if (port != settings_.port.port_number && (!were_several || !port_decodings_.own(port)))
+            open_capture_port(port);
+    ports_reread();
+}
+
+void CTarvekDlg::open_capture_port(std::uint8_t port) {
+    const std::string own = tarvek::port_description_file(profile_, port_name_of(port));
+    if (!own.empty()) {
+        const QString file = QString::fromStdString(own);
+        if (auto tables = read_tables(file)) {
+            capture_own_file_.set(port);
+            port_decodings_.open(port, std::move(tables),
+                                 QFileInfo(file).absoluteFilePath().toStdString(), views_.log());
+            return;
+        }
+    }
+    // Without a file of its own (or one that will not read, which has told why) the port is
+    // read through the main file.
+    read_through_main_file(port);
+}
+
+void CTarvekDlg::read_through_main_file(std::uint8_t port) {
+    capture_own_file_.reset(port);
+    // A copy of the main file's tables: the port counts its own figures.
+    port_decodings_.open(port,
+                         decoding_.has_file()
+                             ? std::make_unique<tarvek::RuntimeTables>(decoding_.tables())
+                             : nullptr,
+                         decoding_.path(), views_.log());
+}
+
+void CTarvekDlg::follow_main_file() {
+    if (!offline() || !several_ports()) return;
+    detach_plot();
+    for (const std::uint8_t port : capture_ports_)
+        if (port != settings_.port.port_number && !capture_own_file_[port])
+            read_through_main_file(port);
+}
+
+void CTarvekDlg::forget_capture_ports() {
+    if (capture_ports_.empty()) return;
+    detach_plot();
+    port_decodings_.close_all();
+    capture_ports_.clear();
+    capture_seen_.reset();
+    capture_own_file_.reset();
 }
 
 tarvek::CTransceiver_Lin* CTarvekDlg::transceiver_on(std::uint8_t port) {
@@ -61,6 +148,12 @@ void CTarvekDlg::retire(std::unique_ptr<tarvek::CTransceiver_Lin> transceiver) {
     transceiver->close();
     port_drain_.flush(views_, batch_, tap_);
     lost_before_ += transceiver->queue().lost();
+    // The drain lets go of the queue that goes with it: a second port retired before
+    // ports_changed() sets the drain anew flushes the others alone. Nothing is held after the
+    // flush, so the merge's window does not matter until then.
+    std::vector<tarvek::RecordQueue*> rest = port_drain_.queues();
+    std::erase(rest, &transceiver->queue());
+    port_drain_.set_queues(std::move(rest), 0);
     transceiver.reset();
 }
 
@@ -83,12 +176,9 @@ void CTarvekDlg::ports_changed() {
     decoding_.set_port(several_ports() ? std::optional(settings_.port.port_number) : std::nullopt,
                        views_.log());
     std::vector<FilterBar::PortEntry> choices;
-    if (several_ports()) {
-        for (const OpenPort& port : open_ports())
+    if (several_ports())
+        for (const OpenPort& port : shown_ports())
             choices.push_back({port.number, QString::fromStdString(port.name)});
-        std::sort(choices.begin(), choices.end(),
-                  [](const auto& a, const auto& b) { return a.number < b.number; });
-    }
     filter_bar_->set_ports(choices);
     fill_ports_menu();
     update_connect_action();
@@ -190,7 +280,13 @@ bool CTarvekDlg::open_port_description_file(std::uint8_t port, const QString& pa
         absolute = QFileInfo(path).absoluteFilePath();
     }
     detach_plot();
-    port_decodings_.open(port, std::move(tables), absolute.toStdString(), views_.log());
+    // A bus of a capture without a file of its own reads through the main file again.
+    if (!tables && offline() && several_ports() && capture_seen_[port]) {
+        read_through_main_file(port);
+    } else {
+        capture_own_file_[port] = tables != nullptr;
+        port_decodings_.open(port, std::move(tables), absolute.toStdString(), views_.log());
+    }
     update_plot_ports(plot_baud());
     tarvek::set_port_description_file(profile_, port_name_of(port), absolute.toStdString());
     ports_reread();
@@ -202,8 +298,9 @@ const tarvek::MonitorDecoding& CTarvekDlg::decoding_for(std::uint8_t port) const
 }
 
 std::vector<std::string> CTarvekDlg::interface_names() const {
-    // One port writes the file it always wrote.
-    if (!several_ports()) return {};
+    // One port writes the file it always wrote; a capture's ports get their interfaces
+    // as their records come, as when it was shown offline with one bus.
+    if (!several_ports() || offline()) return {};
     std::vector<std::string> names;
     const auto name = [&names](const tarvek::PortSettings& port) {
         if (port.port_number == 0) return;
@@ -235,7 +332,7 @@ void CTarvekDlg::build_ports_menu(QMenu* option) {
     connect(file, &QAction::triggered, this, [this] {
         QStringList names;
         std::vector<std::uint8_t> numbers;
-        for (const OpenPort& port : open_ports()) {
+        for (const OpenPort& port : shown_ports()) {
             names << QString::fromStdString(port.name);
             numbers.push_back(port.number);
         }

@@ -29,24 +29,9 @@ class PortViewsTest : public TwoPortsTest {
     }
     // A signal view cell by the signal's name as the view shows it; "" when no row has it.
     QString signal_cell(const QString& name, const char* column) const {
-        SignalViewModel* model = window->signal_model();
-        const int at = model->column_of(column);
-        for (int r = 0; r < model->rowCount(); ++r)
-            if (model->index(r, 0).data().toString() == name)
-                return model->index(r, at).data().toString().trimmed();
-        return {};
+        return tarvek::test::signal_cell(*window, name, column);
     }
-    // The log row Find selects for `text`, or -1 with the bar's note.
-    int find(const QString& text, QString* note = nullptr) {
-        window->find_bar()->text_edit()->setText(text);
-        window->find_in_log(true);
-        if (note) *note = window->find_bar()->note()->text();
-        const QModelIndex current = window->log_view()->currentIndex();
-        return current.isValid() &&
-                       window->log_view()->selectionModel()->isRowSelected(current.row())
-                   ? current.row()
-                   : -1;
-    }
+    int find(const QString& text, QString* note = nullptr) { return find_row(*window, text, note); }
 };
 
 TEST_F(PortViewsTest, TheSignalViewHasEachPortsSignalsByPortFedFromThatPortsFrames) {

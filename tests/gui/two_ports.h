@@ -4,10 +4,17 @@
 
 #include "main_window_fixture.h"
 
+#include <QLabel>
+#include <QLineEdit>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "gui/find_bar.h"
+#include "gui/monitor_list_box.h"
+#include "gui/signal_view_model.h"
 
 namespace tarvek::test {
 
@@ -38,6 +45,27 @@ inline void send(CTransceiver_Lin& t, std::int64_t start, std::uint8_t id,
 // A poll without a byte long after: the last frame ends by its time-out.
 inline void quiet(CTransceiver_Lin& t, std::int64_t at = 2'000 * ms) {
     t.byte_input(0, true, line_error::idle, at);
+}
+
+// A signal view cell by the signal's name as the view shows it; "" when no row has it.
+inline QString signal_cell(const CTarvekDlg& w, const QString& name, const char* column) {
+    SignalViewModel* model = w.signal_model();
+    const int at = model->column_of(column);
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->index(r, 0).data().toString() == name)
+            return model->index(r, at).data().toString().trimmed();
+    return {};
+}
+
+// The log row Find selects for `text`, or -1 with the bar's note.
+inline int find_row(CTarvekDlg& w, const QString& text, QString* note = nullptr) {
+    w.find_bar()->text_edit()->setText(text);
+    w.find_in_log(true);
+    if (note) *note = w.find_bar()->note()->text();
+    const QModelIndex current = w.log_view()->currentIndex();
+    return current.isValid() && w.log_view()->selectionModel()->isRowSelected(current.row())
+               ? current.row()
+               : -1;
 }
 
 class TwoPortsTest : public MainWindowTest {

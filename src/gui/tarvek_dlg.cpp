@@ -158,6 +158,11 @@ CTarvekDlg::CTarvekDlg(tarvek::Profile& profile, tarvek::DeviceOpener opener, ta
 
 CTarvekDlg::~CTarvekDlg() {
     shut_down();
+    // The child widgets outlive this part of the window: hiding them on the way out moves the
+    // focus (a filter field then applies its text), which must reach no slot of a window whose
+    // members are already gone.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
 }
 
 void CTarvekDlg::build_menu() {

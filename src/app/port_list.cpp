@@ -5,6 +5,7 @@
 
 #include "app/startup_settings.h"
 #include "device/port_names.h"
+#include "lin/lin_rules.h"
 
 namespace tarvek {
 
@@ -38,7 +39,7 @@ PortSettings further_port_settings(const Profile& profile, const PortSettings& m
                                    std::uint8_t number) {
     PortSettings port = main;
     port.port_number = number;
-    port.port_name = "COM" + std::to_string(number);
+    port.port_name = com_port_name(number);
     port.device = port_device(profile, port.port_name);
     return port;
 }

@@ -5,6 +5,7 @@
 #include "cli/args.h"
 #include "device/device_text.h"
 #include "device/open_device.h"
+#include "lin/lin_rules.h"
 
 namespace tarvek::cli {
 
@@ -32,7 +33,7 @@ std::vector<PortSettings> live_port_settings(const std::vector<std::string>& dev
         port.device = named.device;
         if (devices.size() > 1) {
             port.port_number = static_cast<std::uint8_t>(i + 1);
-            if (!named.device.empty()) port.port_name = "COM" + std::to_string(i + 1);
+            if (!named.device.empty()) port.port_name = com_port_name(port.port_number);
         }
         ports.push_back(port);
     }

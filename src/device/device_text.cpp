@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "device/port_names.h"
+#include "lin/lin_rules.h"
 
 namespace tarvek {
 
@@ -83,7 +84,7 @@ ParsedDevice parse_device_text(std::string_view text) {
 std::string device_text(const DeviceName& named) {
     switch (named.kind) {
     case DeviceKind::port:
-        return "COM" + std::to_string(named.port_number);
+        return com_port_name(named.port_number);
     case DeviceKind::tty:
         return named.path;
     case DeviceKind::virtual_bus:

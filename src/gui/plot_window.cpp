@@ -21,6 +21,7 @@
 
 #include "capture/whole_file.h"
 #include "gui/plot_widget.h"
+#include "lin/lin_rules.h"
 #include "plot/series_csv.h"
 
 using namespace tarvek;
@@ -196,7 +197,7 @@ void PlotWindow::add_byte_items(std::uint8_t port, int id, int length) {
         several() ? (branch == port_bytes_.end() ? nullptr : branch->second) : bytes_;
     if (!parent || length <= 0 || bytes_seen_.count({port, id, length})) return;
     const QString prefix =
-        several() ? QString::fromStdString("COM" + std::to_string(port) + ":") : QString();
+        several() ? QString::fromStdString(tarvek::com_port_name(port) + ":") : QString();
     rebuilding_ = true;
     for (int b = 0; b < length; ++b) {
         const QString bare = QStringLiteral("0x%1[%2]").arg(id, 2, 16, QLatin1Char('0')).arg(b);

@@ -18,6 +18,7 @@
 #include "gui/recorder.h"
 #include "gui/signal_view_model.h"
 #include "gui/state_colours.h"
+#include "lin/lin_rules.h"
 #include "monitor/status_text.h"
 
 void CTarvekDlg::drain_queue() {
@@ -294,7 +295,7 @@ void CTarvekDlg::update_figures() {
                       ? "errors only, " + std::to_string(views_.hidden_count()) + " frames hidden"
                       : filter + ", errors only");
     if (views_.filter().port != 0) {
-        const std::string port = "COM" + std::to_string(views_.filter().port) + " only";
+        const std::string port = tarvek::com_port_name(views_.filter().port) + " only";
         filter = filter.empty() ? port : filter + ", " + port;
     }
     filter_label_->setText(QString::fromStdString(filter));

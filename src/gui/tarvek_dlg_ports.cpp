@@ -14,12 +14,7 @@
 #include "gui/plot_window.h"
 #include "gui/signal_view_model.h"
 #include "gui/tarvek_dlg.h"
-
-namespace {
-std::string port_name_of(std::uint8_t number) {
-    return "COM" + std::to_string(number);
-}
-} // namespace
+#include "lin/lin_rules.h"
 
 std::vector<tarvek::TransceiverHost::OpenPort> CTarvekDlg::open_ports() {
     return live_ports();
@@ -40,7 +35,7 @@ std::vector<tarvek::TransceiverHost::OpenPort> CTarvekDlg::shown_ports() const {
     std::vector<OpenPort> ports;
     if (offline() && several_ports()) {
         for (const std::uint8_t number : capture_ports_)
-            ports.push_back({number, port_name_of(number)});
+            ports.push_back({number, tarvek::com_port_name(number)});
         return ports;
     }
     ports = live_ports();
@@ -73,7 +68,7 @@ void CTarvekDlg::learn_capture_ports(std::span<const tarvek::TraceEntry> entries
 }
 
 void CTarvekDlg::open_capture_port(std::uint8_t port) {
-    const std::string own = tarvek::port_description_file(profile_, port_name_of(port));
+    const std::string own = tarvek::port_description_file(profile_, tarvek::com_port_name(port));
     if (!own.empty()) {
         const QString file = QString::fromStdString(own);
         if (auto tables = read_tables(file)) {
@@ -246,7 +241,7 @@ void CTarvekDlg::close_further_ports() {
 
 bool CTarvekDlg::set_port_on(std::uint8_t port, bool on) {
     if (port < 1 || port > tarvek::port_count || port == settings_.port.port_number) return false;
-    const std::string name = port_name_of(port);
+    const std::string name = tarvek::com_port_name(port);
     if (!on) {
         close_further_port(port);
         tarvek::set_port_on(profile_, name, false);
@@ -288,7 +283,8 @@ bool CTarvekDlg::open_port_description_file(std::uint8_t port, const QString& pa
         port_decodings_.open(port, std::move(tables), absolute.toStdString(), views_.log());
     }
     update_plot_ports(plot_baud());
-    tarvek::set_port_description_file(profile_, port_name_of(port), absolute.toStdString());
+    tarvek::set_port_description_file(profile_, tarvek::com_port_name(port),
+                                      absolute.toStdString());
     ports_reread();
     return true;
 }
@@ -318,7 +314,8 @@ void CTarvekDlg::build_ports_menu(QMenu* option) {
     ports_menu_->setObjectName("menu_ports");
     for (int n = 1; n <= tarvek::port_count; ++n) {
         const auto number = static_cast<std::uint8_t>(n);
-        QAction* action = ports_menu_->addAction(QString::fromStdString(port_name_of(number)));
+        QAction* action =
+            ports_menu_->addAction(QString::fromStdString(tarvek::com_port_name(number)));
         action->setObjectName(QStringLiteral("action_port_%1").arg(n));
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, [this, number](bool checked) {
@@ -360,7 +357,8 @@ void CTarvekDlg::fill_ports_menu() {
         const QSignalBlocker block(action);
         // The main port is the profile's "Port": Setup Port changes it.
         action->setEnabled(!main);
-        action->setChecked(main || further_.count(number) ||
-                           (!bus_connected() && tarvek::port_on(profile_, port_name_of(number))));
+        action->setChecked(
+            main || further_.count(number) ||
+            (!bus_connected() && tarvek::port_on(profile_, tarvek::com_port_name(number))));
     }
 }

@@ -28,6 +28,10 @@ std::string_view port_text(std::uint8_t port) {
     return port >= 1 && port <= 6 ? texts[port - 1] : texts[0];
 }
 
+std::string com_port_name(std::uint8_t number) {
+    return "COM" + std::to_string(number);
+}
+
 namespace {
 constexpr std::array<std::uint8_t, 64> make_pid_table() {
     std::array<std::uint8_t, 64> table{};

@@ -17,6 +17,9 @@ std::string_view state_text(FrameState state);
 std::string_view checksum_model_text(ChecksumModel model);
 // "COM 1" .. "COM 6"; any other number shows as "COM 1".
 std::string_view port_text(std::uint8_t port);
+// "COM2": the name of port `number` as the profile, the device texts and the several-bus
+// views spell it (any number, unlike the log's cell).
+std::string com_port_name(std::uint8_t number);
 
 // Protected identifier of identifier 0..63: parity P0 in bit 6, P1 in bit 7.
 const std::array<std::uint8_t, 64>& protected_id_table();

@@ -204,7 +204,7 @@ ParsedPortFind parse_port_find(std::string_view text, std::span<const FindPort> 
         const auto port = std::find_if(ports.begin(), ports.end(), [&](const FindPort& p) {
             return p.number == prefix->first;
         });
-        const std::string name = "COM" + std::to_string(prefix->first);
+        const std::string name = com_port_name(prefix->first);
         if (port == ports.end()) return {std::nullopt, "\"" + name + "\" is no open port"};
         ParsedFind parsed = parse_find(prefix->second, port->tables);
         if (!parsed.query) return {std::nullopt, name + ": " + parsed.error};

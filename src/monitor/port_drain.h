@@ -33,9 +33,6 @@ class PortDrain {
     std::size_t held() const { return merge_ ? merge_->held() : 0; }
 
   private:
-    std::size_t hand_on(MonitorViews& views, std::vector<TraceEntry>& buffer, const BatchTap& tap,
-                        DrainLimits limits, const std::function<std::size_t()>& pop);
-
     std::vector<RecordQueue*> queues_;
     std::unique_ptr<PortMerge> merge_;
 };

@@ -1,5 +1,7 @@
 #include "monitor/port_signal_rows.h"
 
+#include "lin/lin_rules.h"
+
 #include <algorithm>
 
 namespace tarvek {
@@ -44,7 +46,7 @@ PortSignalRows::Row PortSignalRows::row(std::size_t row) const {
     Row out;
     out.decoding = &decoding;
     out.signal = static_cast<int>(signal);
-    out.name = it->port ? "COM" + std::to_string(*it->port) + ":" : std::string();
+    out.name = it->port ? com_port_name(*it->port) + ":" : std::string();
     out.name += tables.signals[signal].name;
     const int home = decoding.statistics().signals().home_frame(out.signal);
     if (home >= 0) out.frame = tables.frames[static_cast<std::size_t>(home)].name;

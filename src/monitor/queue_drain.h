@@ -26,4 +26,10 @@ struct DrainLimits {
 std::size_t drain_queue(RecordQueue& queue, MonitorViews& views, std::vector<TraceEntry>& buffer,
                         const BatchTap& tap = {}, DrainLimits limits = {});
 
+// The same tick over any source of entries: `pop` puts at most `count` entries into `buffer`
+// (emptied before) and returns how many.
+using EntryPop = std::function<std::size_t(std::vector<TraceEntry>& buffer, std::size_t count)>;
+std::size_t drain_batches(const EntryPop& pop, MonitorViews& views, std::vector<TraceEntry>& buffer,
+                          const BatchTap& tap, DrainLimits limits);
+
 } // namespace tarvek
